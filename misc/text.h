@@ -1,0 +1,24 @@
+#pragma once
+// Text helpers shared by every subsystem: the built-in language, the tri-lingual pick and the
+// conversions between the program's UTF-8 strings and the GBK bytes kept in files.
+#include <string>
+#include <string_view>
+
+namespace tq {
+
+// 0 Simplified Chinese, 1 Traditional Chinese, 2 English; fixed when the program is built.
+#ifndef TQ740_LANGUAGE
+#define TQ740_LANGUAGE 0
+#endif
+inline constexpr int CurrentLanguage = TQ740_LANGUAGE;
+
+// Returns the text for CurrentLanguage; an empty text for any other language value.
+std::string PickText(std::string_view simplified, std::string_view traditional, std::string_view english,
+                     int language = CurrentLanguage);
+
+// GBK bytes (as stored in capture names) to UTF-8. Bytes that do not convert become U+FFFD.
+std::string GbkToUtf8(std::string_view gbk);
+// UTF-8 to GBK bytes. Characters GBK lacks become '?'.
+std::string Utf8ToGbk(std::string_view utf8);
+
+}  // namespace tq

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: a normal build with warnings as
+# errors, then an address + undefined-behaviour sanitizer build, then the link tests under the
+# thread sanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+jobs=$(nproc)
+
+echo "== normal build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ740_WERROR=ON >/dev/null
+cmake --build build -j "$jobs"
+QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== address and undefined-behaviour sanitizers"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ740_SANITIZE=address,undefined \
+    -DTQ740_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=undefined -O1" >/dev/null
+cmake --build build-asan -j "$jobs"
+QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== thread sanitizer (link)"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ740_SANITIZE=thread -DTQ740_BUILD_UI=OFF \
+    -DTQ740_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="-O1" >/dev/null
+cmake --build build-tsan -j "$jobs" --target link_tests
+if [ -x build-tsan/tests/link_tests ]; then
+    TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/link_tests
+fi
+echo "== all tests passed"
