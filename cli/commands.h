@@ -1,0 +1,17 @@
+#pragma once
+// The sub-commands of tq740-cli. Each takes the arguments after its name and returns the exit status.
+#include <string>
+#include <vector>
+
+namespace tq::cli {
+
+using Args = std::vector<std::string>;
+
+int RunDecode(const Args& args);   // decode [--json] FILE
+int RunTree(const Args& args);     // tree FILE INDEX
+int RunExport(const Args& args);   // export FILE.pdw OUT.txt
+int RunImport(const Args& args);   // import FILE.txt OUT.pdw
+int RunMonitor(const Args& args);  // monitor [--simulate] [--seconds N] [--csv]
+int RunSink(const Args& args);     // sink attach|detach|emarker|request POS [--mv MV] [--simulate]
+
+}  // namespace tq::cli

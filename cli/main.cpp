@@ -1,0 +1,37 @@
+// tq740-cli: the engine without windows, for scripts and tests.
+#include <cstdio>
+#include <string>
+
+#include "cli/commands.h"
+
+namespace {
+
+void PrintUsage() {
+    std::fputs(
+        "usage: tq740-cli decode [--json] FILE\n"
+        "       tq740-cli tree FILE INDEX\n"
+        "       tq740-cli export FILE.pdw OUT.txt\n"
+        "       tq740-cli import FILE.txt OUT.pdw\n"
+        "       tq740-cli monitor [--simulate] [--seconds N] [--csv]\n"
+        "       tq740-cli sink attach|detach|emarker|request POS [--mv MV] [--simulate]\n",
+        stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintUsage();
+        return 2;
+    }
+    std::string command = argv[1];
+    tq::cli::Args args(argv + 2, argv + argc);
+    if (command == "decode") return tq::cli::RunDecode(args);
+    if (command == "tree") return tq::cli::RunTree(args);
+    if (command == "export") return tq::cli::RunExport(args);
+    if (command == "import") return tq::cli::RunImport(args);
+    if (command == "monitor") return tq::cli::RunMonitor(args);
+    if (command == "sink") return tq::cli::RunSink(args);
+    PrintUsage();
+    return 2;
+}
