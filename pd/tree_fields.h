@@ -1,0 +1,62 @@
+#pragma once
+// Field lines of the analysis tree, declared once per object kind: label, bit span, how the value is
+// written (decimal, hex, or hex with a scaled reading) and the names that follow the value. Both the
+// tree and its copy text come from these tables.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "pd/analysis_tree.h"
+
+namespace tq {
+
+enum class TFieldFormat : uint8_t {
+    Decimal,  // label + value in decimal
+    Hex,      // label + value in HexDigits uppercase hex digits
+    Scaled,   // label + hex + " [ " + decimal + ScaleText + value x Step as picture "0.00" + Unit + " ]"
+};
+
+struct TFieldLine {
+    std::string_view Label;  // everything before the value, e.g. "Voltage : B19~10 = 0x"
+    uint8_t HighBit = 0;
+    uint8_t LowBit = 0;
+    TFieldFormat Format = TFieldFormat::Decimal;
+    uint8_t HexDigits = 1;
+    // Scaled fields: milli-units per count, the text between decimal and reading, and the unit letter.
+    int32_t Step = 0;
+    std::string_view ScaleText;
+    char Unit = 0;
+    // Text after the value, by field value; values past the table take OtherName.
+    std::span<const std::string_view> Names;
+    std::string_view OtherName;
+    // Text after the value computed from the whole word, where it needs more than the field itself.
+    std::string (*SuffixOf)(uint32_t word) = nullptr;
+};
+
+using TFieldTable = std::span<const TFieldLine>;
+
+uint32_t FieldValue(const TFieldLine& field, uint32_t word);
+std::string FieldLineText(const TFieldLine& field, uint32_t word);
+// Appends one child per field line of the table.
+void AddFieldLines(TTreeNode& node, TFieldTable table, uint32_t word);
+
+// Value formats shared by the node titles. Pictures print milli-units with the given decimals (rounded
+// half up) followed by the literal suffix, e.g. PictureText(3000, 2, "A") = "3.00A".
+std::string PictureText(int64_t milli, int decimals, std::string_view suffix);
+std::string HexText(uint32_t value, int digits);
+
+// The tables, one per object kind.
+TFieldTable MessageHeaderFields();
+TFieldTable FixedPdoFields();
+TFieldTable ApdoFields();
+TFieldTable PpsRequestFields();
+TFieldTable FixedRequestFields();
+TFieldTable StructuredVdmHeaderFields();
+TFieldTable UnstructuredVdmHeaderFields();
+TFieldTable IdHeaderVdoFields();
+TFieldTable CertStatVdoFields();
+TFieldTable ProductVdoFields();
+TFieldTable CableVdoFields();
+
+}  // namespace tq
