@@ -27,6 +27,9 @@ struct TAnalysisTree {
 // Builds the tree of a packet. A reset packet gives an empty tree.
 TAnalysisTree BuildAnalysisTree(const TPdPacket& packet);
 
+// "Objects:[ index ] = 0x" + the object in eight hex digits: the start of every object node's text.
+std::string ObjectNodeHead(int index, uint32_t object);
+
 // Visits every node depth-first, each parent before its children, collapsed children included.
 // position counts the nodes visited so far (0 for the first top-level node); depth is 0 at top level.
 void ForEachTreeNode(const std::vector<TTreeNode>& nodes,

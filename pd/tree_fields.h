@@ -14,7 +14,8 @@ namespace tq {
 enum class TFieldFormat : uint8_t {
     Decimal,  // label + value in decimal
     Hex,      // label + value in HexDigits uppercase hex digits
-    Scaled,   // label + hex + " [ " + decimal + ScaleText + value x Step as picture "0.00" + Unit + " ]"
+    Scaled,   // label + hex + " [ " + decimal + ScaleText + value × Step milli-units
+              // with two decimals + Unit + " ]"
 };
 
 struct TFieldLine {
@@ -25,11 +26,11 @@ struct TFieldLine {
     uint8_t HexDigits = 1;
     // Scaled fields: milli-units per count, the text between decimal and reading, and the unit letter.
     int32_t Step = 0;
-    std::string_view ScaleText;
+    std::string_view ScaleText = {};
     char Unit = 0;
     // Text after the value, by field value; values past the table take OtherName.
-    std::span<const std::string_view> Names;
-    std::string_view OtherName;
+    std::span<const std::string_view> Names = {};
+    std::string_view OtherName = {};
     // Text after the value computed from the whole word, where it needs more than the field itself.
     std::string (*SuffixOf)(uint32_t word) = nullptr;
 };
@@ -41,10 +42,9 @@ std::string FieldLineText(const TFieldLine& field, uint32_t word);
 // Appends one child per field line of the table.
 void AddFieldLines(TTreeNode& node, TFieldTable table, uint32_t word);
 
-// Value formats shared by the node titles. Pictures print milli-units with the given decimals (rounded
-// half up) followed by the literal suffix, e.g. PictureText(3000, 2, "A") = "3.00A".
-std::string PictureText(int64_t milli, int decimals, std::string_view suffix);
-std::string HexText(uint32_t value, int digits);
+// Name of the message in the header node and its Message Type line: the control message name for a
+// control message, otherwise the data message name ("Vendor Defined" for type 15; empty when unknown).
+std::string HeaderMessageName(uint16_t header);
 
 // The tables, one per object kind.
 TFieldTable MessageHeaderFields();
