@@ -1,18 +1,51 @@
 #pragma once
 // Names and one-line descriptions of PD messages, and the notes painted over power and vendor objects.
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pd/decode_lists.h"
 
 namespace tq {
 
-// Sets packet.TypeName and packet.Description from its header and objects.
+// Note colours (0x00BBGGRR): Source Capabilities objects; Request and Vendor Defined objects.
+inline constexpr TColour kSourceCapNoteColour = 0xFFCCFF;
+inline constexpr TColour kRequestNoteColour = 0xFF99FF;
+
+// Message types the rest of the program looks for (header bits 4..0 of a data message).
+inline constexpr int kSourceCapabilitiesType = 1;
+inline constexpr int kRequestType = 2;
+inline constexpr int kVendorDefinedType = 15;
+
+// Index = PDO bits 31..30. The Fixed entry starts with a blank.
+inline constexpr std::array<std::string_view, 4> PdoKindNames = {" Fixed supply", "Battery",
+                                                                 "Variable Supply", "APDO"};
+// Index = VDM header bits 7..6.
+inline constexpr std::array<std::string_view, 4> VdmCommandTypeNames = {"REQ", "ACK", "NAK", "BUSY"};
+
+// Message type, header bits 4..0.
+inline int MessageType(uint16_t header) {
+    return header & 0x1F;
+}
+// Number of data objects, header bits 14..12 (0 = control message).
+inline int HeaderObjectCount(uint16_t header) {
+    return (header >> 12) & 7;
+}
+
+// English name of a control message type 0..31; "Unknown:" + two hex digits for a type without one.
+std::string ControlMessageName(int type);
+
+// Name of a structured VDM command (VDM header bits 4..0), e.g. "Discover Identity".
+std::string_view VdmCommandName(int command);
+
+// Sets packet.TypeName and packet.Description from its header and objects (both empty when the
+// catalogue has no entry for the message). Resets are left alone.
 void DescribeMessage(TPdPacket& packet);
 
 // Appends to notes one summary per Source Capabilities Fixed/APDO object, one over the first object
 // of a Request and one per Vendor Defined object. objectWords are the packet's data-object word
-// segments in order (each note spans its object's segment).
+// segments in order (each note spans its object's segment); objects without a word get no note.
 void AddObjectNotes(const TPdPacket& packet, const TWaveSegment* objectWords, int objectWordCount,
                     std::vector<TWaveSegment>& notes);
 

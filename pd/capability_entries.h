@@ -1,0 +1,39 @@
+#pragma once
+// The entries of the PD controller panel's capability list: the fixed and programmable power objects
+// of a capture's Source Capabilities message, with what a request for them needs.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pd/decode_lists.h"
+
+namespace tq {
+
+struct TCaptureRecord;
+
+struct TCapabilityEntry {
+    std::string Text;        // the list's text, e.g. "5.00V/3.00A" or "3.30-21.00V/3.00A"
+    uint32_t Pdo = 0;        // the power data object as received
+    int ListPosition = 0;    // 1-based place in the list (battery and variable objects are not listed)
+    int ObjectPosition = 0;  // 1-based place of the object in the Source Capabilities message
+    bool IsPps = false;      // an APDO (programmable); otherwise a fixed supply
+    int MinVoltageMv = 0;    // APDO minimum voltage; the voltage of a fixed supply
+    int MaxVoltageMv = 0;    // APDO maximum voltage; the voltage of a fixed supply
+    int MaxCurrentMa = 0;    // maximum current
+};
+
+// The entry of one PDO, or nothing for a battery or variable object.
+std::optional<TCapabilityEntry> MakeCapabilityEntry(uint32_t pdo, int listPosition, int objectPosition);
+
+// The entries of one Source Capabilities packet, in message order.
+std::vector<TCapabilityEntry> CapabilityEntriesOf(const TPdPacket& sourceCapabilities);
+
+// True for a (non-reset) Source Capabilities data message.
+bool IsSourceCapabilities(const TPdPacket& packet);
+
+// The entries of the capture's last Source Capabilities message; nothing when it has none (the list
+// then keeps what it shows). An empty vector means the list is cleared.
+std::optional<std::vector<TCapabilityEntry>> BuildCapabilityEntries(const TCaptureRecord& record);
+
+}  // namespace tq

@@ -1,0 +1,198 @@
+#include "pd/message_rows.h"
+
+#include "capture/capture_record.h"
+#include "pd/number_text.h"
+#include "pd/vendor_info.h"
+
+namespace tq {
+
+namespace {
+
+constexpr int kTypeColumn = 2;
+constexpr int kPrintableColumn = 8;
+
+std::string DirectionText(const TPdPacket& packet) {
+    if (packet.IsReset()) return "N/A";
+    return (packet.Header & 0x100) ? "SRC-->SNK" : "SRC<--SNK";
+}
+
+std::string DescriptionText(const TPdPacket& packet) {
+    if (packet.SopKind == kHardReset) return "硬复位";
+    if (packet.SopKind == kCableReset) return "线缆复位";
+    return packet.Description;
+}
+
+// VBUS at the packet's start millisecond, or empty when the capture has no sample there.
+std::string VbusText(const TPdPacket& packet, const TCaptureRecord& record) {
+    const int32_t millisecond = packet.StartTick / kTicksPerVbusSample;
+    if (millisecond < 0 || millisecond >= record.VbusCount()) return {};
+    return FormatMilli(record.VbusSamples[static_cast<size_t>(millisecond)], 2);
+}
+
+// Ticks (0.1 µs) as milliseconds with three decimals.
+std::string TicksAsMilliseconds(int64_t ticks) {
+    return FormatScaled(ticks, 4, 3);
+}
+
+// The message in wire order without its CRC: header low and high byte, then each object lowest
+// byte first.
+std::vector<uint8_t> MessageBytes(const TPdPacket& packet) {
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(packet.Header & 0xFF),
+                                  static_cast<uint8_t>(packet.Header >> 8)};
+    for (int i = 0; i < packet.ObjectCount(); ++i) {
+        for (int b = 0; b < 4; ++b) {
+            bytes.push_back(static_cast<uint8_t>(packet.Objects[static_cast<size_t>(i)] >> (8 * b)));
+        }
+    }
+    return bytes;
+}
+
+std::string HexBytesText(const std::vector<uint8_t>& bytes) {
+    std::string text = " ";
+    for (uint8_t byte : bytes) {
+        text += ' ';
+        text += HexUpper(byte, 2);
+    }
+    return text;
+}
+
+// One character per data-object byte: 0x20 … 0x7F as themselves, anything else as ".".
+std::string PrintableText(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    for (size_t i = 2; i < bytes.size(); ++i) {
+        const uint8_t byte = bytes[i];
+        text += (byte >= 0x20 && byte <= 0x7F) ? static_cast<char>(byte) : '.';
+    }
+    return text;
+}
+
+TMessageRow BuildRow(const TCaptureRecord& record, size_t index) {
+    const std::vector<TPdPacket>& packets = record.DecodeLists.Packets;
+    const TPdPacket& packet = packets[index];
+    TMessageRow row;
+    row.PacketIndex = static_cast<int>(index);
+    row.ColourCode = packet.IsReset() ? kRowReset : ((packet.Header & 0x100) ? kRowFromSource : kRowFromSink);
+    TRowTexts& texts = row.Texts;
+    texts[0] = std::to_string(index + 1);
+    texts[1] = DirectionText(packet);
+    texts[2] = packet.TypeName;
+    texts[3] = DescriptionText(packet);
+    texts[4] = VbusText(packet, record);
+    texts[5] = TicksAsMilliseconds(packet.StartTick);
+    const int64_t gap = index == 0 ? int64_t{packet.StartTick}
+                                   : int64_t{packet.StartTick} - int64_t{packets[index - 1].EndTick};
+    texts[6] = TicksAsMilliseconds(gap);
+    if (!packet.IsReset()) {
+        const std::vector<uint8_t> bytes = MessageBytes(packet);
+        texts[7] = HexBytesText(bytes);
+        texts[8] = PrintableText(bytes);
+    }
+    return row;
+}
+
+// Length of a text in the program's code page (GBK): one byte per ASCII character, two for every
+// other character the grid can hold.
+size_t CodePageLength(std::string_view utf8) {
+    size_t length = 0;
+    for (unsigned char c : utf8) {
+        if (c < 0x80) {
+            length += 1;
+        } else if ((c & 0xC0) != 0x80) {
+            length += 2;  // lead byte of a multi-byte character
+        }
+    }
+    return length;
+}
+
+void AppendCopyRow(const TRowTexts& texts, bool isTitleRow, std::string& out) {
+    for (int column = 0; column < kMessageColumnCount; ++column) {
+        const std::string& cell = texts[static_cast<size_t>(column)];
+        if (column != kPrintableColumn) {
+            out += cell;
+        } else if (isTitleRow) {
+            out += "    " + cell;
+        } else if (!cell.empty()) {
+            out += " (" + cell + ")";
+        }
+        // The padding counts only the cell's own text, not the blanks or brackets added above.
+        const size_t width = static_cast<size_t>(kCopyColumnWidths[static_cast<size_t>(column)]);
+        const size_t length = CodePageLength(cell);
+        if (length < width) out.append(width - length, ' ');
+    }
+}
+
+std::string BuildCopyText(const TMessageList& list, bool skipGoodCrc) {
+    std::string out;
+    AppendCopyRow(list.Titles, true, out);
+    if (!list.Rows.empty()) out += "\r\n";
+    for (size_t r = 0; r < list.Rows.size(); ++r) {
+        const TRowTexts& texts = list.Rows[r].Texts;
+        if (skipGoodCrc && texts[kTypeColumn] == "GoodCRC") continue;
+        AppendCopyRow(texts, false, out);
+        if (r + 1 < list.Rows.size()) out += "\r\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+TRowTexts MessageListTitles(int slot) {
+    TRowTexts titles;
+    for (int column = 0; column < kMessageColumnCount; ++column) {
+        titles[static_cast<size_t>(column)] = std::string(kMessageListTitles[static_cast<size_t>(column)]);
+    }
+    titles[0] = "CH" + std::to_string(slot + 1);
+    return titles;
+}
+
+std::vector<TMessageRow> BuildMessageRows(const TCaptureRecord& record) {
+    std::vector<TMessageRow> rows;
+    rows.reserve(record.DecodeLists.Packets.size());
+    for (size_t i = 0; i < record.DecodeLists.Packets.size(); ++i) rows.push_back(BuildRow(record, i));
+    return rows;
+}
+
+TMessageList BuildMessageList(const TCaptureRecord& record, int slot, int selectedIndex) {
+    TMessageList list;
+    list.Slot = slot;
+    list.Titles = MessageListTitles(slot);
+    list.Rows = BuildMessageRows(record);
+    list.VendorLines = BuildVendorInfoLines(record.DecodeLists.Packets);
+    list.Capabilities = BuildCapabilityEntries(record);
+    if (selectedIndex >= 0 && selectedIndex < static_cast<int>(list.Rows.size())) {
+        list.SelectedRow = selectedIndex + 1;
+        list.ShownPacket = selectedIndex;
+    }
+    return list;
+}
+
+TColour RowFontColour(const TMessageRow& row) {
+    if (row.Texts[kTypeColumn].find("CRC") != std::string::npos) return 0xA0A0A0;
+    switch (row.ColourCode) {
+        case kRowFromSink:
+            return 0xFF0000;
+        case kRowFromSource:
+            return 0x008000;
+        default:
+            return 0x000000;
+    }
+}
+
+bool IsRightAlignedColumn(int column) {
+    return column >= 4 && column <= 6;
+}
+
+std::optional<int> PacketIndexOfRow(int row, int packetCount) {
+    if (row < 1 || row > packetCount) return std::nullopt;
+    return row - 1;
+}
+
+std::string CopyAllText(const TMessageList& list) {
+    return BuildCopyText(list, false);
+}
+
+std::string CopyValidText(const TMessageList& list) {
+    return BuildCopyText(list, true);
+}
+
+}  // namespace tq

@@ -1,0 +1,78 @@
+#pragma once
+// The rows of the message grid: one row per decoded packet of a capture slot, the title row, the row
+// colours, and the two copy texts of the grid's context menu. Plain data; the window only shows it.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pd/capability_entries.h"
+#include "pd/decode_lists.h"
+
+namespace tq {
+
+struct TCaptureRecord;
+
+inline constexpr int kMessageColumnCount = 9;
+using TRowTexts = std::array<std::string, kMessageColumnCount>;
+
+// Column titles of row 0 as the main window sets them (the first one is replaced by the slot name).
+inline constexpr std::array<std::string_view, kMessageColumnCount> kMessageListTitles = {
+    "序号",     "信息方向", "信息类型",     "信息描述",      "Vbus",
+    "时间(ms)", "间隔(ms)", " 数据包(Hex)", "数据包(字符串)"};
+// Column widths of the grid in pixels.
+inline constexpr std::array<int, kMessageColumnCount> kMessageColumnWidths = {30, 90, 75,  181, 38,
+                                                                              66, 65, 239, 185};
+// Column widths of the copy texts, in bytes of the text as the program's code page stores it.
+inline constexpr std::array<int, kMessageColumnCount> kCopyColumnWidths = {4, 12, 25, 25, 9, 9, 9, 12, 30};
+
+// Row colour code (kept with column 1): who sent the packet.
+enum TRowColourCode : int { kRowFromSink = 0, kRowFromSource = 1, kRowReset = 2 };
+
+struct TMessageRow {
+    TRowTexts Texts;
+    int ColourCode = kRowFromSink;
+    int PacketIndex = 0;  // index in the slot's Packets
+};
+
+// Everything one fill of the message grid produces.
+struct TMessageList {
+    int Slot = 0;                          // the grid's Tag: the slot shown (0..9)
+    TRowTexts Titles;                      // row 0; Titles[0] is "CH" + (slot + 1)
+    std::vector<TMessageRow> Rows;         // grid row r (r >= 1) is Rows[r - 1]
+    std::vector<std::string> VendorLines;  // memoApple is cleared and gets these lines
+    // lbCapabilities: nothing keeps the list as it is; a value replaces its entries (and hides
+    // sliderPPS), an empty vector clears it.
+    std::optional<std::vector<TCapabilityEntry>> Capabilities;
+    int SelectedRow = -1;  // grid row to make current; -1 leaves the selection alone
+    int ShownPacket = -1;  // packet to show in the analysis tree; -1 empties the tree
+};
+
+// Title row texts of a grid showing `slot`.
+TRowTexts MessageListTitles(int slot);
+
+// The grid rows of a capture, one per packet (columns: number, direction, type, description, Vbus,
+// time, interval, hex bytes, printable bytes).
+std::vector<TMessageRow> BuildMessageRows(const TCaptureRecord& record);
+
+// One complete fill of the grid from slot `slot` holding `record`, selecting packet `selectedIndex`.
+TMessageList BuildMessageList(const TCaptureRecord& record, int slot, int selectedIndex);
+
+// Font colour (0x00BBGGRR) of a row's cells (column 0 excepted): blue from a sink, green from a
+// source, black for a reset, grey for any row whose type contains "CRC".
+TColour RowFontColour(const TMessageRow& row);
+
+// Columns 4, 5 and 6 (Vbus, time, interval) are drawn right-aligned.
+bool IsRightAlignedColumn(int column);
+
+// The packet a click on grid row `row` shows, or nothing for the title row and rows past the end.
+std::optional<int> PacketIndexOfRow(int row, int packetCount);
+
+// "复制全部内容": every row with the title row, fixed-width columns, rows joined by CR LF.
+std::string CopyAllText(const TMessageList& list);
+
+// "复制有效内容(不含GoodCRC)": the same without the rows whose type is exactly "GoodCRC".
+std::string CopyValidText(const TMessageList& list);
+
+}  // namespace tq
