@@ -1,0 +1,104 @@
+#include "files/capture_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <system_error>
+
+#include "files/atomic_file.h"
+#include "files/text_capture.h"
+#include "files/whole_file.h"
+
+namespace tq {
+
+namespace {
+
+constexpr size_t kPdwHeaderOffset = PdwMagic.size();
+constexpr size_t kPdwRawOffset = kPdwHeaderOffset + kHeaderSize;
+// A text capture of 400,000 raw bytes with generous lines stays far below this.
+constexpr size_t kMaxTextFileBytes = static_cast<size_t>(256) << 20;
+
+CaptureReadResult Failed(CaptureReadStatus status) {
+    CaptureReadResult result;
+    result.Status = status;
+    return result;
+}
+
+}  // namespace
+
+std::string CaptureReadMessage(CaptureReadStatus status, const std::filesystem::path& path) {
+    switch (status) {
+        case CaptureReadStatus::NotValid:
+            return kNotValidFileMessage;
+        case CaptureReadStatus::ReadError:
+            return kFileErrorPrefix + path.string();
+        default:
+            return {};
+    }
+}
+
+bool IsTextCapturePath(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return extension == ".TXT";
+}
+
+CaptureReadResult ParsePdwBytes(std::span<const uint8_t> file) {
+    if (file.size() < PdwMagic.size() || !std::equal(PdwMagic.begin(), PdwMagic.end(), file.begin())) {
+        return Failed(CaptureReadStatus::NotCapture);
+    }
+    if (file.size() < kPdwRawOffset) return Failed(CaptureReadStatus::ReadError);  // header cut off
+
+    CaptureReadResult result;
+    TStoredCaptureHeader& header = result.Capture.Header;
+    header = HeaderFromBytes(file.subspan(kPdwHeaderOffset, kHeaderSize));
+    if (header.RawLength < 0) return Failed(CaptureReadStatus::ReadError);
+    size_t wanted = std::min<size_t>(static_cast<size_t>(header.RawLength), kMaxRawLength);
+    size_t present = std::min(wanted, file.size() - kPdwRawOffset);
+    result.Shortened = present < wanted;
+    result.Capture.RawData.assign(file.begin() + kPdwRawOffset, file.begin() + kPdwRawOffset + present);
+    header.RawLength = static_cast<int32_t>(present);
+    result.Status = CaptureReadStatus::Ok;
+    return result;
+}
+
+CaptureReadResult ReadCaptureFile(const std::filesystem::path& path) {
+    std::error_code error;
+    if (path.empty() || !std::filesystem::exists(path, error)) return Failed(CaptureReadStatus::Missing);
+
+    bool text = IsTextCapturePath(path);
+    // A binary file is never read past its largest possible size.
+    std::optional<FileContent> content =
+        ReadWholeFile(path, text ? kMaxTextFileBytes : kPdwRawOffset + kMaxRawLength);
+    CaptureReadResult result;
+    if (!content) {
+        result.Status = CaptureReadStatus::ReadError;
+    } else if (text) {
+        const auto bytes = content->Bytes();
+        result =
+            ParseCaptureText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } else {
+        result = ParsePdwBytes(content->Bytes());
+    }
+    result.Message = CaptureReadMessage(result.Status, path);
+    return result;
+}
+
+std::vector<uint8_t> PdwFileBytes(const TStoredCaptureHeader& header, std::span<const uint8_t> rawData) {
+    size_t length = std::min<size_t>(rawData.size(), kMaxRawLength);
+    TStoredCaptureHeader stored = header;
+    stored.RawLength = static_cast<int32_t>(length);
+    std::vector<uint8_t> bytes(kPdwRawOffset + length);
+    std::memcpy(bytes.data(), PdwMagic.data(), PdwMagic.size());
+    std::memcpy(bytes.data() + kPdwHeaderOffset, &stored, kHeaderSize);
+    if (length > 0) std::memcpy(bytes.data() + kPdwRawOffset, rawData.data(), length);
+    return bytes;
+}
+
+bool SaveCaptureFile(const std::filesystem::path& path, const TStoredCaptureHeader& header,
+                     std::span<const uint8_t> rawData) {
+    return WriteFileAtomically(path, PdwFileBytes(header, rawData));
+}
+
+}  // namespace tq

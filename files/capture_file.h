@@ -1,0 +1,68 @@
+#pragma once
+// Capture files: the binary form (.pdw: the signature, the 312-byte header, the raw bytes) and the
+// choice between it and the text form when a file is opened. Reading never touches the capture
+// slots: the window hands a successful result to StoreCapture.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "capture/stored_capture.h"
+
+namespace tq {
+
+inline constexpr std::array<uint8_t, 5> PdwMagic = {0x50, 0x44, 0x57, 0x01, 0x00};  // "PDW" 01 00
+
+// Texts shown to the user; the same in every language.
+inline constexpr const char* kNotValidFileMessage = "不是有效的文件";
+inline constexpr const char* kFileErrorPrefix = "File Error:";
+inline constexpr const char* kSaveFailMessage = "Save to disk fail.";
+
+enum class CaptureReadStatus {
+    Ok,
+    Missing,     // empty path or no such file: nothing happens
+    NotCapture,  // binary file without the signature: nothing happens, no message
+    NotValid,    // text file whose first line is not "N=PDW": kNotValidFileMessage
+    ReadError,   // the file could not be read or holds a damaged record: kFileErrorPrefix + path
+};
+
+struct CaptureReadResult {
+    CaptureReadStatus Status = CaptureReadStatus::Missing;
+    TStoredCapture Capture;  // meaningful when Status is Ok; Header.RawLength == RawData.size()
+    // A binary file held fewer raw bytes than its header's RawLength; RawLength was shortened to
+    // the bytes present.
+    bool Shortened = false;
+    std::string Message;  // what the window shows; empty when nothing is shown
+
+    bool Ok() const { return Status == CaptureReadStatus::Ok; }
+};
+
+// The text the program shows for a status (empty for Ok, Missing and NotCapture).
+std::string CaptureReadMessage(CaptureReadStatus status, const std::filesystem::path& path);
+
+// True when the file is read as text: its extension, upper-cased, is ".TXT".
+bool IsTextCapturePath(const std::filesystem::path& path);
+
+// Reads a capture file as "打开" does: nothing for an empty or missing path; the text form for a
+// .txt name, else the binary form. Message is filled with the path.
+CaptureReadResult ReadCaptureFile(const std::filesystem::path& path);
+
+// The binary form from bytes in memory (a whole .pdw file). A stored RawLength above 400,000 is
+// clamped; raw bytes missing at the end shorten RawLength (Shortened is set); a negative stored
+// RawLength is a damaged file (ReadError). Message is left empty.
+CaptureReadResult ParsePdwBytes(std::span<const uint8_t> file);
+
+// The bytes of a .pdw file for a capture (RawLength raw bytes; at most 400,000 are written).
+std::vector<uint8_t> PdwFileBytes(const TStoredCaptureHeader& header, std::span<const uint8_t> rawData);
+
+// Writes the capture as a .pdw file, replacing an existing one only once the new one is complete.
+// Returns false on any error; the window then shows kSaveFailMessage.
+bool SaveCaptureFile(const std::filesystem::path& path, const TStoredCaptureHeader& header,
+                     std::span<const uint8_t> rawData);
+inline bool SaveCaptureFile(const std::filesystem::path& path, const TStoredCapture& capture) {
+    return SaveCaptureFile(path, capture.Header, capture.RawData);
+}
+
+}  // namespace tq
