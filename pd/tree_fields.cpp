@@ -1,6 +1,262 @@
 #include "pd/tree_fields.h"
 
+#include <array>
+
+#include "pd/message_catalogue.h"
+#include "pd/number_text.h"
+#include "pd/vendor_nodes.h"
+
 namespace tq {
+
+namespace {
+
+using F = TFieldFormat;
+using Names = std::span<const std::string_view>;
+
+std::string Bracketed(std::string_view name) {
+    return " [ " + std::string(name) + " ]";
+}
+
+// Suffixes that need more than the field's own value.
+std::string MessageTypeSuffix(uint32_t header) {
+    return Bracketed(HeaderMessageName(uint16_t(header)));
+}
+std::string PdoKindSuffix(uint32_t pdo) {
+    return " [" + std::string(PdoKindNames[pdo >> 30]) + " ]";
+}
+std::string CommandTypeSuffix(uint32_t vdmHeader) {
+    return Bracketed(VdmCommandTypeNames[(vdmHeader >> 6) & 3]);
+}
+std::string SvidSuffix(uint32_t vdmHeader) {
+    return Bracketed(VendorName(vdmHeader >> 16));
+}
+std::string VidSuffix(uint32_t vdmHeader) {
+    const std::string_view name = VendorName(vdmHeader >> 16);
+    return name.empty() ? std::string() : Bracketed(name);
+}
+std::string UsbVendorSuffix(uint32_t idHeader) {
+    return Bracketed(VendorName(idHeader & 0xFFFF));
+}
+
+constexpr std::array<std::string_view, 2> kDataRoleNames = {" [ UFP ]", " [ DFP ]"};
+constexpr std::array<std::string_view, 4> kRevisionNames = {" [ PD1.0 ]", " [ PD2.0 ]", " [ PD3.0 ]",
+                                                            " [ Reserved ]"};
+constexpr std::array<std::string_view, 2> kPowerRoleNames = {" [ Sink ]", " [ Source ]"};
+constexpr std::array<std::string_view, 1> kApdoTypeNames = {" [ Programmable Power Supply ]"};
+constexpr std::array<std::string_view, 16> kVdmCommandNames = {
+    " [ Reserved ]",   " [ Discover Identity ]", " [ Discover SVIDs ]", " [ Discover Modes ]",
+    " [ Enter Mode ]", " [ Exit Mode ]",         " [ Attention ]",      " [ Reserved ]",
+    " [ Reserved ]",   " [ Reserved ]",          " [ Reserved ]",       " [ Reserved ]",
+    " [ Reserved ]",   " [ Reserved ]",          " [ Reserved ]",       " [ Reserved ]"};
+constexpr std::array<std::string_view, 2> kVdmVersionNames = {" [ 1.0 ]", " [ 2.0 ]"};
+constexpr std::array<std::string_view, 2> kVdmTypeNames = {" [ Unstructured VDM Header ]",
+                                                           " [ Structured VDM Header ]"};
+constexpr std::array<std::string_view, 3> kSpeedNames = {" [ USB 2.0 only ]", " [ Gen1 ]",
+                                                         " [ Gen1 and Gen2 ]"};
+constexpr std::array<std::string_view, 2> kNoYesNames = {" [ No ]", " [ Yes ]"};
+constexpr std::array<std::string_view, 4> kVbusCurrentNames = {" [ 1.5A ]", " [ 3.0A ]", " [ 5.0A ]",
+                                                               " [ Reserved ]"};
+constexpr std::array<std::string_view, 4> kMaxVbusNames = {" [ 20V ]", " [ 30V ]", " [ 40V ]", " [ 50V ]"};
+constexpr std::array<std::string_view, 2> kTerminationNames = {" [ VCONN not required ]",
+                                                               " [ VCONN required ]"};
+constexpr std::array<std::string_view, 9> kLatencyNames = {
+    " [ Reserved ]",           " [ <10ns (~1m) ]",        " [ 10ns to 20ns (~2m) ]",
+    " [ 20ns to 30ns (~3m) ]", " [ 30ns to 40ns (~4m) ]", " [ 40ns to 50ns (~5m) ]",
+    " [ 50ns to 60ns (~6m) ]", " [ 60ns to 70ns (~7m) ]", " [ > 70ns (>~7m) ]"};
+constexpr std::array<std::string_view, 4> kPlugNames = {" [ Reserved ]", " [ Reserved ]", " [ USB Type-C ]",
+                                                        " [ Captive ]"};
+constexpr std::array<std::string_view, 1> kVdoVersionNames = {" [ Version 1.0 ]"};
+constexpr std::string_view kReserved = " [ Reserved ]";
+
+constexpr TFieldLine Plain(std::string_view label, uint8_t high, uint8_t low) {
+    return {.Label = label, .HighBit = high, .LowBit = low};
+}
+constexpr TFieldLine Hex(std::string_view label, uint8_t high, uint8_t low, uint8_t digits) {
+    return {.Label = label, .HighBit = high, .LowBit = low, .Format = F::Hex, .HexDigits = digits};
+}
+constexpr TFieldLine Scaled(std::string_view label, uint8_t high, uint8_t low, uint8_t digits, int32_t step,
+                            std::string_view scaleText, char unit) {
+    return {.Label = label,
+            .HighBit = high,
+            .LowBit = low,
+            .Format = F::Scaled,
+            .HexDigits = digits,
+            .Step = step,
+            .ScaleText = scaleText,
+            .Unit = unit};
+}
+constexpr TFieldLine Named(TFieldLine line, Names names, std::string_view otherName = {}) {
+    line.Names = names;
+    line.OtherName = otherName;
+    return line;
+}
+constexpr TFieldLine Suffixed(TFieldLine line, std::string (*suffixOf)(uint32_t)) {
+    line.SuffixOf = suffixOf;
+    return line;
+}
+
+const TFieldLine kPdoTypeLine = Suffixed(Plain("Power Data Object Type : B31~30 = ", 31, 30), PdoKindSuffix);
+const TFieldLine kVdmTypeLine = Named(Plain("VDM Type : B15 = ", 15, 15), kVdmTypeNames);
+
+const TFieldLine kMessageHeader[] = {
+    Suffixed(Hex("Message Type : B4~0 = 0x", 4, 0, 2), MessageTypeSuffix),
+    Named(Plain("Port Data Role : B5 = ", 5, 5), kDataRoleNames),
+    Named(Plain("Specification Revision : B7~6 = ", 7, 6), kRevisionNames),
+    Named(Plain("Port Power Role : B8 = ", 8, 8), kPowerRoleNames),
+    Plain("Message ID : B11~9 = ", 11, 9),
+    Plain("Number of Data Objects : B14~12 = ", 14, 12),
+    Plain("Extended : B15 = ", 15, 15),
+};
+
+const TFieldLine kFixedPdo[] = {
+    Scaled("Maximum Current : B9~0 = 0x", 9, 0, 3, 10, " * 10mA = ", 'A'),
+    Scaled("Voltage : B19~10 = 0x", 19, 10, 3, 50, " * 50mV = ", 'V'),
+    Plain("Peak Current : B21~20 = ", 21, 20),
+    Plain("Reserved : B23~22 = ", 23, 22),
+    Plain("Unchunked Extended Messages Supported : B24 = ", 24, 24),
+    Plain("Dual-Role Data : B25 = ", 25, 25),
+    Plain("USB Communications Capable : B26 = ", 26, 26),
+    Plain("Unconstrained Power : B27 = ", 27, 27),
+    Plain("USB Suspend Supported : B28 = ", 28, 28),
+    Plain("Dual-Role Power : B29 = ", 29, 29),
+    kPdoTypeLine,
+};
+
+const TFieldLine kApdo[] = {
+    Scaled("Maximum Current : B6~0 = 0x", 6, 0, 2, 50, " * 50mA = ", 'A'),
+    Plain("Reserved : B7 = ", 7, 7),
+    Scaled("Minimum Voltage : B15~8 = 0x", 15, 8, 2, 100, " * 100mV = ", 'V'),
+    Plain("Reserved : B16 = ", 16, 16),
+    Scaled("Maximum Voltage : B24~17 = 0x", 24, 17, 2, 100, " * 100mV = ", 'V'),
+    Plain("Reserved : B27~25 = ", 27, 25),
+    Named(Plain("APDO Type : B29~28 = ", 29, 28), kApdoTypeNames, kReserved),
+    kPdoTypeLine,
+};
+
+const TFieldLine kPpsRequest[] = {
+    Scaled("Operating Current : B6~0 = 0x", 6, 0, 2, 50, " * 50mA = ", 'A'),
+    Plain("Reserved : B8~7 = ", 8, 7),
+    Scaled("Output Voltage : B19~9 = 0x", 19, 9, 3, 20, " * 20mV = ", 'V'),
+    Plain("Reserved : B22~20 = ", 22, 20),
+    Plain("Unchunked Extended Messages Supported : B23 = ", 23, 23),
+    Plain("No USB Suspend : B24 = ", 24, 24),
+    Plain("USB Communications Capable : B25 = ", 25, 25),
+    Plain("Capability Mismatch : B26 = ", 26, 26),
+    Plain("Reserved : B27 = ", 27, 27),
+    Plain("Object Position : B30~28 = ", 30, 28),
+    Plain("Reserved : B31 = ", 31, 31),
+};
+
+const TFieldLine kFixedRequest[] = {
+    Scaled("Maximum Operating Current : B9~0 = 0x", 9, 0, 3, 10, " * 10mA = ", 'A'),
+    Scaled("Operating Current : B19~10 = 0x", 19, 10, 3, 10, " * 10mA = ", 'A'),
+    Plain("Reserved : B22~20 = ", 22, 20),
+    Plain("Unchunked Extended Messages Supported : B23 = ", 23, 23),
+    Plain("No USB Suspend : B24 = ", 24, 24),
+    Plain("USB Communications Capable : B25 = ", 25, 25),
+    Plain("Capability Mismatch : B26 = ", 26, 26),
+    Plain("Give Back Flag : B27 = ", 27, 27),
+    Plain("Object Position : B30~28 = ", 30, 28),
+    Plain("Reserved : B31 = ", 31, 31),
+};
+
+const TFieldLine kStructuredVdmHeader[] = {
+    Named(Hex("Command : B4~0 = 0x", 4, 0, 2), kVdmCommandNames, " [ SVID Specific Commands ]"),
+    Hex("Reserved1 : B5 = 0x", 5, 5, 1),
+    Suffixed(Hex("Command Type : B7~6 = 0x", 7, 6, 1), CommandTypeSuffix),
+    Hex("Object Position : B10~8 = 0x", 10, 8, 1),
+    Hex("Reserved2 : B12~11 = 0x", 12, 11, 1),
+    Named(Hex("Structured VDMVersion : B14~13 = 0x", 14, 13, 1), kVdmVersionNames, kReserved),
+    kVdmTypeLine,
+    Suffixed(Hex("SVID : B31~16 = 0x", 31, 16, 4), SvidSuffix),
+};
+
+const TFieldLine kUnstructuredVdmHeader[] = {
+    Hex("Vendor Use : B14~0 = 0x", 14, 0, 4),
+    kVdmTypeLine,
+    Suffixed(Hex("VID : B31~16 = 0x", 31, 16, 4), VidSuffix),
+};
+
+const TFieldLine kIdHeaderVdo[] = {
+    Suffixed(Hex("USB Vendor ID : B15~0 = 0x", 15, 0, 4), UsbVendorSuffix),
+    Hex("Reserved : B25~16 = 0x", 25, 16, 3),
+    Plain("Modal Opertion Supported : B26 = ", 26, 26),
+    Plain("Product_Type : B29~27 = ", 29, 27),
+    Plain("Data Capable as USB Device : B30 = ", 30, 30),
+    Plain("Data Capable as USB Host : B31 = ", 31, 31),
+};
+
+const TFieldLine kCertStatVdo[] = {
+    Hex("XID : B31~0 = 0x", 31, 0, 8),
+};
+
+const TFieldLine kProductVdo[] = {
+    Hex("Device Version : B15~0 = 0x", 15, 0, 4),
+    Hex("Product ID : B31~16 = 0x", 31, 16, 4),
+};
+
+const TFieldLine kCableVdo[] = {
+    Named(Plain("USB SuperSpeed Signaling Support : B2~0 = ", 2, 0), kSpeedNames, kReserved),
+    Named(Plain("SOP\u201D Controller Present? : B3 = ", 3, 3), kNoYesNames),
+    Named(Hex("VBUS Through Cable : B4 = ", 4, 4, 1), kNoYesNames),
+    Named(Hex("VBUS Current Handling Capability : B6~5 = ", 6, 5, 1), kVbusCurrentNames),
+    Hex("Reserved : B8~7 = ", 8, 7, 1),
+    Named(Hex("Maximum VBUS Voltage : B10~9 = ", 10, 9, 1), kMaxVbusNames),
+    Named(Hex("Cable Termination Type : B12~11 = ", 12, 11, 1), kTerminationNames, kReserved),
+    Named(Hex("Cable Latency : B16~13 = 0x", 16, 13, 1), kLatencyNames, kReserved),
+    Hex("Reserved : B17 = ", 17, 17, 1),
+    Named(Hex("Type-C plug to Type-C/Captive : B19~18 = ", 19, 18, 1), kPlugNames),
+    Hex("Reserved : B20 = ", 20, 20, 1),
+    Named(Plain("VDO Version : B23~21 = ", 23, 21), kVdoVersionNames, kReserved),
+    Hex("Firmware Version: B27~24 = 0x", 27, 24, 1),
+    Hex("HW Version: B31~28 = 0x", 31, 28, 1),
+};
+
+std::string ValueText(const TFieldLine& field, uint32_t value) {
+    switch (field.Format) {
+        case F::Decimal:
+            return std::to_string(value);
+        case F::Hex:
+            return HexUpper(value, field.HexDigits);
+        case F::Scaled:
+            return HexUpper(value, field.HexDigits) + " [ " + std::to_string(value) +
+                   std::string(field.ScaleText) + FormatMilli(int64_t(value) * field.Step, 2) + field.Unit +
+                   " ]";
+    }
+    return {};
+}
+
+std::string SuffixText(const TFieldLine& field, uint32_t word, uint32_t value) {
+    if (field.SuffixOf) return field.SuffixOf(word);
+    return std::string(value < field.Names.size() ? field.Names[value] : field.OtherName);
+}
+
+}  // namespace
+
+std::string HeaderMessageName(uint16_t header) {
+    const int type = MessageType(header);
+    if (HeaderObjectCount(header) == 0) return ControlMessageName(type);
+    switch (type) {
+        case 1:
+            return "Source Cap";
+        case 2:
+            return "Request";
+        case 3:
+            return "BIST";
+        case 4:
+            return "Sink Capabilities";
+        case 5:
+            return "Battery Status";
+        case 6:
+            return "Alert";
+        case 7:
+            return "Get Country Info";
+        case 15:
+            return "Vendor Defined";
+        default:
+            return {};
+    }
+}
 
 uint32_t FieldValue(const TFieldLine& field, uint32_t word) {
     const int width = field.HighBit - field.LowBit + 1;
@@ -8,49 +264,47 @@ uint32_t FieldValue(const TFieldLine& field, uint32_t word) {
     return (word >> field.LowBit) & mask;
 }
 
-std::string FieldLineText(const TFieldLine&, uint32_t) {
-    return {};
+std::string FieldLineText(const TFieldLine& field, uint32_t word) {
+    const uint32_t value = FieldValue(field, word);
+    return std::string(field.Label) + ValueText(field, value) + SuffixText(field, word, value);
 }
-void AddFieldLines(TTreeNode&, TFieldTable, uint32_t) {}
-std::string PictureText(int64_t, int, std::string_view) {
-    return {};
-}
-std::string HexText(uint32_t, int) {
-    return {};
+
+void AddFieldLines(TTreeNode& node, TFieldTable table, uint32_t word) {
+    for (const TFieldLine& field : table) node.Children.push_back({FieldLineText(field, word), {}});
 }
 
 TFieldTable MessageHeaderFields() {
-    return {};
+    return kMessageHeader;
 }
 TFieldTable FixedPdoFields() {
-    return {};
+    return kFixedPdo;
 }
 TFieldTable ApdoFields() {
-    return {};
+    return kApdo;
 }
 TFieldTable PpsRequestFields() {
-    return {};
+    return kPpsRequest;
 }
 TFieldTable FixedRequestFields() {
-    return {};
+    return kFixedRequest;
 }
 TFieldTable StructuredVdmHeaderFields() {
-    return {};
+    return kStructuredVdmHeader;
 }
 TFieldTable UnstructuredVdmHeaderFields() {
-    return {};
+    return kUnstructuredVdmHeader;
 }
 TFieldTable IdHeaderVdoFields() {
-    return {};
+    return kIdHeaderVdo;
 }
 TFieldTable CertStatVdoFields() {
-    return {};
+    return kCertStatVdo;
 }
 TFieldTable ProductVdoFields() {
-    return {};
+    return kProductVdo;
 }
 TFieldTable CableVdoFields() {
-    return {};
+    return kCableVdo;
 }
 
 }  // namespace tq

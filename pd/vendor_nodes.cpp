@@ -1,8 +1,86 @@
 #include "pd/vendor_nodes.h"
 
+#include <algorithm>
+#include <array>
+
+#include "pd/tree_fields.h"
+
 namespace tq {
 
-void AddVdmNodes(TAnalysisTree&, const TPdPacket&) {}
+namespace {
+
+constexpr uint32_t kDiscoverIdentityCommand = 1;
+constexpr uint32_t kAckCommandType = 1;
+
+bool IsStructured(uint32_t vdmHeader) {
+    return (vdmHeader >> 15) & 1;
+}
+
+bool IsDiscoverIdentityAck(uint32_t vdmHeader) {
+    return IsStructured(vdmHeader) && (vdmHeader & 0x1F) == kDiscoverIdentityCommand &&
+           ((vdmHeader >> 6) & 3) == kAckCommandType;
+}
+
+TTreeNode VdmHeaderNode(uint32_t vdmHeader) {
+    TTreeNode node;
+    if (IsStructured(vdmHeader)) {
+        node.Text = ObjectNodeHead(0, vdmHeader) + " [ Structured VDM Header ]";
+        AddFieldLines(node, StructuredVdmHeaderFields(), vdmHeader);
+    } else {
+        node.Text = ObjectNodeHead(0, vdmHeader) + " [ Unstructured VDM Header ]";
+        AddFieldLines(node, UnstructuredVdmHeaderFields(), vdmHeader);
+    }
+    return node;
+}
+
+// Objects 1..4 of a Discover Identity ACK; an object the packet lacks reads as 0.
+TIdentityData IdentityOf(const TPdPacket& packet) {
+    const int count = packet.ObjectCount();
+    auto object = [&](int i) { return i < count ? packet.Objects[i] : 0u; };
+    return {.IdHeaderVdo = object(1),
+            .CertStatVdo = object(2),
+            .ProductVdo = object(3),
+            .CableVdo = object(4),
+            .HasCableVdo = count >= 5};
+}
+
+struct TIdentityObjectKind {
+    std::string_view Name;
+    TFieldTable (*Fields)();
+};
+
+// By object position 1..4 of the answer.
+const std::array<TIdentityObjectKind, 4> kIdentityObjects = {{
+    {" [ ID Header VDO ]", IdHeaderVdoFields},
+    {" [ Cert Stat VDO ]", CertStatVdoFields},
+    {" [ Product VDO ]", ProductVdoFields},
+    {" [ Cable VDO ]", CableVdoFields},
+}};
+
+void AddIdentityNodes(std::vector<TTreeNode>& nodes, const TPdPacket& packet) {
+    const int last = std::min(packet.ObjectCount(), 5) - 1;
+    for (int i = 1; i <= last; ++i) {
+        const TIdentityObjectKind& kind = kIdentityObjects[static_cast<size_t>(i - 1)];
+        TTreeNode node{ObjectNodeHead(i, packet.Objects[i]) + std::string(kind.Name), {}};
+        AddFieldLines(node, kind.Fields(), packet.Objects[i]);
+        nodes.push_back(std::move(node));
+    }
+}
+
+}  // namespace
+
+void AddVdmNodes(TAnalysisTree& tree, const TPdPacket& packet) {
+    const int count = packet.ObjectCount();
+    if (count < 1) return;
+    const uint32_t vdmHeader = packet.Objects[0];
+    tree.Nodes.push_back(VdmHeaderNode(vdmHeader));
+    if (IsDiscoverIdentityAck(vdmHeader)) {
+        tree.Identity = IdentityOf(packet);
+        AddIdentityNodes(tree.Nodes, packet);
+        return;
+    }
+    for (int i = 1; i < count; ++i) tree.Nodes.push_back({ObjectNodeHead(i, packet.Objects[i]), {}});
+}
 
 std::string_view VendorName(uint32_t vendorId) {
     return vendorId == 0x05AC ? "Apple Inc" : "";
