@@ -1,0 +1,84 @@
+#pragma once
+// The port under test on the virtual bench: the charger (a PD source), the e-marked cable and the
+// instrument's own sink (Rd on CC1). Every action is planned ahead in simulated time: the messages
+// on the CC line with their GoodCRCs, VBUS, and the sink's state, so the captures and the live
+// readings read one and the same story.
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pd/bmc_encoder.h"
+#include "sim/pd_messages.h"
+#include "sim/simulated_source.h"
+#include "sim/vbus_curve.h"
+
+namespace tq::sim {
+
+struct TimedMessage {
+    SimMicros Start = 0;
+    EncodedMessage Message;
+};
+
+// The messages of one exchange on the CC line, from the moment the instrument starts recording.
+struct PlannedExchange {
+    SimMicros Start = 0;           // recording starts here
+    SimMicros LastMessageEnd = 0;  // the line is quiet from here on
+    std::vector<TimedMessage> Messages;
+};
+
+// The sink side at one moment.
+struct PortState {
+    bool RdAttached = false;
+    bool Vconn = false;  // the source powers the cable's e-marker on CC2
+    int LoadMa = 0;      // what the load behind the instrument draws while VBUS is up
+};
+
+// How long a message takes on the line, in microseconds (preamble to the end of its hold).
+SimMicros MessageMicros(const EncodedMessage& m);
+
+class BenchPort {
+public:
+    explicit BenchPort(uint32_t seed);
+
+    // The instrument powers up at t: nothing attached, VBUS off, counters reset.
+    void PowerUp(SimMicros t);
+
+    // Connects Rd on CC1: the source turns VBUS on, offers its capabilities and the sink asks for
+    // 5 V. Nothing when Rd is already connected.
+    std::optional<PlannedExchange> Attach(SimMicros at, std::string& note);
+    // Removes Rd: the source drops VBUS. No messages.
+    void Detach(SimMicros at, std::string& note);
+    // The sink sends a request data object; the source accepts (and moves VBUS, then PS_RDY) or
+    // rejects. Nothing without an attached source.
+    std::optional<PlannedExchange> Request(SimMicros at, uint32_t rdo, std::string& note);
+    // Discover Identity to the cable plug on SOP' and its ACK with the identity objects.
+    PlannedExchange DiscoverCableIdentity(SimMicros at);
+
+    bool Attached() const { return State.Last().RdAttached; }
+    const Contract& PlannedContract() const { return CurrentContract; }
+    const SimulatedSource& Source() const { return Charger; }
+    const VbusCurve& Vbus() const { return VbusLine; }
+    PortState StateAt(SimMicros t) const { return State.At(t); }
+    // Drops what lies before t (keeps the state at t).
+    void ForgetBefore(SimMicros t);
+
+private:
+    // Appends m at the given time and returns when it ends.
+    SimMicros Put(PlannedExchange& ex, SimMicros start, EncodedMessage m);
+    // m from its sender, then the receiver's GoodCRC after the interframe gap; returns the end.
+    SimMicros PutWithGoodCrc(PlannedExchange& ex, SimMicros start, EncodedMessage m, Sender receiver);
+    // A uniformly drawn delay in [low, high] microseconds (own mapping: same seed, same bench).
+    SimMicros Delay(SimMicros low, SimMicros high);
+    int LoadFor(const Contract& c) const;
+
+    std::mt19937 Random;
+    SimulatedSource Charger;
+    VbusCurve VbusLine;
+    StepTimeline<PortState> State{PortState{}};
+    Contract CurrentContract;
+    MessageCounter SourceIds, SinkIds, SinkCableIds, CableIds;
+};
+
+}  // namespace tq::sim

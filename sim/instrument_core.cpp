@@ -1,0 +1,363 @@
+#include "sim/instrument_core.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "sim/capture_recorder.h"
+#include "sim/pd_messages.h"
+
+namespace tq::sim {
+namespace {
+
+// Command codes the instrument understands.
+enum Command : uint8_t {
+    kFirmwareBlock = 1,
+    kFirmwareEnd = 2,
+    kFirmwareStart = 3,
+    kBootPictureBlock = 7,
+    kBootPictureEnd = 8,
+    kMeasureRipple = 9,
+    kRequestFixedPdo = 10,
+    kCalibMeasure = 11,
+    kCalibRead = 12,
+    kSinkControl = 13,
+    kDeviceInfo = 15,
+    kRequestPps = 16,
+    kSetEndTime = 17,
+    kReadFusb302 = 18,
+    kMeasureLoadVoltage = 19,
+    kCalibWrite = 20,
+    kScreenSetupWrite = 21,
+    kScreenSetupRead = 22,
+};
+
+// The smallest payload each command needs; commands whose single byte carries no meaning need none.
+size_t MinimumPayload(uint8_t code) {
+    switch (code) {
+        case kFirmwareBlock:
+            return 12 + kBlockBytes;
+        case kBootPictureBlock:
+            return 4 + kBlockBytes;
+        case kBootPictureEnd:
+            return 2;
+        case kRequestFixedPdo:
+            return 8;
+        case kCalibMeasure:
+            return 1;
+        case kSinkControl:
+            return 1;
+        case kDeviceInfo:
+            return 4;
+        case kRequestPps:
+            return 12;
+        case kSetEndTime:
+            return 4;
+        case kCalibWrite:
+            return 24;
+        case kScreenSetupWrite:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+constexpr uint32_t kMaxEndTimeMs = 8000;
+constexpr SimMicros kCaptureTail = 2000;         // the line stays recorded a little after the last message
+constexpr SimMicros kVbusDischargeWait = 60000;  // a detach blocks the port while VBUS falls
+constexpr SimMicros kBootMessageDelay = 50000;
+constexpr int kRippleSamples = 500;
+constexpr uint8_t kCaptureLineLevel = 1;  // the host starts the first interval at the other level
+
+uint32_t U32(std::span<const uint8_t> b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+void PutU32(std::vector<uint8_t>& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+std::string Format(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::vector<uint8_t>> CaptureFragments(std::span<const uint8_t> stream, uint8_t ccLine,
+                                                   uint8_t lineLevel) {
+    const size_t chunk = std::max(kFragmentDataBytes, (stream.size() + kMaxFragments - 1) / kMaxFragments);
+    std::vector<std::vector<uint8_t>> fragments;
+    size_t at = 0;
+    do {
+        const size_t size = std::min(chunk, stream.size() - at);
+        const bool last = at + size >= stream.size();
+        std::vector<uint8_t> f = {ccLine,
+                                  static_cast<uint8_t>(fragments.size()),
+                                  static_cast<uint8_t>(last ? 1 : 0),
+                                  lineLevel,
+                                  static_cast<uint8_t>(size),
+                                  static_cast<uint8_t>(size >> 8)};
+        f.insert(f.end(), stream.begin() + static_cast<std::ptrdiff_t>(at),
+                 stream.begin() + static_cast<std::ptrdiff_t>(at + size));
+        fragments.push_back(std::move(f));
+        at += size;
+    } while (at < stream.size());
+    return fragments;
+}
+
+InstrumentCore::InstrumentCore(const InstrumentConfig& config)
+    : Config(config), Bench(config.Seed), Meter(config.Seed * 2654435761u + 1) {
+    Flash.Identity = config.Identity;
+}
+
+void InstrumentCore::PowerUp(SimMicros now) {
+    Pending.clear();
+    Bench.PowerUp(now);
+    Firmware = FirmwareReceiver{};
+    Picture = BootPictureReceiver{};
+    EndTime = 500;
+    BusyUntil = now;
+    NextLiveReading = now + Config.LiveReadingsPeriod;
+    const uint32_t date = Flash.Identity.FirmwareDate;
+    SendText(now + kBootMessageDelay, "TQ-740 ready, firmware " + std::to_string(date / 10000) + "." +
+                                          std::to_string(date / 100 % 100) + "." +
+                                          std::to_string(date % 100));
+    if (Config.StartAttached) SinkControl(1, now);
+}
+
+void InstrumentCore::Send(SimMicros due, uint32_t kind, std::vector<uint8_t> payload) {
+    Pending.emplace(due, TimedBlock{due, kind, std::move(payload)});
+}
+
+void InstrumentCore::SendText(SimMicros due, const std::string& text) {
+    std::vector<uint8_t> payload(text.begin(), text.end());
+    payload.push_back(0);
+    Send(due, kKindDebugText, std::move(payload));
+}
+
+SimMicros InstrumentCore::PortFree(SimMicros now) const {
+    return std::max(now + Config.ReplyLatency, BusyUntil);
+}
+
+void InstrumentCore::QueueCapture(const PlannedExchange& ex) {
+    const SimMicros end = std::max(ex.Start + SimMicros{EndTime} * 1000, ex.LastMessageEnd + kCaptureTail);
+    std::vector<uint8_t> stream(4, 0);
+    const std::vector<uint8_t> raw =
+        RecordExchange(ex, end, Bench.Vbus(), Config.Seed + 7919u * ++CaptureCount);
+    stream.insert(stream.end(), raw.begin(), raw.end());
+    for (auto& fragment : CaptureFragments(stream, 0, kCaptureLineLevel)) {
+        Send(end, kKindCaptureFragment, std::move(fragment));
+    }
+    BusyUntil = std::max(BusyUntil, end);
+}
+
+void InstrumentCore::HandleCommand(uint8_t code, std::span<const uint8_t> payload, SimMicros now) {
+    const SimMicros reply = now + Config.ReplyLatency;
+    if (payload.size() < MinimumPayload(code)) {
+        SendText(reply, "command " + std::to_string(code) + ": " + std::to_string(payload.size()) +
+                            " bytes, " + std::to_string(MinimumPayload(code)) + " needed");
+        return;
+    }
+    if (Firmware.Active() && code != kFirmwareBlock && code != kFirmwareEnd && code != kFirmwareStart &&
+        code != kDeviceInfo) {
+        return;  // the update loader listens to nothing else
+    }
+    switch (code) {
+        case kFirmwareStart:
+            if (!Firmware.Active()) {
+                Firmware.Start();
+                SendText(reply, "update mode");
+            }
+            break;
+        case kFirmwareBlock:
+            FirmwareBlock(payload, now);
+            break;
+        case kFirmwareEnd:
+            FirmwareEnd(now);
+            break;
+        case kBootPictureBlock:
+            BootPictureBlock(payload, now);
+            break;
+        case kBootPictureEnd:
+            BootPictureEnd(static_cast<uint16_t>(payload[0] | payload[1] << 8), now);
+            break;
+        case kMeasureRipple:
+            MeasureRipple(now);
+            break;
+        case kRequestFixedPdo:
+            RequestPower(FixedRdo(static_cast<int>(U32(payload, 0)), static_cast<int>(U32(payload, 4))), now);
+            break;
+        case kRequestPps:
+            RequestPower(PpsRdo(static_cast<int>(U32(payload, 0)), static_cast<int>(U32(payload, 8)),
+                                static_cast<int>(U32(payload, 4))),
+                         now);
+            break;
+        case kCalibMeasure:
+            CalibMeasure(payload[0], now);
+            break;
+        case kCalibRead: {
+            std::vector<uint8_t> values;
+            for (int32_t v : Flash.Calibration) PutU32(values, static_cast<uint32_t>(v));
+            Send(reply, kKindCalibValues, std::move(values));
+            break;
+        }
+        case kCalibWrite:
+            for (size_t i = 0; i < Flash.Calibration.size(); ++i) {
+                Flash.Calibration[i] = static_cast<int32_t>(U32(payload, 4 * i));
+            }
+            SendText(reply, "calibration stored");
+            break;
+        case kSinkControl:
+            SinkControl(payload[0], now);
+            break;
+        case kDeviceInfo:
+            DeviceInfo(U32(payload, 0), now);
+            break;
+        case kSetEndTime:
+            EndTime = std::min(U32(payload, 0), kMaxEndTimeMs);
+            break;
+        case kReadFusb302:
+            SendText(reply, "FUSB302 ID=0x91 SW0=0x07 SW1=0x25 MEAS=0x31 CTRL0=0x04 STATUS0=0x83");
+            break;
+        case kMeasureLoadVoltage:
+            SendText(reply, Format("load voltage %.3f V", Meter.Read(Bench, now).VbusMv / 1000.0));
+            break;
+        case kScreenSetupWrite:
+            Flash.ScreenSetup = {payload[0], payload[1]};
+            break;
+        case kScreenSetupRead:
+            Send(reply, kKindScreenSetup, {Flash.ScreenSetup[0], Flash.ScreenSetup[1]});
+            break;
+        default:
+            SendText(reply, "unknown command " + std::to_string(code));
+            break;
+    }
+}
+
+void InstrumentCore::SinkControl(uint8_t action, SimMicros now) {
+    std::string note;
+    const SimMicros at = PortFree(now);
+    switch (action) {
+        case 0:
+            Bench.Detach(at, note);
+            BusyUntil = std::max(BusyUntil, at + kVbusDischargeWait);
+            break;
+        case 1:
+            if (auto ex = Bench.Attach(at, note)) QueueCapture(*ex);
+            break;
+        case 3: {
+            const PlannedExchange ex = Bench.DiscoverCableIdentity(at);
+            const CableIdentity id = BenchCableIdentity();
+            std::vector<uint8_t> payload;
+            for (uint32_t vdo : {id.IdHeaderVdo, id.CertStatVdo, id.ProductVdo, id.CableVdo})
+                PutU32(payload, vdo);
+            payload.insert(payload.end(), {0, 1, 0, 0});  // byte 17: the Cable VDO is valid
+            Send(ex.LastMessageEnd + Config.ReplyLatency, kKindEMarker, std::move(payload));
+            QueueCapture(ex);
+            note = "e-Marker read";
+            break;
+        }
+        default:
+            note = "unknown sink control " + std::to_string(action);
+            break;
+    }
+    SendText(now + Config.ReplyLatency, note);
+}
+
+void InstrumentCore::RequestPower(uint32_t rdo, SimMicros now) {
+    std::string note;
+    if (auto ex = Bench.Request(PortFree(now), rdo, note)) QueueCapture(*ex);
+    SendText(now + Config.ReplyLatency, note);
+}
+
+void InstrumentCore::DeviceInfo(uint32_t nonce, SimMicros now) {
+    const InstrumentIdentity& id = Flash.Identity;
+    const uint32_t words[9] = {id.Word0,       id.Serial,       id.DeviceId[0],
+                               id.DeviceId[1], id.DeviceId[2],  id.HardwareVersion,
+                               id.BiosVersion, id.FirmwareDate, id.FirmwareChecksum};
+    std::vector<uint8_t> payload;
+    for (uint32_t w : words) PutU32(payload, (w ^ nonce) + Config.InfoKey);
+    Send(now + Config.ReplyLatency, kKindDeviceInfo, std::move(payload));
+}
+
+void InstrumentCore::CalibMeasure(uint8_t quantity, SimMicros now) {
+    if (quantity > 2) {
+        SendText(now + Config.ReplyLatency, "unknown calibration quantity " + std::to_string(quantity));
+        return;
+    }
+    const LiveReadings r = Meter.Read(Bench, now);
+    // The load draws forward current only; the reverse shunt reads its offset.
+    const int32_t values[3] = {r.VbusMv, r.CurrentMa, 2};
+    std::vector<uint8_t> payload = {quantity, 0, 0, 0};
+    PutU32(payload, static_cast<uint32_t>(values[quantity]));
+    Send(now + Config.ReplyLatency, kKindCalibValue, std::move(payload));
+}
+
+void InstrumentCore::MeasureRipple(SimMicros now) {
+    // 500 samples 1 us apart: the supply's 100 kHz switching ripple on top of VBUS.
+    const LiveReadings r = Meter.Read(Bench, now);
+    constexpr double kPi = 3.14159265358979323846;
+    std::vector<uint8_t> payload;
+    int low = 65535, high = 0;
+    for (int i = 0; i < kRippleSamples; ++i) {
+        const int mv =
+            std::clamp(r.VbusMv + static_cast<int>(std::lround(12.0 * std::sin(2 * kPi * i / 10.0))) +
+                           (i * 7919 % 5) - 2,
+                       0, 65535);
+        low = std::min(low, mv);
+        high = std::max(high, mv);
+        payload.push_back(static_cast<uint8_t>(mv));
+        payload.push_back(static_cast<uint8_t>(mv >> 8));
+    }
+    Send(now + Config.ReplyLatency, kKindSamples, std::move(payload));
+    SendText(now + Config.ReplyLatency, "ripple " + std::to_string(high - low) + " mVpp");
+}
+
+void InstrumentCore::FirmwareBlock(std::span<const uint8_t> payload, SimMicros now) {
+    std::string error;
+    if (!Firmware.AddBlock(payload, Flash.Identity.Serial, error)) SendText(now + Config.ReplyLatency, error);
+}
+
+void InstrumentCore::FirmwareEnd(SimMicros now) {
+    const CheckResult r = Firmware.Finish();
+    if (r.Ok) Flash.Identity.FirmwareChecksum = r.Checksum;
+    SendText(now + Config.ReplyLatency, r.Message);
+}
+
+void InstrumentCore::BootPictureBlock(std::span<const uint8_t> payload, SimMicros now) {
+    std::string error;
+    if (!Picture.AddBlock(payload, error)) SendText(now + Config.ReplyLatency, error);
+}
+
+void InstrumentCore::BootPictureEnd(uint16_t lastIndex, SimMicros now) {
+    SendText(now + Config.ReplyLatency, Picture.Finish(lastIndex).Message);
+}
+
+void InstrumentCore::TakeDue(SimMicros now, std::vector<TimedBlock>& out) {
+    while (true) {
+        const bool blockDue = !Pending.empty() && Pending.begin()->first <= now;
+        const bool readingDue = NextLiveReading <= now;
+        if (!blockDue && !readingDue) break;
+        if (readingDue && (!blockDue || NextLiveReading < Pending.begin()->first)) {
+            // Readings the host missed are not made up: only the newest one is read.
+            const SimMicros period = Config.LiveReadingsPeriod;
+            if (now - NextLiveReading >= period) NextLiveReading += (now - NextLiveReading) / period * period;
+            if (!Firmware.Active()) {
+                const auto payload = Meter.Read(Bench, NextLiveReading).Payload();
+                out.push_back({NextLiveReading, kKindLiveReadings, {payload.begin(), payload.end()}});
+            }
+            NextLiveReading += period;
+            continue;
+        }
+        out.push_back(std::move(Pending.begin()->second));
+        Pending.erase(Pending.begin());
+    }
+    // The bench's past is no longer asked for, except what the next reading needs.
+    Bench.ForgetBefore(std::min(now, NextLiveReading) - Config.LiveReadingsPeriod);
+}
+
+SimMicros InstrumentCore::NextDue() const {
+    return Pending.empty() ? NextLiveReading : std::min(NextLiveReading, Pending.begin()->first);
+}
+
+}  // namespace tq::sim
