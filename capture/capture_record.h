@@ -26,8 +26,9 @@ struct TCaptureRecord {
     int32_t VbusCount() const { return static_cast<int32_t>(VbusSamples.size()); }
     int32_t RawLength() const { return static_cast<int32_t>(RawData.size()); }
     bool IsEmpty() const { return RawData.empty() && EdgeTimes.empty(); }
-    // Level of interval k (edge k to edge k+1).
-    int LevelOfInterval(int k) const { return (k % 2 == 0) ? Header.StartLevel : !Header.StartLevel; }
+    // Level of interval k (edge k to edge k+1), 0 or 1; a file may hold any StartLevel byte, and
+    // every value other than 0 starts high.
+    int LevelOfInterval(int k) const { return ((k % 2 == 0) == (Header.StartLevel != 0)) ? 1 : 0; }
     // The capture's duration in ticks: the last edge time.
     int32_t Duration() const { return EdgeTimes.empty() ? 0 : EdgeTimes.back(); }
 
