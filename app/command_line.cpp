@@ -1,0 +1,38 @@
+#include "app/command_line.h"
+
+namespace tq {
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (!optionsEnded && a == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && a == "--simulate") {
+            line.Simulate = true;
+        } else if (!optionsEnded && (a == "--help" || a == "-h")) {
+            line.Help = true;
+        } else if (!optionsEnded && a == "--data-dir") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+                line.Error = "--data-dir needs a folder";
+                return line;
+            }
+            line.DataDir = arguments[++i];
+        } else if (!optionsEnded && a.rfind("--data-dir=", 0) == 0) {
+            line.DataDir = a.substr(11);
+            if (line.DataDir.empty()) {
+                line.Error = "--data-dir needs a folder";
+                return line;
+            }
+        } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
+            line.Error = "unknown option " + a;
+            return line;
+        } else if (line.File.empty()) {
+            line.File = a;
+        }
+    }
+    return line;
+}
+
+}  // namespace tq

@@ -1,0 +1,21 @@
+#pragma once
+// The program's command line: tq740 [--simulate] [--data-dir DIR] [FILE].
+#include <string>
+#include <vector>
+
+namespace tq {
+
+struct CommandLine {
+    bool Simulate = false;  // use the virtual instrument
+    std::string DataDir;    // --data-dir: the data folder instead of the usual one
+    std::string File;       // the capture file to open (the first argument that is not an option)
+    bool Help = false;
+    std::string Error;  // what is wrong with the line; empty when it is fine
+};
+
+inline constexpr const char* kUsage = "usage: tq740 [--simulate] [--data-dir DIR] [FILE]";
+
+// Reads the arguments after the program name. Arguments after "--" are file names.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+}  // namespace tq

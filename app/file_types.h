@@ -1,0 +1,35 @@
+#pragma once
+// Registration of the capture file types with the desktop: a shared-mime-info package for *.pdw and
+// *.gir and a desktop entry that opens them with this program, both under $XDG_DATA_HOME. Each file
+// is rewritten only when its content differs from what this executable would write.
+#include <filesystem>
+#include <string>
+
+namespace tq {
+
+inline constexpr const char* kPdwMimeType = "application/x-tq740-pdw";
+inline constexpr const char* kGirMimeType = "application/x-tq740-gir";
+
+std::string MimePackageText();
+// The desktop entry; its Exec line runs the given executable with the file as its one argument.
+std::string DesktopEntryText(const std::filesystem::path& executable);
+// One Exec argument quoted as the desktop entry format wants it (quotes, escapes, "%%").
+std::string QuoteExecArgument(const std::string& argument);
+
+struct FileTypePaths {
+    std::filesystem::path MimePackage;   // <data home>/mime/packages/tq740.xml
+    std::filesystem::path DesktopEntry;  // <data home>/applications/tq740.desktop
+};
+FileTypePaths FileTypePathsUnder(const std::filesystem::path& xdgDataHome);
+
+struct FileTypeRegistration {
+    bool MimePackageWritten = false;   // the desktop's mime database needs an update
+    bool DesktopEntryWritten = false;  // the desktop's application cache needs an update
+};
+
+// Writes the two files when their content differs. Failures are not reported: the program then
+// runs without the registration.
+FileTypeRegistration RegisterFileTypes(const std::filesystem::path& executable,
+                                       const std::filesystem::path& xdgDataHome);
+
+}  // namespace tq
