@@ -45,8 +45,9 @@ struct ReceiveOptions {
 };
 
 // Builds the stored capture from one CC line's reassembled block (4 leading bytes, then coded
-// records) and the payload of the fragment that completed it (byte 0 CC line, byte 3 line level
-// before the first transition). Returns nothing when fewer than 10 coded bytes remain.
+// records; only the bytes up to the stream's position, never stale bytes of an earlier capture) and the
+// payload of the fragment that completed it (byte 0 CC line, byte 3 line level before the first transition).
+// Returns nothing when fewer than 10 coded bytes remain.
 std::optional<TStoredCapture> CaptureFromBlock(std::span<const uint8_t> block,
                                                std::span<const uint8_t> lastPayload,
                                                const ReceiveOptions& options, const std::tm& localTime,
