@@ -119,9 +119,10 @@ void InstrumentCore::PowerUp(SimMicros now) {
     BusyUntil = now;
     NextLiveReading = now + Config.LiveReadingsPeriod;
     const uint32_t date = Flash.Identity.FirmwareDate;
-    SendText(now + kBootMessageDelay, "TQ-740 ready, firmware " + std::to_string(date / 10000) + "." +
-                                          std::to_string(date / 100 % 100) + "." +
-                                          std::to_string(date % 100));
+    char text[64];
+    std::snprintf(text, sizeof text, "TQ-740 ready, firmware %u.%02u.%02u", date / 10000, date / 100 % 100,
+                  date % 100);
+    SendText(now + kBootMessageDelay, text);
     if (Config.StartAttached) SinkControl(1, now);
 }
 
