@@ -1,7 +1,328 @@
 #include "pd/decoder.h"
 
-namespace tq {
+#include <algorithm>
+#include <array>
+#include <utility>
 
-void DecodeCapture(std::span<const int32_t>, TDecodeLists&) {}
+#include "pd/message_catalogue.h"
+
+namespace tq {
+namespace {
+
+// Interval limits in ticks: up to a half bit, and a full bit.
+constexpr int32_t kMaxHalfBit = 27;
+constexpr int32_t kMinFullBit = 28;
+constexpr int32_t kMaxFullBit = 50;
+// A preamble is a run of alternating cells longer than this.
+constexpr int kMinPreambleRun = 51;
+
+constexpr TColour kPreambleColour = 0x5180F7;
+constexpr TColour kSymbolColour = 0x43DC4D;
+constexpr TColour kOrderedSetColour = 0x3EADFB;
+constexpr TColour kHeaderColour = 0x45C5F6;
+constexpr TColour kObjectColour = 0x4FE9FC;
+constexpr TColour kCrcColour = 0x40EFCD;
+constexpr TColour kPacketColour = 0x44DC4D;
+
+constexpr int8_t kInvalidCell = -1;
+
+// Symbol codes: data symbols 0..15, K-codes the negative of their 5-bit value, anything else -1.
+constexpr int32_t kCodeSync1 = -24;
+constexpr int32_t kCodeSync2 = -17;
+constexpr int32_t kCodeSync3 = -6;
+constexpr int32_t kCodeRst1 = -7;
+constexpr int32_t kCodeRst2 = -25;
+constexpr int32_t kCodeEop = -13;
+constexpr int32_t kCodeReserved = -1;
+
+struct SymbolInfo {
+    int32_t Code;
+    std::string_view Label;
+};
+
+// By 5-bit value, first received bit = bit 0.
+constexpr std::array<SymbolInfo, 32> MakeSymbolTable() {
+    std::array<SymbolInfo, 32> table{};
+    for (auto& entry : table) entry = {kCodeReserved, "Reserved"};
+    constexpr std::array<uint8_t, 16> fourBFiveB = {0x1E, 0x09, 0x14, 0x15, 0x0A, 0x0B, 0x0E, 0x0F,
+                                                    0x12, 0x13, 0x16, 0x17, 0x1A, 0x1B, 0x1C, 0x1D};
+    constexpr std::string_view digits[16] = {"0", "1", "2", "3", "4", "5", "6", "7",
+                                             "8", "9", "A", "B", "C", "D", "E", "F"};
+    for (int nibble = 0; nibble < 16; ++nibble) table[fourBFiveB[nibble]] = {nibble, digits[nibble]};
+    table[24] = {kCodeSync1, "SYNC1"};
+    table[17] = {kCodeSync2, "SYNC2"};
+    table[6] = {kCodeSync3, "SYNC3"};
+    table[7] = {kCodeRst1, "RST1"};
+    table[25] = {kCodeRst2, "RST2"};
+    table[13] = {kCodeEop, "EOP"};
+    return table;
+}
+constexpr std::array<SymbolInfo, 32> kSymbolTable = MakeSymbolTable();
+
+struct OrderedSet {
+    std::array<int32_t, 4> Codes;
+    int32_t SopKind;
+    std::string_view Label;
+};
+constexpr std::array<OrderedSet, 7> kOrderedSets = {{
+    {{kCodeSync1, kCodeSync1, kCodeSync1, kCodeSync2}, kSop, "SOP"},
+    {{kCodeSync1, kCodeSync1, kCodeSync3, kCodeSync3}, kSopPrime, "SOP'"},
+    {{kCodeSync1, kCodeSync3, kCodeSync1, kCodeSync3}, kSopDoublePrime, "SOP\""},
+    {{kCodeSync1, kCodeRst2, kCodeRst2, kCodeSync3}, kSopPrimeDebug, "SOP'_Debug"},
+    {{kCodeSync1, kCodeRst2, kCodeSync3, kCodeSync2}, kSopDoublePrimeDebug, "SOP\"_Debug"},
+    {{kCodeRst1, kCodeRst1, kCodeRst1, kCodeRst2}, kHardReset, "Hard Reset"},
+    {{kCodeRst1, kCodeSync1, kCodeRst1, kCodeSync3}, kCableReset, "Cable Reset"},
+}};
+
+bool IsData(const TWaveSegment& symbol) {
+    return symbol.Value >= 0 && symbol.Value <= 15;
+}
+
+// Writes value as `digits` uppercase hex digits after prefix, without a heap allocation for the
+// short labels of this file.
+std::string HexLabel(std::string_view prefix, uint32_t value, int digits) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    char text[24];
+    size_t n = prefix.copy(text, 12);
+    for (int i = digits - 1; i >= 0; --i) text[n++] = kHex[(value >> (4 * i)) & 0xF];
+    return std::string(text, n);
+}
+
+std::string ObjectLabel(int index, uint32_t value) {
+    char prefix[8];
+    size_t n = 0;
+    prefix[n++] = '[';
+    if (index >= 10) prefix[n++] = static_cast<char>('0' + index / 10 % 10);
+    prefix[n++] = static_cast<char>('0' + index % 10);
+    prefix[n++] = ']';
+    return HexLabel(std::string_view(prefix, n), value, 8);
+}
+
+// Interval from edge a to edge b. Times of a damaged capture may wrap past 2^31; the difference
+// wraps with them, as the instrument's own arithmetic does.
+inline int32_t Interval(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(b) - static_cast<uint32_t>(a));
+}
+
+// Pass 1: intervals between edges to bit cells.
+void EdgesToBits(std::span<const int32_t> edges, std::vector<TBitCell>& bits) {
+    const size_t n = edges.size();
+    bits.reserve(n);
+    size_t i = 0;
+    while (i + 1 < n) {
+        const int32_t d = Interval(edges[i], edges[i + 1]);
+        if (d > kMaxFullBit) {
+            bits.push_back({0, 0, kInvalidCell});
+            i += 1;
+        } else if (d >= kMinFullBit) {
+            bits.push_back({edges[i], edges[i + 1], 0});
+            i += 1;
+        } else if (i + 2 < n && Interval(edges[i + 1], edges[i + 2]) >= 0 &&
+                   Interval(edges[i + 1], edges[i + 2]) <= kMaxHalfBit) {
+            bits.push_back({edges[i], edges[i + 2], 1});
+            i += 2;
+        } else {
+            bits.push_back({0, 0, kInvalidCell});
+            i += 1;
+        }
+    }
+}
+
+// Pass 2: bit cells to the preamble and 5-bit symbols.
+void BitsToSymbols(const std::vector<TBitCell>& bits, std::vector<TWaveSegment>& symbols) {
+    enum { kHunting, kPreamble, kSymbols } state = kHunting;
+    const size_t n = bits.size();
+    symbols.reserve(n / 5 + 16);
+    size_t first = 0;
+    size_t last = 0;
+    int run = 0;
+    uint32_t shift = 0;
+    int bitCount = 0;
+    int32_t symbolStart = 0;
+    size_t k = 0;
+    while (k + 1 < n) {
+        const TBitCell& cell = bits[k];
+        const TBitCell& next = bits[k + 1];
+        switch (state) {
+            case kHunting:
+                if (cell.Kind == 1 && next.Kind == 0) {
+                    first = last = k;
+                    run = 1;
+                    state = kPreamble;
+                }
+                ++k;
+                break;
+            case kPreamble:
+                if (cell.Kind == 0 && next.Kind == 1) {
+                    last = k + 1;
+                    run += 2;
+                    k += 2;
+                } else if (cell.Kind == kInvalidCell || next.Kind == kInvalidCell) {
+                    state = kHunting;
+                    k += 2;
+                } else if (run < kMinPreambleRun) {
+                    ++k;
+                } else {
+                    symbols.push_back({bits[first].StartTick, bits[last].EndTick, kPreambleColour, "Preamble",
+                                       kCodeReserved});
+                    bitCount = 0;
+                    state = kSymbols;  // cell k is the first bit of the first symbol
+                }
+                break;
+            case kSymbols:
+                if (cell.Kind == kInvalidCell) {
+                    state = kHunting;
+                    ++k;
+                    break;
+                }
+                shift = (shift >> 1) | (static_cast<uint32_t>(cell.Kind) << 4);
+                if (bitCount == 0) symbolStart = cell.StartTick;
+                if (++bitCount == 5) {
+                    const SymbolInfo& info = kSymbolTable[shift];
+                    symbols.push_back(
+                        {symbolStart, cell.EndTick, kSymbolColour, std::string(info.Label), info.Code});
+                    bitCount = 0;
+                    if (info.Code == kCodeEop) state = kHunting;
+                }
+                ++k;
+                break;
+        }
+    }
+}
+
+const OrderedSet* MatchOrderedSet(const TWaveSegment* s) {
+    for (const OrderedSet& set : kOrderedSets) {
+        if (s[0].Value == set.Codes[0] && s[1].Value == set.Codes[1] && s[2].Value == set.Codes[2] &&
+            s[3].Value == set.Codes[3]) {
+            return &set;
+        }
+    }
+    return nullptr;
+}
+
+// Pass 3: symbols to ordered sets, headers, data objects, CRC words and packets.
+void SymbolsToPackets(TDecodeLists& lists) {
+    const std::vector<TWaveSegment>& symbols = lists.Symbols;
+    std::vector<TWaveSegment>& words = lists.Words;
+    const size_t n = symbols.size();
+    words.reserve(n / 8 + 16);
+    int state = 0;  // 0 hunting, 1 header, 2..9 the nibbles of a word
+    int32_t packetStart = 0;
+    int32_t sopKind = 0;
+    size_t headerIndex = 0;
+    uint32_t accumulator = 0;
+    int objectCount = 0;
+    size_t k = 0;
+    while (k + 1 < n) {
+        const TWaveSegment& symbol = symbols[k];
+        if (state == 0) {
+            const OrderedSet* set = k + 3 < n ? MatchOrderedSet(&symbols[k]) : nullptr;
+            if (set == nullptr) {
+                ++k;
+                continue;
+            }
+            packetStart = symbols[k > 0 ? k - 1 : k].StartTick;
+            sopKind = set->SopKind;
+            const int32_t end = symbols[k + 3].EndTick;
+            words.push_back({symbol.StartTick, end, kOrderedSetColour, std::string(set->Label), -1});
+            if (sopKind == kHardReset || sopKind == kCableReset) {
+                AddResetPacket(lists, packetStart, end, sopKind, set->Label);
+            } else {
+                state = 1;
+            }
+            k += 4;
+        } else if (state == 1) {
+            if (k + 3 >= n) {
+                ++k;
+                continue;
+            }
+            if (!IsData(symbols[k]) || !IsData(symbols[k + 1]) || !IsData(symbols[k + 2]) ||
+                !IsData(symbols[k + 3])) {
+                state = 0;
+                ++k;
+                continue;
+            }
+            const uint32_t header = static_cast<uint32_t>(symbols[k].Value) |
+                                    static_cast<uint32_t>(symbols[k + 1].Value) << 4 |
+                                    static_cast<uint32_t>(symbols[k + 2].Value) << 8 |
+                                    static_cast<uint32_t>(symbols[k + 3].Value) << 12;
+            headerIndex = words.size();
+            words.push_back({symbol.StartTick, symbols[k + 3].EndTick, kHeaderColour,
+                             HexLabel("H:", header, 4), static_cast<int32_t>(header)});
+            accumulator = 0;
+            objectCount = 0;
+            state = 2;
+            k += 4;
+        } else {
+            if (!IsData(symbol)) {
+                state = 0;
+                ++k;
+                continue;
+            }
+            accumulator = (static_cast<uint32_t>(symbol.Value) << 28) | (accumulator >> 4);
+            if (state < 9) {
+                ++state;
+                ++k;
+                continue;
+            }
+            const int32_t start = symbols[k - 7].StartTick;
+            const int32_t value = static_cast<int32_t>(accumulator);
+            if (symbols[k + 1].Value == kCodeEop) {
+                words.push_back({start, symbol.EndTick, kCrcColour, HexLabel("CRC:", accumulator, 8), value});
+                ++objectCount;
+                AddMessagePacket(lists, headerIndex, packetStart, symbols[k + 1].EndTick, sopKind);
+            } else {
+                words.push_back(
+                    {start, symbol.EndTick, kObjectColour, ObjectLabel(objectCount, accumulator), value});
+                ++objectCount;
+            }
+            accumulator = 0;
+            state = 2;
+            ++k;
+        }
+    }
+}
+
+}  // namespace
+
+void AddMessagePacket(TDecodeLists& lists, size_t headerIndex, int32_t startTick, int32_t endTick,
+                      int32_t sopKind) {
+    const std::vector<TWaveSegment>& words = lists.Words;
+    if (headerIndex >= words.size()) return;
+    TPdPacket packet;
+    packet.StartTick = startTick;
+    packet.EndTick = endTick;
+    packet.Colour = kPacketColour;
+    packet.SopKind = sopKind;
+    if (headerIndex > 0) packet.SopName = words[headerIndex - 1].Label;
+    packet.Header = static_cast<uint16_t>(words[headerIndex].Value);
+    // A damaged capture may count more objects than words follow the header: those stay 0.
+    const size_t wordsAfter = words.size() - headerIndex - 1;
+    const int objectWords = static_cast<int>(std::min<size_t>(packet.ObjectCount(), wordsAfter));
+    for (int i = 0; i < objectWords; ++i) {
+        packet.Objects[i] = static_cast<uint32_t>(words[headerIndex + 1 + i].Value);
+    }
+    DescribeMessage(packet);
+    AddObjectNotes(packet, words.data() + headerIndex + 1, objectWords, lists.Notes);
+    lists.Packets.push_back(std::move(packet));
+}
+
+void AddResetPacket(TDecodeLists& lists, int32_t startTick, int32_t endTick, int32_t sopKind,
+                    std::string_view name) {
+    TPdPacket packet;
+    packet.StartTick = startTick;
+    packet.EndTick = endTick;
+    packet.Colour = kPacketColour;
+    packet.SopKind = sopKind;
+    packet.TypeName = name;
+    lists.Packets.push_back(std::move(packet));
+}
+
+void DecodeCapture(std::span<const int32_t> edgeTimes, TDecodeLists& lists) {
+    lists.Clear();
+    EdgesToBits(edgeTimes, lists.Bits);
+    BitsToSymbols(lists.Bits, lists.Symbols);
+    SymbolsToPackets(lists);
+}
 
 }  // namespace tq
