@@ -1,0 +1,38 @@
+#pragma once
+// A main window for the window tests: data in a fresh folder, no file-type registration, not shown.
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "app/ui/main_window.h"
+
+namespace tq::testing {
+
+class MainWindowFixture {
+public:
+    MainWindowFixture() {
+        MainWindowOptions options;
+        options.DataFolder = data_.path();
+        window_ = std::make_unique<TfmMain>(options);
+    }
+    TfmMain& Window() { return *window_; }
+    QString DataFolder() const { return data_.path(); }
+
+    template <typename T = QWidget>
+    T* Find(const char* name) {
+        return window_->findChild<T*>(QString::fromLatin1(name));
+    }
+
+private:
+    QTemporaryDir data_;
+    std::unique_ptr<TfmMain> window_;
+};
+
+// The colour a label's text is drawn in, style sheet included.
+inline QColor TextColour(QLabel* label) {
+    label->ensurePolished();
+    return label->palette().color(QPalette::WindowText);
+}
+
+}  // namespace tq::testing

@@ -1,0 +1,148 @@
+// The window side of the instrument link: connection status, live readings, gauges, debug lines
+// and received capture blocks.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include "pd/bmc_encoder.h"
+#include "tests/ui/main_window_fixture.h"
+
+namespace tq {
+namespace {
+
+using testing::MainWindowFixture;
+using testing::TextColour;
+
+const QColor kGreen(0x00, 0x80, 0x00);
+const QColor kRed(0xFF, 0x00, 0x00);
+
+TEST(MainWindowLink, StatusPanelTextAndColourForEachState) {
+    struct Case {
+        ConnectionState State;
+        QString Text;
+        QColor Colour;
+    };
+    MainWindowFixture f;
+    auto* status = f.Find<QLabel>("spSkinStatusPanel2");
+    EXPECT_EQ(status->text(), "TQ-740未连接");  // before the link reports anything
+    EXPECT_EQ(TextColour(status), kRed);
+    for (const Case& c : {Case{ConnectionState::Connected, "TQ-740已连接", kGreen},
+                          Case{ConnectionState::InUse, "TQ-740被占用", kRed},
+                          Case{ConnectionState::NotConnected, "TQ-740未连接", kRed}}) {
+        f.Window().ShowConnectionState(c.State);
+        EXPECT_EQ(status->text(), c.Text);
+        EXPECT_EQ(TextColour(status), c.Colour) << c.Text.toStdString();
+        EXPECT_EQ(status->font().bold(), true);
+        EXPECT_EQ(status->font().pixelSize(), 14);
+    }
+}
+
+TEST(MainWindowLink, StatusTextsOfTheOtherLanguages) {
+    EXPECT_EQ(ConnectionStatusText(ConnectionState::Connected, 1), "TQ-740已連接");
+    EXPECT_EQ(ConnectionStatusText(ConnectionState::NotConnected, 1), "TQ-740未連接");
+    EXPECT_EQ(ConnectionStatusText(ConnectionState::InUse, 1), "儀器已被佔用");
+    EXPECT_EQ(ConnectionStatusText(ConnectionState::Connected, 2), "TQ-740 Online");
+    EXPECT_EQ(ConnectionStatusText(ConnectionState::NotConnected, 2), "TQ-740 Offline");
+    EXPECT_EQ(ConnectionStatusText(ConnectionState::InUse, 2), "Device already in using");
+}
+
+struct ReadingsCase {
+    LiveReadingValues Readings;
+    std::array<QString, 7> Texts;  // VBUS, current, power, D+, D-, CC1, CC2
+};
+
+TEST(MainWindowLink, ReadingPanelsShowLiveReadings) {
+    const std::vector<ReadingsCase> cases = {
+        {{600, 0, 5000, 1500, 1680, 0},
+         {"5.000V", "1.500A", "7.5W", "D+:0.60V", "D-:0.00V", "CC1:1.68V", "CC2:0.00V"}},
+        // A reverse current shows its sign, and the power with it; halves round away from zero.
+        {{0, 3305, 5000, -250, 0, 415},
+         {"5.000V", "-0.250A", "-1.3W", "D+:0.00V", "D-:3.31V", "CC1:0.00V", "CC2:0.42V"}},
+        {{0, 0, 20123, 3251, 0, 0},
+         {"20.123V", "3.251A", "65.4W", "D+:0.00V", "D-:0.00V", "CC1:0.00V", "CC2:0.00V"}},
+    };
+    const char* names[] = {"pnlVoltage", "pnlCurrent", "pnlPower", "pnlVdp", "pnlVdm", "pnlVcc1", "pnlVcc2"};
+    const QColor colours[] = {QColor(0xFF, 0xFF, 0x00), Qt::white,          QColor(0xFF, 0x7F, 0x27),
+                              QColor(0, 0xFF, 0),       QColor(0, 0xFF, 0), QColor(0, 0xFF, 0xFF),
+                              QColor(0, 0xFF, 0xFF)};
+    MainWindowFixture f;
+    for (const ReadingsCase& c : cases) {
+        f.Window().ShowLiveReadings(c.Readings);
+        for (int i = 0; i < 7; ++i) {
+            auto* panel = f.Find<QLabel>(names[i]);
+            EXPECT_EQ(panel->text(), c.Texts[i]) << names[i];
+            EXPECT_EQ(TextColour(panel), colours[i]) << names[i];
+        }
+    }
+    // Losing the instrument empties the panels.
+    f.Window().ShowConnectionState(ConnectionState::NotConnected);
+    for (const char* name : names) EXPECT_TRUE(f.Find<QLabel>(name)->text().isEmpty()) << name;
+}
+
+TEST(MainWindowLink, GaugesAndDebugLines) {
+    MainWindowFixture f;
+    f.Window().SetCaptureGauge(0, 1234);
+    f.Window().SetCaptureGauge(1, 250000);  // a capture longer than the gauge shows it full
+    f.Window().SetCaptureGauge(2, 99);      // no such CC line
+    EXPECT_EQ(f.Find<QProgressBar>("GaugeCC1")->value(), 1234);
+    EXPECT_EQ(f.Find<QProgressBar>("GaugeCC2")->value(), 200000);
+
+    f.Window().AddDebugLine("Tag = 0  CC = 1   End = 1 Size = 52");
+    f.Window().AddDebugLine("second");
+    EXPECT_EQ(f.Find<QPlainTextEdit>("Memo1")->toPlainText(), "Tag = 0  CC = 1   End = 1 Size = 52\nsecond");
+}
+
+// A reassembled block as the link hands it over: 4 unused bytes, then the coded records.
+std::vector<uint8_t> BlockOf(const std::vector<uint8_t>& raw) {
+    std::vector<uint8_t> block(4 + raw.size(), 0xAA);
+    std::copy(raw.begin(), raw.end(), block.begin() + 4);
+    return block;
+}
+
+TEST(MainWindowLink, ReceivedBlocksFollowTheReceiveSwitch) {
+    MainWindowFixture f;
+    // Settings-page switches: keep the block as it is, also without decoded packets.
+    auto* filter = new QCheckBox(&f.Window());
+    filter->setObjectName("cbFliter");
+    auto* valid = new QCheckBox(&f.Window());
+    valid->setObjectName("cbValidWave");
+
+    CaptureBuilder builder;
+    builder.SetVbus(5000);
+    builder.AddIdle(30000);
+    std::vector<uint8_t> raw = builder.RawData();
+    ASSERT_GE(raw.size(), 10u);
+    std::vector<uint8_t> block = BlockOf(raw);
+    const std::vector<uint8_t> lastPayload = {1, 0, 1, 0};  // CC2, tag 0, last, line low
+    QSignalSpy stored(&f.Window(), &TfmMain::CaptureStored);
+
+    f.Find<QToolButton>("ToolButton10")->click();  // switch up: blocks are dropped
+    ASSERT_FALSE(f.Window().IsReceiving());
+    f.Window().ReceiveCaptureBlock(block, lastPayload);
+    EXPECT_EQ(stored.count(), 0);
+    EXPECT_TRUE(f.Window().Slots()[0].IsEmpty());
+    EXPECT_EQ(f.Window().History().Count(), 0u);
+
+    f.Find<QToolButton>("ToolButton10")->click();
+    f.Window().ReceiveCaptureBlock(block, lastPayload);
+    ASSERT_EQ(stored.count(), 1);
+    EXPECT_EQ(stored[0][0].toInt(), 0);
+    const TCaptureRecord& slot = f.Window().Slots()[0];
+    EXPECT_EQ(slot.Header.CcLine, 1);
+    EXPECT_EQ(slot.Header.StartLevel, 1);  // the level before the first transition, inverted
+    EXPECT_EQ(slot.RawData, raw);
+    ASSERT_EQ(f.Window().History().Count(), 1u);
+    EXPECT_EQ(f.Window().History()[0].RawData, raw);
+
+    // Fewer than 10 coded bytes: dropped silently.
+    f.Window().ReceiveCaptureBlock(BlockOf({1, 2, 3}), lastPayload);
+    EXPECT_EQ(stored.count(), 1);
+    EXPECT_EQ(f.Window().History().Count(), 1u);
+}
+
+}  // namespace
+}  // namespace tq

@@ -1,0 +1,128 @@
+// Start-up pieces without a window: the command line, the data folder, the file-type registration
+// and the hand-over message.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <iterator>
+
+#include "app/command_line.h"
+#include "app/data_folder.h"
+#include "app/file_types.h"
+#include "app/instance_lock.h"
+
+namespace tq {
+namespace {
+
+TEST(MainWindowStartUp, CommandLine) {
+    struct Case {
+        std::vector<std::string> Arguments;
+        bool Simulate;
+        std::string DataDir;
+        std::string File;
+        bool Error;
+    };
+    const std::vector<Case> cases = {
+        {{}, false, "", "", false},
+        {{"a.pdw"}, false, "", "a.pdw", false},
+        {{"--simulate", "--data-dir", "/d", "a.pdw", "b.pdw"}, true, "/d", "a.pdw", false},
+        {{"--data-dir=/d", "--simulate"}, true, "/d", "", false},
+        {{"--", "--simulate"}, false, "", "--simulate", false},
+        {{"--data-dir"}, false, "", "", true},
+        {{"--bogus"}, false, "", "", true},
+    };
+    for (const Case& c : cases) {
+        CommandLine line = ParseCommandLine(c.Arguments);
+        EXPECT_EQ(line.Simulate, c.Simulate);
+        EXPECT_EQ(line.DataDir, c.DataDir);
+        EXPECT_EQ(line.File, c.File);
+        EXPECT_EQ(!line.Error.empty(), c.Error);
+    }
+}
+
+TEST(MainWindowStartUp, DataFolderBesideTheProgramWhenWritableElseTheUsersFolder) {
+    QTemporaryDir root;
+    std::filesystem::path base = root.path().toStdString();
+    std::filesystem::create_directories(base / "bin");
+    std::ofstream(base / "not-a-folder") << "x";  // "data" cannot be made below a file, not even by root
+    std::filesystem::create_directories(base / "home");
+
+    // Portable use: "data" beside the program is created and kept.
+    DataFolderChoice portable{base / "bin", "", "", (base / "home").string()};
+    EXPECT_EQ(ResolveDataFolder(portable), base / "bin" / "data");
+    EXPECT_TRUE(std::filesystem::is_directory(base / "bin" / "data"));
+
+    // --data-dir wins, and is created.
+    DataFolderChoice chosen{base / "bin", (base / "chosen" / "d").string(), "", ""};
+    EXPECT_EQ(ResolveDataFolder(chosen), base / "chosen" / "d");
+    EXPECT_TRUE(std::filesystem::is_directory(base / "chosen" / "d"));
+
+    DataFolderChoice installed{base / "not-a-folder", "", (base / "xdg").string(), (base / "home").string()};
+    EXPECT_EQ(ResolveDataFolder(installed), base / "xdg" / "tq740" / "data");
+    EXPECT_TRUE(std::filesystem::is_directory(base / "xdg" / "tq740" / "data"));
+    DataFolderChoice noXdg{base / "not-a-folder", "", "relative/ignored", (base / "home").string()};
+    EXPECT_EQ(ResolveDataFolder(noXdg), base / "home" / ".local" / "share" / "tq740" / "data");
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(MainWindowStartUp, FileTypesAreRewrittenOnlyWhenTheyDiffer) {
+    QTemporaryDir root;
+    std::filesystem::path home = root.path().toStdString();
+    FileTypePaths paths = FileTypePathsUnder(home);
+
+    FileTypeRegistration first = RegisterFileTypes("/opt/tq 740/tq740", home);
+    EXPECT_TRUE(first.MimePackageWritten);
+    EXPECT_TRUE(first.DesktopEntryWritten);
+    std::string mime = ReadText(paths.MimePackage);
+    EXPECT_NE(mime.find("<glob pattern=\"*.pdw\"/>"), std::string::npos);
+    EXPECT_NE(mime.find("<glob pattern=\"*.gir\"/>"), std::string::npos);
+    std::string desktop = ReadText(paths.DesktopEntry);
+    EXPECT_NE(desktop.find("Exec=\"/opt/tq 740/tq740\" %f\n"), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("MimeType=application/x-tq740-pdw;application/x-tq740-gir;\n"), std::string::npos);
+
+    // The same program again: nothing is written (the files keep their time).
+    auto stamp = std::filesystem::last_write_time(paths.DesktopEntry);
+    FileTypeRegistration again = RegisterFileTypes("/opt/tq 740/tq740", home);
+    EXPECT_FALSE(again.MimePackageWritten);
+    EXPECT_FALSE(again.DesktopEntryWritten);
+    EXPECT_EQ(std::filesystem::last_write_time(paths.DesktopEntry), stamp);
+
+    // The program moved: only the desktop entry changes.
+    FileTypeRegistration moved = RegisterFileTypes("/usr/bin/tq740", home);
+    EXPECT_FALSE(moved.MimePackageWritten);
+    EXPECT_TRUE(moved.DesktopEntryWritten);
+    EXPECT_NE(ReadText(paths.DesktopEntry).find("Exec=\"/usr/bin/tq740\" %f\n"), std::string::npos);
+}
+
+TEST(MainWindowStartUp, ExecArgumentsAreQuotedForTheDesktop) {
+    EXPECT_EQ(QuoteExecArgument("/usr/bin/tq740"), "\"/usr/bin/tq740\"");
+    EXPECT_EQ(QuoteExecArgument("/a$b/c\"d`e"), "\"/a\\\\$b/c\\\\\"d\\\\`e\"");
+    EXPECT_EQ(QuoteExecArgument("/x\\y/50%"), "\"/x\\\\\\\\y/50%%\"");
+}
+
+TEST(MainWindowStartUp, HandOverMessage) {
+    std::vector<uint8_t> message = EncodeHandOver("/tmp/a b.pdw");
+    ASSERT_EQ(message.size(), 4u + 12u + 1u);
+    EXPECT_EQ(message[0], 0x33);
+    EXPECT_EQ(message.back(), 0);
+    HandOverMessage whole = DecodeHandOver(message);
+    EXPECT_EQ(whole.Status, HandOverStatus::Complete);
+    EXPECT_EQ(whole.FileName, "/tmp/a b.pdw");
+
+    // Bytes arrive in pieces: incomplete until the terminating zero.
+    for (size_t cut : {0u, 2u, 4u, 10u, 16u}) {
+        EXPECT_EQ(DecodeHandOver(std::span(message).first(cut)).Status, HandOverStatus::Incomplete) << cut;
+    }
+    std::vector<uint8_t> wrong = message;
+    wrong[1] = 0x34;
+    EXPECT_EQ(DecodeHandOver(wrong).Status, HandOverStatus::Invalid);
+    EXPECT_EQ(DecodeHandOver(std::span(wrong).first(2)).Status, HandOverStatus::Invalid);
+}
+
+}  // namespace
+}  // namespace tq
