@@ -20,6 +20,7 @@
 #include "app/ui/colour.h"
 #include "app/ui/main_window.h"
 #include "app/ui/tool_icons.h"
+#include "capture/waveform_geometry.h"
 
 namespace tq {
 
@@ -122,6 +123,11 @@ void TfmMain::BuildToolBar() {
     cmbZoom_->setObjectName(QStringLiteral("cmbZoom"));
     cmbZoom_->setMinimumContentsLength(8);
     cmbZoom_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbZoom_->setMaxVisibleItems(kZoomItemCount);
+    for (const ZoomItem& item : ZoomTable) {
+        cmbZoom_->addItem(QString::fromUtf8(item.Text.data(), static_cast<qsizetype>(item.Text.size())));
+    }
+    cmbZoom_->setCurrentIndex(kDefaultZoomItem);
     bar->addWidget(cmbZoom_);
     bar->addSeparator();
     QToolButton* normal = AddToolButton(bar, "tbNormal", QStringLiteral("普通"), NormalModeIcon());

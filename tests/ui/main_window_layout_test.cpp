@@ -37,7 +37,13 @@ TEST(MainWindowLayout, ClientSizeAndToolBarControls) {
     }
     EXPECT_TRUE(f.Find<QToolButton>("tbNormal")->isChecked());
     EXPECT_FALSE(f.Find<QToolButton>("tbTest")->isChecked());
-    EXPECT_NE(f.Find<QComboBox>("cmbZoom"), nullptr);
+    auto* zoom = f.Find<QComboBox>("cmbZoom");
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_EQ(zoom->count(), 30);
+    EXPECT_EQ(zoom->itemText(0), "20倍");
+    EXPECT_EQ(zoom->itemText(7), "1倍");
+    EXPECT_EQ(zoom->itemText(29), "0.0002倍");
+    EXPECT_EQ(zoom->currentIndex(), 6);  // "1.33倍" at start-up
 
     auto* receive = f.Find<QToolButton>("ToolButton10");
     ASSERT_NE(receive, nullptr);
