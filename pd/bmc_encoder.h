@@ -61,6 +61,8 @@ public:
     int32_t Now() const;
     // Cumulative edge times, [0] = 0.
     std::vector<int32_t> EdgeTimes() const;
+    // Number of edge times so far (without the closing edge EdgeTimes adds after an idle end).
+    size_t EdgeCount() const { return Edges.size(); }
     // Coded records, VBUS records interleaved at their time.
     std::vector<uint8_t> RawData() const;
     // Header: Name "No name", FormatByte 10, RawLength, RawData.

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds every libFuzzer target (tests/fuzz/fuzz_*.cpp) with clang in build-fuzz/ and runs each for
+# SECONDS (default 60) on its corpus in build-fuzz/corpus/<name>. Inputs that crash are kept in
+# build-fuzz/findings/. Exits non-zero when any target found something.
+#   scripts/fuzz.sh [SECONDS]
+set -euo pipefail
+seconds=${1:-60}
+cd "$(dirname "$0")/.."
+build=build-fuzz
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTQ740_BUILD_FUZZ=ON -DTQ740_BUILD_UI=OFF -DTQ740_BUILD_BENCH=OFF \
+    -DTQ740_SANITIZE=address,undefined >/dev/null
+
+targets=()
+for src in tests/fuzz/fuzz_*.cpp; do
+    targets+=("$(basename "$src" .cpp)")
+done
+cmake --build "$build" --target "${targets[@]}"
+
+# Seeds from the real captures where a target reads what they hold: whole .pdw files for the file
+# readers, their raw parts (after the signature and the 312-byte header) for the raw-data decoder.
+seed_corpus() {
+    local name=$1 corpus=$2 pdw
+    for pdw in captures/*.pdw; do
+        [ -e "$pdw" ] || continue
+        case "$name" in
+            fuzz_decode_raw*) tail -c +318 "$pdw" >"$corpus/seed-$(basename "$pdw" .pdw).raw" ;;
+            fuzz_pdw*) cp "$pdw" "$corpus/" ;;
+        esac
+    done
+    if [ -d "tests/fuzz/seeds/$name" ]; then
+        cp tests/fuzz/seeds/"$name"/* "$corpus/" 2>/dev/null || true
+    fi
+}
+
+mkdir -p "$build/findings"
+failed=()
+for name in "${targets[@]}"; do
+    corpus="$build/corpus/$name"
+    mkdir -p "$corpus"
+    seed_corpus "$name" "$corpus"
+    echo "== $name (${seconds} s)"
+    if ! "$build/tests/fuzz/$name" "$corpus" -max_total_time="$seconds" -timeout=20 \
+        -artifact_prefix="$build/findings/$name-" -print_final_stats=1 2>"$build/$name.log"; then
+        failed+=("$name")
+        tail -n 40 "$build/$name.log"
+    else
+        grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb" "$build/$name.log" || true
+    fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "== findings in: ${failed[*]} (inputs in $build/findings/)"
+    exit 1
+fi
+echo "== no findings"
