@@ -1,0 +1,193 @@
+// Runs the built tq740-cli on the real captures and on damaged files.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture/capture_record.h"
+#include "files/capture_file.h"
+#include "pd/analysis_tree.h"
+#include "tests/engine/temp_folder.h"
+
+namespace tq {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+const std::filesystem::path kSource = TQ740_SOURCE_DIR;
+const char* const kCaptures[] = {"negotiation-20v", "phone-get-source-cap-ext", "hard-reset"};
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+CliRun RunCli(const std::vector<std::string>& args) {
+    static int counter = 0;
+    TempFolder folder;
+    std::string command = Quoted(TQ740_CLI_PATH);
+    for (const std::string& arg : args) command += " " + Quoted(arg);
+    auto out = folder / ("out" + std::to_string(counter));
+    auto err = folder / ("err" + std::to_string(counter++));
+    command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
+    int raw = std::system(command.c_str());
+    CliRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = ReadBytes(out);
+    run.err = ReadBytes(err);
+    return run;
+}
+
+std::string CapturePath(const std::string& name) {
+    return (kSource / "captures" / (name + ".pdw")).string();
+}
+
+// "index start end sop header objects..." lines, as the .expected files hold them.
+std::vector<std::string> PacketLinesFromJson(const std::string& json) {
+    static const std::regex object(
+        R"re(\{"index":(\d+),"start_tick":(-?\d+),"end_tick":(-?\d+),"sop":"([^"]*)","sop_kind":(\d+),)re"
+        R"re("header":(\d+),"objects":\[([0-9,]*)\],"type":"(?:[^"\\]|\\.)*","description":"(?:[^"\\]|\\.)*"\},?)re");
+    std::vector<std::string> lines;
+    std::istringstream in(json);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "[");
+    while (std::getline(in, line) && line != "]") {
+        std::smatch m;
+        if (!std::regex_match(line, m, object)) {
+            ADD_FAILURE() << "not a packet object: " << line;
+            continue;
+        }
+        std::string sop = m[4];
+        bool reset = sop == "Hard Reset" || sop == "Cable Reset";
+        char text[64];
+        std::string packet = std::string(m[1]) + " " + std::string(m[2]) + " " + std::string(m[3]) + " ";
+        if (reset) {
+            packet += sop == "Hard Reset" ? "Hard_Reset" : "Cable_Reset";
+            EXPECT_EQ(std::string(m[7]), "");
+        } else {
+            std::snprintf(text, sizeof text, "%s %04X", sop.c_str(), std::stoi(m[6]));
+            packet += text;
+            std::istringstream objects(m[7]);
+            std::string value;
+            while (std::getline(objects, value, ',')) {
+                std::snprintf(text, sizeof text, " %08lX", std::stoul(value));
+                packet += text;
+            }
+        }
+        lines.push_back(packet);
+    }
+    return lines;
+}
+
+std::vector<std::string> ExpectedLines(const std::string& name) {
+    std::ifstream in(kSource / "captures" / (name + ".expected"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(Cli, DecodeJsonFindsTheExpectedPackets) {
+    for (const char* name : kCaptures) {
+        SCOPED_TRACE(name);
+        CliRun run = RunCli({"decode", "--json", CapturePath(name)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(PacketLinesFromJson(run.out), ExpectedLines(name));
+    }
+}
+
+TEST(Cli, DecodePrintsTheCopyAllTextOfTheGoldenFiles) {
+    for (const char* name : kCaptures) {
+        SCOPED_TRACE(name);
+        CliRun run = RunCli({"decode", CapturePath(name)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, ReadBytes(kSource / "tests" / "engine" / "golden" / (std::string(name) + ".txt")));
+    }
+}
+
+TEST(Cli, TreePrintsTheAnalysisTreeOfOnePacket) {
+    CaptureReadResult read = ReadCaptureFile(CapturePath("negotiation-20v"));
+    ASSERT_TRUE(read.Ok());
+    TCaptureRecord record = BuildCaptureRecord(read.Capture);
+    ASSERT_GE(record.DecodeLists.Packets.size(), 6u);
+    CliRun run = RunCli({"tree", CapturePath("negotiation-20v"), "6"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, TreeCopyText(BuildAnalysisTree(record.DecodeLists.Packets[5]).Nodes));
+    for (const char* index : {"0", "999", "x"}) {
+        SCOPED_TRACE(index);
+        EXPECT_NE(RunCli({"tree", CapturePath("negotiation-20v"), index}).status, 0);
+    }
+}
+
+TEST(Cli, ExportAndImportKeepTheRawData) {
+    TempFolder folder;
+    const std::string text = (folder / "capture.TXT").string();
+    const std::string pdw = (folder / "back.pdw").string();
+    CliRun exported = RunCli({"export", CapturePath("hard-reset"), text});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(ReadBytes(text).substr(0, 7), "N=PDW\r\n");
+    CliRun imported = RunCli({"import", text, pdw});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    std::string original = ReadBytes(CapturePath("hard-reset"));
+    std::string back = ReadBytes(pdw);
+    ASSERT_EQ(back.size(), original.size());
+    EXPECT_EQ(back.substr(5 + 312), original.substr(5 + 312));
+    EXPECT_EQ(back.substr(0, 10), original.substr(0, 10));  // signature, CcLine, StartLevel
+    EXPECT_EQ(RunCli({"decode", "--json", pdw}).out,
+              RunCli({"decode", "--json", CapturePath("hard-reset")}).out);
+}
+
+TEST(Cli, BadFilesGiveTheProgramsMessageAndWriteNothing) {
+    TempFolder folder;
+    WriteBytes(folder / "bad.txt", "PDW\r\nT=1\r\n");
+    WriteBytes(folder / "number.txt", "N=PDW\r\nT=1..5\r\n");
+    WriteBytes(folder / "other.pdw", "GIF89a");
+    const std::string out = (folder / "out.pdw").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;  // empty: any message
+    };
+    const Case cases[] = {
+        {{"decode", (folder / "bad.txt").string()}, "不是有效的文件\n"},
+        {{"import", (folder / "bad.txt").string(), out}, "不是有效的文件\n"},
+        {{"export", (folder / "number.txt").string(), out},
+         "File Error:" + (folder / "number.txt").string() + "\n"},
+        {{"decode", "--json", (folder / "other.pdw").string()}, ""},
+        {{"tree", (folder / "missing.pdw").string(), "1"}, ""},
+        {{"import", CapturePath("hard-reset"), (folder / "no folder" / "x.pdw").string()},
+         "Save to disk fail.\n"},
+        {{"decode"}, ""},
+        {{"export", CapturePath("hard-reset")}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        CliRun run = RunCli(c.args);
+        EXPECT_NE(run.status, 0);
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_FALSE(run.err.empty());
+        if (!c.err.empty()) {
+            EXPECT_EQ(run.err, c.err);
+        }
+    }
+    EXPECT_EQ(folder.FileNames(), (std::vector<std::string>{"bad.txt", "number.txt", "other.pdw"}));
+}
+
+}  // namespace
+}  // namespace tq
