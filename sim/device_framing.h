@@ -7,10 +7,12 @@
 #include <span>
 #include <vector>
 
+#include "link/report_framing.h"
+
 namespace tq::sim {
 
-inline constexpr size_t kReportSize = 65;  // report id 0, then the 64-byte body
-using Report = std::array<uint8_t, kReportSize>;
+// An input report: report id 0, then the 64-byte body.
+using InputReport = std::array<uint8_t, kReportSize>;
 
 // Longest command the instrument takes (a firmware block is 2060 bytes); a first report that
 // announces more is not a command.
@@ -37,6 +39,6 @@ private:
 // A reply block as input reports: the header body (magic, length, byte-sum checksum, kind) and the
 // payload in 64-byte bodies, the last padded with zeros. An empty payload gets one padding body,
 // which the host's assembler needs to complete it.
-std::vector<Report> EncodeReplyBlock(uint32_t kind, std::span<const uint8_t> payload);
+std::vector<InputReport> EncodeReplyBlock(uint32_t kind, std::span<const uint8_t> payload);
 
 }  // namespace tq::sim

@@ -4,58 +4,37 @@
 #include <cmath>
 #include <cstdio>
 
+#include "link/report_framing.h"
 #include "sim/capture_recorder.h"
 #include "sim/pd_messages.h"
 
 namespace tq::sim {
 namespace {
 
-// Command codes the instrument understands.
-enum Command : uint8_t {
-    kFirmwareBlock = 1,
-    kFirmwareEnd = 2,
-    kFirmwareStart = 3,
-    kBootPictureBlock = 7,
-    kBootPictureEnd = 8,
-    kMeasureRipple = 9,
-    kRequestFixedPdo = 10,
-    kCalibMeasure = 11,
-    kCalibRead = 12,
-    kSinkControl = 13,
-    kDeviceInfo = 15,
-    kRequestPps = 16,
-    kSetEndTime = 17,
-    kReadFusb302 = 18,
-    kMeasureLoadVoltage = 19,
-    kCalibWrite = 20,
-    kScreenSetupWrite = 21,
-    kScreenSetupRead = 22,
-};
-
 // The smallest payload each command needs; commands whose single byte carries no meaning need none.
 size_t MinimumPayload(uint8_t code) {
     switch (code) {
-        case kFirmwareBlock:
+        case cmdFirmwareBlock:
             return 12 + kBlockBytes;
-        case kBootPictureBlock:
+        case cmdBootPictureBlock:
             return 4 + kBlockBytes;
-        case kBootPictureEnd:
+        case cmdBootPictureEnd:
             return 2;
-        case kRequestFixedPdo:
+        case cmdRequestFixedPdo:
             return 8;
-        case kCalibMeasure:
+        case cmdCalibMeasure:
             return 1;
-        case kSinkControl:
+        case cmdSinkControl:
             return 1;
-        case kDeviceInfo:
+        case cmdDeviceInfo:
             return 4;
-        case kRequestPps:
+        case cmdRequestPps:
             return 12;
-        case kSetEndTime:
+        case cmdSetEndTime:
             return 4;
-        case kCalibWrite:
+        case cmdCalibWrite:
             return 24;
-        case kScreenSetupWrite:
+        case cmdScreenSetupWrite:
             return 2;
         default:
             return 0;
@@ -69,9 +48,6 @@ constexpr SimMicros kBootMessageDelay = 50000;
 constexpr int kRippleSamples = 500;
 constexpr uint8_t kCaptureLineLevel = 1;  // the host starts the first interval at the other level
 
-uint32_t U32(std::span<const uint8_t> b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
 void PutU32(std::vector<uint8_t>& b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
@@ -133,7 +109,7 @@ void InstrumentCore::Send(SimMicros due, uint32_t kind, std::vector<uint8_t> pay
 void InstrumentCore::SendText(SimMicros due, const std::string& text) {
     std::vector<uint8_t> payload(text.begin(), text.end());
     payload.push_back(0);
-    Send(due, kKindDebugText, std::move(payload));
+    Send(due, pktDebugText, std::move(payload));
 }
 
 SimMicros InstrumentCore::PortFree(SimMicros now) const {
@@ -147,7 +123,7 @@ void InstrumentCore::QueueCapture(const PlannedExchange& ex) {
         RecordExchange(ex, end, Bench.Vbus(), Config.Seed + 7919u * ++CaptureCount);
     stream.insert(stream.end(), raw.begin(), raw.end());
     for (auto& fragment : CaptureFragments(stream, 0, kCaptureLineLevel)) {
-        Send(end, kKindCaptureFragment, std::move(fragment));
+        Send(end, pktCaptureFragment, std::move(fragment));
     }
     BusyUntil = std::max(BusyUntil, end);
 }
@@ -159,75 +135,76 @@ void InstrumentCore::HandleCommand(uint8_t code, std::span<const uint8_t> payloa
                             " bytes, " + std::to_string(MinimumPayload(code)) + " needed");
         return;
     }
-    if (Firmware.Active() && code != kFirmwareBlock && code != kFirmwareEnd && code != kFirmwareStart &&
-        code != kDeviceInfo) {
+    if (Firmware.Active() && code != cmdFirmwareBlock && code != cmdFirmwareEnd && code != cmdFirmwareStart &&
+        code != cmdDeviceInfo) {
         return;  // the update loader listens to nothing else
     }
     switch (code) {
-        case kFirmwareStart:
+        case cmdFirmwareStart:
             if (!Firmware.Active()) {
                 Firmware.Start();
                 SendText(reply, "update mode");
             }
             break;
-        case kFirmwareBlock:
+        case cmdFirmwareBlock:
             FirmwareBlock(payload, now);
             break;
-        case kFirmwareEnd:
+        case cmdFirmwareEnd:
             FirmwareEnd(now);
             break;
-        case kBootPictureBlock:
+        case cmdBootPictureBlock:
             BootPictureBlock(payload, now);
             break;
-        case kBootPictureEnd:
+        case cmdBootPictureEnd:
             BootPictureEnd(static_cast<uint16_t>(payload[0] | payload[1] << 8), now);
             break;
-        case kMeasureRipple:
+        case cmdMeasureRipple:
             MeasureRipple(now);
             break;
-        case kRequestFixedPdo:
-            RequestPower(FixedRdo(static_cast<int>(U32(payload, 0)), static_cast<int>(U32(payload, 4))), now);
+        case cmdRequestFixedPdo:
+            RequestPower(
+                FixedRdo(static_cast<int>(LoadU32(payload, 0)), static_cast<int>(LoadU32(payload, 4))), now);
             break;
-        case kRequestPps:
-            RequestPower(PpsRdo(static_cast<int>(U32(payload, 0)), static_cast<int>(U32(payload, 8)),
-                                static_cast<int>(U32(payload, 4))),
+        case cmdRequestPps:
+            RequestPower(PpsRdo(static_cast<int>(LoadU32(payload, 0)), static_cast<int>(LoadU32(payload, 8)),
+                                static_cast<int>(LoadU32(payload, 4))),
                          now);
             break;
-        case kCalibMeasure:
+        case cmdCalibMeasure:
             CalibMeasure(payload[0], now);
             break;
-        case kCalibRead: {
+        case cmdCalibRead: {
             std::vector<uint8_t> values;
             for (int32_t v : Flash.Calibration) PutU32(values, static_cast<uint32_t>(v));
-            Send(reply, kKindCalibValues, std::move(values));
+            Send(reply, pktCalibValues, std::move(values));
             break;
         }
-        case kCalibWrite:
+        case cmdCalibWrite:
             for (size_t i = 0; i < Flash.Calibration.size(); ++i) {
-                Flash.Calibration[i] = static_cast<int32_t>(U32(payload, 4 * i));
+                Flash.Calibration[i] = static_cast<int32_t>(LoadU32(payload, 4 * i));
             }
             SendText(reply, "calibration stored");
             break;
-        case kSinkControl:
+        case cmdSinkControl:
             SinkControl(payload[0], now);
             break;
-        case kDeviceInfo:
-            DeviceInfo(U32(payload, 0), now);
+        case cmdDeviceInfo:
+            DeviceInfo(LoadU32(payload, 0), now);
             break;
-        case kSetEndTime:
-            EndTime = std::min(U32(payload, 0), kMaxEndTimeMs);
+        case cmdSetEndTime:
+            EndTime = std::min(LoadU32(payload, 0), kMaxEndTimeMs);
             break;
-        case kReadFusb302:
+        case cmdReadFusb302:
             SendText(reply, "FUSB302 ID=0x91 SW0=0x07 SW1=0x25 MEAS=0x31 CTRL0=0x04 STATUS0=0x83");
             break;
-        case kMeasureLoadVoltage:
+        case cmdMeasureLoadVoltage:
             SendText(reply, Format("load voltage %.3f V", Meter.Read(Bench, now).VbusMv / 1000.0));
             break;
-        case kScreenSetupWrite:
+        case cmdScreenSetupWrite:
             Flash.ScreenSetup = {payload[0], payload[1]};
             break;
-        case kScreenSetupRead:
-            Send(reply, kKindScreenSetup, {Flash.ScreenSetup[0], Flash.ScreenSetup[1]});
+        case cmdScreenSetupRead:
+            Send(reply, pktScreenSetup, {Flash.ScreenSetup[0], Flash.ScreenSetup[1]});
             break;
         default:
             SendText(reply, "unknown command " + std::to_string(code));
@@ -253,7 +230,7 @@ void InstrumentCore::SinkControl(uint8_t action, SimMicros now) {
             for (uint32_t vdo : {id.IdHeaderVdo, id.CertStatVdo, id.ProductVdo, id.CableVdo})
                 PutU32(payload, vdo);
             payload.insert(payload.end(), {0, 1, 0, 0});  // byte 17: the Cable VDO is valid
-            Send(ex.LastMessageEnd + Config.ReplyLatency, kKindEMarker, std::move(payload));
+            Send(ex.LastMessageEnd + Config.ReplyLatency, pktEMarker, std::move(payload));
             QueueCapture(ex);
             note = "e-Marker read";
             break;
@@ -277,8 +254,8 @@ void InstrumentCore::DeviceInfo(uint32_t nonce, SimMicros now) {
                                id.DeviceId[1], id.DeviceId[2],  id.HardwareVersion,
                                id.BiosVersion, id.FirmwareDate, id.FirmwareChecksum};
     std::vector<uint8_t> payload;
-    for (uint32_t w : words) PutU32(payload, (w ^ nonce) + Config.InfoKey);
-    Send(now + Config.ReplyLatency, kKindDeviceInfo, std::move(payload));
+    for (uint32_t w : words) PutU32(payload, MaskDeviceInfoWord(w, nonce, Config.InfoKey));
+    Send(now + Config.ReplyLatency, pktDeviceInfo, std::move(payload));
 }
 
 void InstrumentCore::CalibMeasure(uint8_t quantity, SimMicros now) {
@@ -291,7 +268,7 @@ void InstrumentCore::CalibMeasure(uint8_t quantity, SimMicros now) {
     const int32_t values[3] = {r.VbusMv, r.CurrentMa, 2};
     std::vector<uint8_t> payload = {quantity, 0, 0, 0};
     PutU32(payload, static_cast<uint32_t>(values[quantity]));
-    Send(now + Config.ReplyLatency, kKindCalibValue, std::move(payload));
+    Send(now + Config.ReplyLatency, pktCalibValue, std::move(payload));
 }
 
 void InstrumentCore::MeasureRipple(SimMicros now) {
@@ -310,7 +287,7 @@ void InstrumentCore::MeasureRipple(SimMicros now) {
         payload.push_back(static_cast<uint8_t>(mv));
         payload.push_back(static_cast<uint8_t>(mv >> 8));
     }
-    Send(now + Config.ReplyLatency, kKindSamples, std::move(payload));
+    Send(now + Config.ReplyLatency, pktSamples, std::move(payload));
     SendText(now + Config.ReplyLatency, "ripple " + std::to_string(high - low) + " mVpp");
 }
 
@@ -345,7 +322,7 @@ void InstrumentCore::TakeDue(SimMicros now, std::vector<TimedBlock>& out) {
             if (now - NextLiveReading >= period) NextLiveReading += (now - NextLiveReading) / period * period;
             if (!Firmware.Active()) {
                 const auto payload = Meter.Read(Bench, NextLiveReading).Payload();
-                out.push_back({NextLiveReading, kKindLiveReadings, {payload.begin(), payload.end()}});
+                out.push_back({NextLiveReading, pktLiveReadings, {payload.begin(), payload.end()}});
             }
             NextLiveReading += period;
             continue;

@@ -10,22 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "link/device_info.h"
 #include "sim/bench_port.h"
 #include "sim/live_readings.h"
 #include "sim/maintenance_checks.h"
 
 namespace tq::sim {
-
-// Reply kinds the instrument sends.
-inline constexpr uint32_t kKindDebugText = 3;
-inline constexpr uint32_t kKindLiveReadings = 6;
-inline constexpr uint32_t kKindCalibValue = 7;
-inline constexpr uint32_t kKindCalibValues = 8;
-inline constexpr uint32_t kKindSamples = 9;
-inline constexpr uint32_t kKindCaptureFragment = 10;
-inline constexpr uint32_t kKindEMarker = 11;
-inline constexpr uint32_t kKindScreenSetup = 14;
-inline constexpr uint32_t kKindDeviceInfo = 17;
 
 // Capture fragments carry at most this many capture bytes, more only when a capture would
 // otherwise need more than 256 fragments (the tag is one byte).
@@ -49,7 +39,7 @@ struct InstrumentConfig {
     SimMicros LiveReadingsPeriod = 200000;
     SimMicros ReplyLatency = 1000;  // from a command to its answer
     InstrumentIdentity Identity;
-    uint32_t InfoKey = 0;  // masks the device information (the program's constant)
+    uint32_t InfoKey = kDefaultInfoKey;  // masks the device information; the program's key
 };
 
 struct TimedBlock {

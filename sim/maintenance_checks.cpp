@@ -4,15 +4,11 @@
 #include <cstdio>
 #include <utility>
 
+#include "link/report_framing.h"
+
 namespace tq::sim {
 namespace {
 
-uint32_t U32(std::span<const uint8_t> b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-uint16_t U16(std::span<const uint8_t> b, size_t at) {
-    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
-}
 void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -44,8 +40,8 @@ bool FirmwareReceiver::AddBlock(std::span<const uint8_t> payload, uint32_t seria
         error = "firmware block of " + std::to_string(payload.size()) + " bytes";
         return false;
     }
-    const uint32_t address = U32(payload, 0);
-    const uint32_t mask = U32(payload, 8);
+    const uint32_t address = LoadU32(payload, 0);
+    const uint32_t mask = LoadU32(payload, 8);
     const uint32_t offset = address - kFlashBase;  // wraps far out of range below the flash
     if (address < kFlashBase || offset < kFirstSentOffset || offset % kBlockBytes != 0 ||
         offset > kFlashSize - kBlockBytes) {
@@ -53,7 +49,7 @@ bool FirmwareReceiver::AddBlock(std::span<const uint8_t> payload, uint32_t seria
         return false;
     }
     for (uint32_t i = 0; i < kBlockBytes / 4; ++i) {
-        const uint32_t sent = U32(payload, 12 + 4 * i);
+        const uint32_t sent = LoadU32(payload, 12 + 4 * i);
         PutU32(Image, offset + 4 * i, (sent - serial) ^ mask);
     }
     BlockSeen[offset / kBlockBytes] = true;
@@ -67,8 +63,8 @@ CheckResult FirmwareReceiver::Finish() {
         return r;
     }
     InUpdateMode = false;
-    const uint32_t sentLength = U32(Image, kLengthOffset);
-    const uint32_t stated = U32(Image, kChecksumOffset);
+    const uint32_t sentLength = LoadU32(Image, kLengthOffset);
+    const uint32_t stated = LoadU32(Image, kChecksumOffset);
     if (sentLength < kChecksumOffset + 4 - kFirstSentOffset || sentLength > kFlashSize - kFirstSentOffset) {
         r.Message = "firmware length " + Hex32(sentLength) + " not valid";
         return r;
@@ -82,7 +78,7 @@ CheckResult FirmwareReceiver::Finish() {
     }
     uint32_t sum = 0;
     for (uint32_t at = kFirstSentOffset; at < end && at + 4 <= kFlashSize; at += 4) {
-        if (at != kChecksumOffset) sum += U32(Image, at);
+        if (at != kChecksumOffset) sum += LoadU32(Image, at);
     }
     if (sum != stated) {
         r.Message = "firmware checksum " + Hex32(sum) + " differs from " + Hex32(stated);
@@ -99,7 +95,7 @@ bool BootPictureReceiver::AddBlock(std::span<const uint8_t> payload, std::string
         error = "boot picture block of " + std::to_string(payload.size()) + " bytes";
         return false;
     }
-    const uint32_t index = U32(payload, 0);
+    const uint32_t index = LoadU32(payload, 0);
     if (index >= BlockSeen.size()) {
         error = "boot picture block " + std::to_string(index) + " beyond 128 KiB";
         return false;
@@ -138,13 +134,13 @@ bool CheckBootPicture(std::span<const uint8_t> bytes, uint32_t& width, uint32_t&
         error = "no head";
         return false;
     }
-    width = U32(bytes, 0);
-    height = U32(bytes, 4);
+    width = LoadU32(bytes, 0);
+    height = LoadU32(bytes, 4);
     if (width == 0 || height == 0 || width > kMaxPictureWidth || height > kMaxPictureHeight) {
         error = "size " + std::to_string(width) + "x" + std::to_string(height);
         return false;
     }
-    if (U32(bytes, 8) != 0) {
+    if (LoadU32(bytes, 8) != 0) {
         error = "head word 2 not zero";
         return false;
     }
@@ -156,7 +152,7 @@ bool CheckBootPicture(std::span<const uint8_t> bytes, uint32_t& width, uint32_t&
             error = "runs end after " + std::to_string(covered) + " of " + std::to_string(pixels) + " pixels";
             return false;
         }
-        const uint16_t head = U16(bytes, at);
+        const uint16_t head = LoadU16(bytes, at);
         const uint32_t count = head & 0x7FFF;
         const size_t words = (head & 0x8000) ? 1 : count;
         if (count == 0) {

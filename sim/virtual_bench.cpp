@@ -29,12 +29,29 @@ bool VirtualBench::IsPluggedIn(uint32_t session) const {
     return SessionAlive(session);
 }
 
+bool VirtualBench::Claim(uint32_t session) {
+    std::lock_guard lock(Mutex);
+    if (!SessionAlive(session) || Claimed) return false;
+    Claimed = true;
+    return true;
+}
+
+bool VirtualBench::IsClaimed() const {
+    std::lock_guard lock(Mutex);
+    return Claimed;
+}
+
+void VirtualBench::Release(uint32_t session) {
+    std::lock_guard lock(Mutex);
+    if (session == CurrentSession) Claimed = false;
+}
+
 void VirtualBench::Pump(SimMicros now) {
     DueScratch.clear();
     Core.TakeDue(now, DueScratch);
     for (const TimedBlock& block : DueScratch) {
-        if (block.Kind == kKindLiveReadings && Outbox.size() > Timing.LiveReadingsBacklog) continue;
-        for (const Report& report : EncodeReplyBlock(block.Kind, block.Payload)) {
+        if (block.Kind == pktLiveReadings && Outbox.size() > Timing.LiveReadingsBacklog) continue;
+        for (const InputReport& report : EncodeReplyBlock(block.Kind, block.Payload)) {
             LastRelease = std::max(block.Due, LastRelease + Timing.ReportInterval);
             Outbox.push_back({LastRelease, report});
         }
@@ -91,6 +108,7 @@ void VirtualBench::Replug() {
         std::lock_guard lock(Mutex);
         if (Plugged || Closed) return;
         Plugged = true;
+        Claimed = false;
         ++CurrentSession;
         const SimMicros now = SimNow(Clock::now());
         Core.PowerUp(now);

@@ -34,6 +34,11 @@ public:
     uint32_t Session() const;
     bool IsPluggedIn(uint32_t session) const;
 
+    // One claim at a time, for the current session; a re-plug ends it.
+    bool Claim(uint32_t session);
+    bool IsClaimed() const;
+    void Release(uint32_t session);
+
     // Waits up to timeoutMs (negative: without limit) for the next input report and copies at most
     // size bytes of its 65 (report id 0 first). Returns the bytes copied, 0 on time-out, -1 when the
     // session is over.
@@ -70,12 +75,13 @@ private:
     CommandParser Parser;
     struct QueuedReport {
         SimMicros Release;
-        Report Bytes;
+        InputReport Bytes;
     };
     std::deque<QueuedReport> Outbox;
     SimMicros LastRelease = 0;
     bool Plugged = false;
     bool Closed = false;  // after Shutdown nothing plugs in again
+    bool Claimed = false;
     uint32_t CurrentSession = 0;
     std::vector<TimedBlock> DueScratch;
 };

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SimMicros now = 0;
     const std::span<const uint8_t> input(data, size);
     for (size_t at = 0; at < input.size(); at += kReportSize) {
-        Report report{};
+        InputReport report{};
         const auto part = input.subspan(at, std::min(kReportSize, input.size() - at));
         std::copy(part.begin(), part.end(), report.begin());
         if (auto command = parser.Feed(report)) core.HandleCommand(command->Code, command->Payload, now);

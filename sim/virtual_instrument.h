@@ -1,0 +1,73 @@
+#pragma once
+// The virtual TQ-740 behind the HidController interface: the program claims it, reads its input
+// reports and writes commands exactly as with a real instrument, and cannot tell the difference.
+// It behaves like a bench with a charger plugged into the instrument (see sim/bench_port.h and
+// sim/instrument_core.h). Tests and the command-line tool pull and re-plug its USB cable.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "link/device_info.h"
+#include "link/hid_controller.h"
+#include "sim/instrument_core.h"
+
+namespace tq {
+
+namespace sim {
+class VirtualBench;
+}
+
+struct VirtualInstrumentOptions {
+    bool StartPluggedIn = true;  // the USB cable is in when the controller is made
+    bool StartAttached = true;   // Rd on CC1 at power-up: a capture arrives without any command
+    // Simulated time runs this many times faster than the steady clock (tests use 10 or more; all
+    // bench timings, live-reading periods and report pacing shrink with it).
+    double TimeScale = 1.0;
+    uint32_t Seed = 1;  // the same seed and commands give the same readings and captures
+    uint32_t InfoKey = kDefaultInfoKey;
+    sim::InstrumentIdentity Identity;   // serial, device id, versions, firmware checksum
+    int64_t ReplyLatencyMicros = 1000;  // simulated time from a command to its answer
+    int64_t LiveReadingsPeriodMicros = 200000;
+    // The USB identity it shows; tests of the device filter change them.
+    uint16_t VendorId = kInstrumentVendorId;
+    uint16_t ProductId = kInstrumentProductId;
+    int InputReportLength = kInstrumentReportLength;
+};
+
+class VirtualHidController : public HidController {
+public:
+    explicit VirtualHidController(const VirtualInstrumentOptions& options);
+    ~VirtualHidController() override;
+
+    void SetDeviceChangeHandler(std::function<void()> handler) override;
+    std::unique_ptr<HidDevice> Claim(const std::function<bool(const HidDevice&)>& filter) override;
+
+    // Pulls the USB cable: the claimed device reports unplugged, its reads return -1, queued reports
+    // are lost, and the device-change handler runs (on the calling thread).
+    void Unplug();
+    // Plugs it back in: the instrument powers up anew (Rd attached again when StartAttached; flash
+    // contents kept) as a new device to claim, and the device-change handler runs.
+    void Replug();
+    bool IsPluggedIn() const;
+
+    // What the instrument holds in its flash, for tests.
+    sim::InstrumentIdentity Identity() const;
+    std::array<uint8_t, 2> ScreenSetup() const;
+    std::array<int32_t, 6> Calibration() const;
+    uint32_t EndTimeMs() const;
+
+private:
+    void NotifyDeviceChange();
+
+    const VirtualInstrumentOptions Options;
+    std::shared_ptr<sim::VirtualBench> Bench;  // devices share it and may outlive the controller
+    std::recursive_mutex HandlerMutex;         // held during every call of the handler
+    std::function<void()> Handler;
+};
+
+std::unique_ptr<VirtualHidController> CreateVirtualHidController(
+    const VirtualInstrumentOptions& options = {});
+
+}  // namespace tq
