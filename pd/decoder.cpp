@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <utility>
 
 #include "pd/message_catalogue.h"
@@ -89,13 +90,11 @@ std::string HexLabel(std::string_view prefix, uint32_t value, int digits) {
 }
 
 std::string ObjectLabel(int index, uint32_t value) {
-    char prefix[8];
-    size_t n = 0;
-    prefix[n++] = '[';
-    if (index >= 10) prefix[n++] = static_cast<char>('0' + index / 10 % 10);
-    prefix[n++] = static_cast<char>('0' + index % 10);
-    prefix[n++] = ']';
-    return HexLabel(std::string_view(prefix, n), value, 8);
+    char prefix[16];
+    prefix[0] = '[';
+    char* end = std::to_chars(prefix + 1, prefix + sizeof prefix - 1, index).ptr;
+    *end++ = ']';
+    return HexLabel(std::string_view(prefix, static_cast<size_t>(end - prefix)), value, 8);
 }
 
 // Interval from edge a to edge b. Times of a damaged capture may wrap past 2^31; the difference

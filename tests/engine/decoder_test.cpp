@@ -267,6 +267,7 @@ TEST(DecoderPackets, ObjectCountMismatch) {
     const uint32_t crcTwoSent = PdCrc32(EncodedMessage{0, 0x31A1, {a, b}});
     const Case cases[] = {
         {"one fewer", 0x21A1, {a, b, c}, {a, b}},
+        {"twelve sent, seven counted", 0x71A1, {a, b, c, a, b, c, a, b, c, a, b, c}, {a, b, c, a, b, c, a}},
         {"one more: the CRC is the last", 0x31A1, {a, b}, {a, b, crcTwoSent}},
         {"three more: missing ones are 0",
          0x51A1,
@@ -285,7 +286,10 @@ TEST(DecoderPackets, ObjectCountMismatch) {
         for (size_t i = 0; i < cs.objects.size(); ++i) EXPECT_EQ(p.Objects[i], cs.objects[i]) << cs.name << i;
         for (size_t i = cs.objects.size(); i < p.Objects.size(); ++i) EXPECT_EQ(p.Objects[i], 0u);
         // Every received word is kept, also those that belong to no object.
-        EXPECT_EQ(lists.Words.size(), 2 + cs.sent.size() + 1) << cs.name;
+        ASSERT_EQ(lists.Words.size(), 2 + cs.sent.size() + 1) << cs.name;
+        for (size_t i = 0; i < cs.sent.size(); ++i) {
+            EXPECT_EQ(lists.Words[2 + i].Label, "[" + std::to_string(i) + "]" + Hex8(cs.sent[i])) << cs.name;
+        }
     }
 }
 
