@@ -50,9 +50,10 @@ public:
     // SetDeviceChangeHandler returns after setting an empty handler, no call is running any more.
     virtual void SetDeviceChangeHandler(std::function<void()> handler) = 0;
 
-    // Offers each present device that is not claimed yet to the filter (the device is opened for
-    // the offer) and returns the first one the filter accepts, claimed until it is destroyed.
-    // Returns nullptr when the filter accepts none.
+    // Offers each present device that is not claimed yet to the filter and returns the first one
+    // the filter accepts (and that can be opened), claimed until it is destroyed. The filter looks
+    // at the identity, report length and path only; the offered device is not open yet. Returns
+    // nullptr when none is accepted.
     virtual std::unique_ptr<HidDevice> Claim(const std::function<bool(const HidDevice&)>& filter) = 0;
 };
 

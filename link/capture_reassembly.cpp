@@ -1,0 +1,75 @@
+#include "link/capture_reassembly.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+#include "link/report_framing.h"
+
+namespace tq {
+
+std::optional<CaptureFragment> ParseCaptureFragment(std::span<const uint8_t> payload) {
+    if (payload.size() < kFragmentHeaderSize) return std::nullopt;
+    CaptureFragment fragment;
+    fragment.CcLine = payload[0];
+    fragment.Tag = payload[1];
+    fragment.End = payload[2];
+    fragment.LineLevel = payload[3];
+    fragment.Size = LoadU16(payload, 4);
+    const size_t present = std::min<size_t>(fragment.Size, payload.size() - kFragmentHeaderSize);
+    fragment.Data = payload.subspan(kFragmentHeaderSize, present);
+    return fragment;
+}
+
+std::string FragmentDebugLine(const CaptureFragment& f) {
+    return "Tag = " + std::to_string(f.Tag) + "  CC = " + std::to_string(f.CcLine) +
+           "   End = " + std::to_string(f.End) + " Size = " + std::to_string(f.Size);
+}
+
+void CaptureStream::Write(std::span<const uint8_t> data) {
+    const size_t end = static_cast<size_t>(position_) + data.size();
+    if (bytes_.size() < end) bytes_.resize(end);
+    std::copy(data.begin(), data.end(), bytes_.begin() + position_);
+    position_ = static_cast<uint32_t>(end);
+}
+
+bool CaptureStream::Take(const CaptureFragment& fragment) {
+    if (fragment.Tag == 0) {
+        position_ = 0;
+        counter_ = 1;
+    } else if (fragment.Tag == counter_) {
+        ++counter_;  // after tag 255 it is 256, which no tag equals
+    } else {
+        counter_ = 0;  // out of sequence: the rest of this capture is dropped too
+        return false;
+    }
+    Write(fragment.Data);
+    return fragment.End != 0;
+}
+
+void CaptureReassembly::HandleFragment(std::span<const uint8_t> payload, LinkEvents& events) {
+    std::optional<CaptureFragment> fragment = ParseCaptureFragment(payload);
+    if (!fragment) return;
+    events.OnDebugLine(FragmentDebugLine(*fragment));
+    if (fragment->CcLine > 1) return;
+    CaptureStream& stream = streams_[fragment->CcLine];
+    if (stream.Take(*fragment)) {
+        const std::span<const uint8_t> block = stream.Block();
+        stream.Rewind();  // the block stays readable: only the position moves
+        events.OnCaptureBlock(block, payload);
+    }
+    events.OnCaptureGauge(fragment->CcLine, stream.Position());
+}
+
+std::optional<TStoredCapture> ReceivedCapture(std::span<const uint8_t> block,
+                                              std::span<const uint8_t> lastPayload,
+                                              const ReceiveOptions& options) {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
+    return CaptureFromBlock(block, lastPayload, options, local, static_cast<int>(sinceEpoch.count() % 1000));
+}
+
+}  // namespace tq

@@ -1,0 +1,154 @@
+#include "link/instrument_link.h"
+
+#include <vector>
+
+#include "app/instance_lock.h"
+#include "link/millisecond_tick.h"
+
+namespace tq {
+
+bool IsInstrument(const HidDevice& device) {
+    return device.VendorId() == kInstrumentVendorId && device.ProductId() == kInstrumentProductId &&
+           device.InputReportLength() == kInstrumentReportLength;
+}
+
+InstrumentLink::InstrumentLink(HidController& controller, LinkEvents& events, PostToOwner post,
+                               LinkOptions options)
+    : controller_(controller),
+      events_(events),
+      post_(std::move(post)),
+      options_(std::move(options)),
+      deviceLock_(options_.LockFolder.empty() ? UserRuntimeFolder() : options_.LockFolder),
+      replies_(events) {}
+
+InstrumentLink::~InstrumentLink() {
+    Stop();
+    ReleaseDevice();
+}
+
+void InstrumentLink::PostGuarded(Task task) {
+    post_([alive = std::weak_ptr<int>(alive_), task = std::move(task)] {
+        if (alive.lock()) task();  // runs on the owner thread, where the link is destroyed
+    });
+}
+
+void InstrumentLink::Start() {
+    controller_.SetDeviceChangeHandler([this] { PostGuarded([this] { HidCtlDeviceChange(); }); });
+}
+
+void InstrumentLink::Stop() {
+    controller_.SetDeviceChangeHandler({});
+    StopReader();
+}
+
+ConnectionState InstrumentLink::State() const {
+    if (!claimed_) return ConnectionState::NotConnected;
+    return deviceInUse_ ? ConnectionState::InUse : ConnectionState::Connected;
+}
+
+void InstrumentLink::HidCtlDeviceChange() {
+    if (claimed_ && !claimed_->IsPluggedIn()) ReleaseDevice();
+    if (claimed_) return;  // the change concerned another device
+
+    claimed_ = controller_.Claim([](const HidDevice& device) { return IsInstrument(device); });
+    if (!claimed_) {
+        events_.OnConnectionState(ConnectionState::NotConnected);
+        return;
+    }
+    deviceInUse_ = false;
+    if (deviceLock_.Acquire() == DeviceLock::Outcome::InUse) {
+        // Another copy uses the instrument: it stays claimed here, but nothing is read or sent.
+        deviceInUse_ = true;
+        events_.OnConnectionState(ConnectionState::InUse);
+        return;
+    }
+    StartReader();
+    events_.OnConnectionState(ConnectionState::Connected);
+}
+
+void InstrumentLink::ReleaseDevice() {
+    StopReader();
+    deviceLock_.Release();
+    claimed_.reset();
+    deviceInUse_ = false;
+    deviceInfo_ = TDeviceInfo{};  // read again after the next connection
+}
+
+void InstrumentLink::StartReader() {
+    reader_ = std::make_unique<TDevInThread>(*claimed_, transactions_, [this](const ReportBody& body) {
+        PostGuarded([this, body] { ReceiveReport(body); });
+    });
+}
+
+void InstrumentLink::StopReader() {
+    reader_.reset();
+}
+
+void InstrumentLink::ReceiveReport(const ReportBody& body) {
+    liveAssembler_.FeedReport(body);
+    if (!liveAssembler_.Complete()) return;
+    liveAssembler_.ClearComplete();
+    // A copy: a window that runs a nested event loop inside a handler may feed the next report.
+    const std::span<const uint8_t> payload = liveAssembler_.Payload();
+    const std::vector<uint8_t> copy(payload.begin(), payload.end());
+    replies_.HandleReply(liveAssembler_.Kind(), copy);
+}
+
+bool InstrumentLink::SendCommand(uint8_t code, std::span<const uint8_t> payload) {
+    const size_t reports = CommandReportCount(payload.size());
+    for (size_t i = 0; i < reports; ++i) {
+        if (!claimed_ || !reader_) return false;
+        const OutputReport report = CommandReport(code, payload, i);
+        claimed_->Write(report.data(), report.size());  // the write's own result is not looked at
+    }
+    return true;
+}
+
+bool InstrumentLink::WaitForReply(uint32_t kind, std::span<uint8_t> destination, uint32_t timeoutMs) {
+    return transactions_.WaitForReply(kind, destination, timeoutMs);
+}
+
+bool InstrumentLink::Transact(const LinkCommand& request, uint32_t replyKind, std::span<uint8_t> destination,
+                              size_t* copied) {
+    if (!reader_) return false;
+    transactions_.Begin();
+    SendCommand(request);
+    const bool replied =
+        transactions_.WaitForReply(replyKind, destination, options_.TransactionTimeoutMs, copied);
+    transactions_.End();
+    return replied;
+}
+
+bool InstrumentLink::ReadDeviceInfo() {
+    const uint32_t nonce = MillisecondTick();
+    LinkCommand request{cmdDeviceInfo, {}};
+    for (int i = 0; i < 4; ++i) request.Payload.push_back(static_cast<uint8_t>(nonce >> (8 * i)));
+    std::array<uint8_t, kDeviceInfoReplySize> reply{};
+    if (!Transact(request, pktDeviceInfo, reply)) return false;
+    deviceInfo_ = UnmaskDeviceInfo(reply, nonce, options_.InfoKey);
+    return true;
+}
+
+ScreenSetupRead InstrumentLink::ReadScreenSetup() {
+    ScreenSetupRead read;
+    if (!reader_) return read;
+    const LinkCommand request{cmdScreenSetupRead, {kScreenSetupReadRequest}};
+    read.Result = Transact(request, pktScreenSetup, read.Value) ? ScreenSetupRead::Status::Read
+                                                                : ScreenSetupRead::Status::NoReply;
+    return read;
+}
+
+bool InstrumentLink::WriteScreenSetup(const ScreenSetup& setup) {
+    return SendCommand(cmdScreenSetupWrite, setup);
+}
+
+void InstrumentLink::SetEndTimeFromText(std::string_view text) {
+    endTime_ = EndTimeFromText(text);
+    SendEndTime();
+}
+
+bool InstrumentLink::SendEndTime() {
+    return SendCommand(EndTimeCommand(endTime_));
+}
+
+}  // namespace tq

@@ -1,0 +1,131 @@
+#pragma once
+// The instrument link without windows: claims the instrument when the device set changes (with the
+// device lock "TQ-740Device"), runs its reader thread, sends commands, runs request/reply
+// transactions, and turns the blocks that arrive on their own into LinkEvents calls.
+//
+// Threads: everything here is called on one owner thread (the GUI thread), except that the reader
+// thread and the HID controller hand their work over through the owner's PostToOwner, which must
+// queue the call for the owner thread and may be called from any thread.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "app/connection_status.h"
+#include "link/dev_in_thread.h"
+#include "link/device_info.h"
+#include "link/device_lock.h"
+#include "link/hid_controller.h"
+#include "link/inbound_packets.h"
+#include "link/link_events.h"
+#include "link/report_framing.h"
+#include "link/sink_commands.h"
+#include "link/transaction_channel.h"
+
+namespace tq {
+
+inline constexpr uint32_t kTransactionTimeoutMs = 5000;
+
+struct LinkOptions {
+    uint32_t InfoKey = kDefaultInfoKey;  // the instrument's device-information mask
+    std::filesystem::path LockFolder;    // where the device lock lives; empty: the user's runtime folder
+    uint32_t TransactionTimeoutMs = kTransactionTimeoutMs;
+};
+
+// The device filter: vendor 0x1130, product 0x0960 and an input report length of 65 bytes.
+bool IsInstrument(const HidDevice& device);
+
+// The result of reading the screen setup.
+struct ScreenSetupRead {
+    enum class Status { Read, NotConnected, NoReply } Result = Status::NotConnected;
+    ScreenSetup Value = {};
+};
+
+class InstrumentLink {
+public:
+    using Task = std::function<void()>;
+    using PostToOwner = std::function<void(Task)>;
+
+    // The controller must outlive the link. Nothing happens before Start().
+    InstrumentLink(HidController& controller, LinkEvents& events, PostToOwner post, LinkOptions options = {});
+    InstrumentLink(const InstrumentLink&) = delete;
+    InstrumentLink& operator=(const InstrumentLink&) = delete;
+    // Stops listening and reading, releases the device and the device lock.
+    ~InstrumentLink();
+
+    // Attaches the device-change handler; its first call (at once) looks for the instrument.
+    void Start();
+    // The program closes: device changes are no longer followed and the reader thread stops; the
+    // device stays claimed until the link is destroyed.
+    void Stop();
+
+    // --- owner thread ---
+    // The device set changed: release an unplugged instrument, or claim one if none is held.
+    void HidCtlDeviceChange();
+    // One report body from the reader thread: through the LiveAssembler to HandleReply.
+    void ReceiveReport(const ReportBody& body);
+
+    ConnectionState State() const;
+    bool HasDevice() const { return claimed_ != nullptr; }
+    bool HasReaderThread() const { return reader_ != nullptr; }
+    bool DeviceInUse() const { return deviceInUse_; }
+    const TDeviceInfo& DeviceInfo() const { return deviceInfo_; }
+
+    // Cuts the command into output reports and writes them. False (and the rest unsent) when there
+    // is no device or no reader thread at the time of a report.
+    bool SendCommand(uint8_t code, std::span<const uint8_t> payload);
+    bool SendCommand(const LinkCommand& command) { return SendCommand(command.Code, command.Payload); }
+
+    // One request/reply transaction: TransactionMode on, the request sent, the reply of
+    // `replyKind` awaited (copied up to destination.size() bytes, the count in *copied), then
+    // TransactionMode off. False without a reader thread or without a reply in time.
+    bool Transact(const LinkCommand& request, uint32_t replyKind, std::span<uint8_t> destination,
+                  size_t* copied = nullptr);
+    // Waits for a completed block of `kind` in the TransactionAssembler (inside a transaction).
+    bool WaitForReply(uint32_t kind, std::span<uint8_t> destination, uint32_t timeoutMs);
+
+    // Reads and unmasks DeviceInfo by transaction; on failure DeviceInfo keeps what it held.
+    bool ReadDeviceInfo();
+    ScreenSetupRead ReadScreenSetup();
+    bool WriteScreenSetup(const ScreenSetup& setup);
+
+    // The capture end time: set from edEndTime's text and sent; SendEndTime sends it unchanged.
+    uint32_t EndTime() const { return endTime_; }
+    void SetEndTimeFromText(std::string_view text);
+    bool SendEndTime();
+
+    // For tests and the windows' own checks.
+    const ReplyAssembler& LiveAssembler() const { return liveAssembler_; }
+    TransactionChannel& Transactions() { return transactions_; }
+    const ReplyHandler& Replies() const { return replies_; }
+
+private:
+    void ReleaseDevice();
+    void StartReader();
+    void StopReader();
+    // A call for the owner thread that is dropped once the link is gone.
+    void PostGuarded(Task task);
+
+    HidController& controller_;
+    LinkEvents& events_;
+    PostToOwner post_;
+    LinkOptions options_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+
+    std::unique_ptr<HidDevice> claimed_;  // ClaimedDevice
+    DeviceLock deviceLock_;
+    bool deviceInUse_ = false;
+    TransactionChannel transactions_;
+    std::unique_ptr<TDevInThread> reader_;
+    TDeviceInfo deviceInfo_;
+    uint32_t endTime_ = 0;
+
+    ReplyAssembler liveAssembler_;
+    ReplyHandler replies_;
+};
+
+}  // namespace tq

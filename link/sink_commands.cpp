@@ -1,0 +1,87 @@
+#include "link/sink_commands.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "link/report_framing.h"
+#include "pd/power_objects.h"
+
+namespace tq {
+namespace {
+
+void PutU32(std::vector<uint8_t>& payload, uint32_t value) {
+    for (int i = 0; i < 4; ++i) payload.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+LinkCommand PpsCommand(uint32_t listPosition, uint32_t milliamps, uint32_t millivolts) {
+    LinkCommand command{cmdRequestPps, {}};
+    PutU32(command.Payload, listPosition);
+    PutU32(command.Payload, milliamps);
+    PutU32(command.Payload, millivolts);
+    return command;
+}
+
+}  // namespace
+
+LinkCommand SinkControlCommand(SinkAction action) {
+    return {cmdSinkControl, {static_cast<uint8_t>(action)}};
+}
+
+std::optional<LinkCommand> RequestCommand(uint32_t pdo, uint32_t listPosition) {
+    switch (PdoKind(pdo)) {
+        case TPdoKind::Fixed: {
+            LinkCommand command{cmdRequestFixedPdo, {}};
+            PutU32(command.Payload, listPosition);
+            PutU32(command.Payload, static_cast<uint32_t>(FixedPdoMaxCurrentMa(pdo)));
+            return command;
+        }
+        case TPdoKind::Apdo:
+            return PpsCommand(listPosition, static_cast<uint32_t>(ApdoMaxCurrentMa(pdo)),
+                              static_cast<uint32_t>(ApdoMinVoltageMv(pdo)));
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<LinkCommand> PpsVoltageCommand(uint32_t pdo, uint32_t listPosition, uint32_t millivolts) {
+    if (PdoKind(pdo) != TPdoKind::Apdo) return std::nullopt;
+    return PpsCommand(listPosition, static_cast<uint32_t>(ApdoMaxCurrentMa(pdo)), millivolts);
+}
+
+PpsSliderRange SliderForEntry(uint32_t pdo) {
+    PpsSliderRange range;
+    if (PdoKind(pdo) != TPdoKind::Apdo) return range;
+    range.Visible = true;
+    range.MinValue = ApdoMinVoltageMv(pdo);
+    range.MaxValue = kPpsSliderMaxMv;
+    return range;
+}
+
+uint32_t EndTimeFromText(std::string_view text) {
+    constexpr uint32_t kNotANumber = 500;
+    constexpr int32_t kLongest = 8000;
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return kNotANumber;
+    if (value < 0) return kNotANumber;
+    return static_cast<uint32_t>(std::min(value, kLongest));
+}
+
+LinkCommand EndTimeCommand(uint32_t endTimeMs) {
+    LinkCommand command{cmdSetEndTime, {}};
+    PutU32(command.Payload, endTimeMs);
+    return command;
+}
+
+LinkCommand SingleByteCommand(uint8_t code) {
+    return {code, {0}};
+}
+
+std::string SinkNotConnectedText(int language) {
+    return PickText("仪器未连接!", "儀器未連", "Device disconnected", language);
+}
+
+}  // namespace tq

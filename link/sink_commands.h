@@ -1,0 +1,58 @@
+#pragma once
+// The commands of the PD controller panel and the measurement buttons: attach or detach the Rd
+// pull-down on CC1, read the cable's e-Marker, request a listed power object, set a PPS voltage,
+// and the capture end time. Plain payload builders; InstrumentLink sends them.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "misc/text.h"
+
+namespace tq {
+
+struct LinkCommand {
+    uint8_t Code = 0;
+    std::vector<uint8_t> Payload;
+
+    bool operator==(const LinkCommand&) const = default;
+};
+
+// cmdSinkControl's byte: the Tag of the pressed sink button.
+enum class SinkAction : uint8_t { Detach = 0, Attach = 1, ReadEMarker = 3 };
+
+LinkCommand SinkControlCommand(SinkAction action);
+
+// Double-click on a capability entry (listPosition: 1-based place in the list). A fixed supply
+// asks for its maximum current; a programmable object for its maximum current at its minimum
+// voltage. Nothing for battery and variable objects (they are never listed).
+std::optional<LinkCommand> RequestCommand(uint32_t pdo, uint32_t listPosition);
+
+// The PPS slider moved to `millivolts` with the entry selected. Nothing unless the object is
+// programmable.
+std::optional<LinkCommand> PpsVoltageCommand(uint32_t pdo, uint32_t listPosition, uint32_t millivolts);
+
+// sliderPPS after clicking or requesting an entry: shown from the object's minimum voltage to
+// 21000 mV for a programmable object, hidden for a fixed one.
+struct PpsSliderRange {
+    bool Visible = false;
+    int MinValue = 3000;
+    int MaxValue = 20000;
+};
+inline constexpr int kPpsSliderMaxMv = 21000;
+PpsSliderRange SliderForEntry(uint32_t pdo);
+
+// The capture end time of the text in edEndTime: not a number or negative gives 500, above 8000
+// gives 8000.
+uint32_t EndTimeFromText(std::string_view text);
+LinkCommand EndTimeCommand(uint32_t endTimeMs);
+
+// The hidden measurement buttons: cmdReadFusb302, cmdMeasureLoadVoltage, cmdMeasureRipple, each
+// with one byte that carries no meaning.
+LinkCommand SingleByteCommand(uint8_t code);
+
+// "仪器未连接!": a panel button pressed without an instrument.
+std::string SinkNotConnectedText(int language = CurrentLanguage);
+
+}  // namespace tq
