@@ -58,7 +58,7 @@ void BM_LoadHistory(benchmark::State& state) {
     if (history.Count() != 1000) state.SkipWithError("history did not load");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.Bytes()));
 }
-BENCHMARK(BM_LoadHistory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ParseHistoryInMemory(benchmark::State& state) {
     const HistoryFile& file = TheHistoryFile();
@@ -69,7 +69,7 @@ void BM_ParseHistoryInMemory(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.Bytes()));
 }
-BENCHMARK(BM_ParseHistoryInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseHistoryInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
