@@ -1,5 +1,7 @@
 #include "capture/capture_record.h"
 
+#include <algorithm>
+
 #include "pd/decoder.h"
 
 namespace tq {
@@ -40,7 +42,8 @@ void ExpandRawData(std::span<const uint8_t> raw, std::vector<int32_t>& edgeTimes
                    std::vector<uint16_t>& vbusSamples) {
     edgeTimes.clear();
     vbusSamples.clear();
-    edgeTimes.reserve(kMaxEdgeTimes);
+    // Every record yields at most one edge time: a short capture does not take the full capacity.
+    edgeTimes.reserve(std::min(raw.size() + 1, static_cast<size_t>(kMaxEdgeTimes)));
     edgeTimes.push_back(0);
     const uint8_t* p = raw.data();
     const size_t n = raw.size();

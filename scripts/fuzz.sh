@@ -16,7 +16,6 @@ targets=()
 for src in tests/fuzz/fuzz_*.cpp; do
     targets+=("$(basename "$src" .cpp)")
 done
-cmake --build "$build" --target "${targets[@]}"
 
 # Seeds from the real captures where a target reads what they hold: whole .pdw files for the file
 # readers, their raw parts (after the signature and the 312-byte header) for the raw-data decoder.
@@ -37,6 +36,11 @@ seed_corpus() {
 mkdir -p "$build/findings"
 failed=()
 for name in "${targets[@]}"; do
+    # A target that does not build is a failure too; the others still run.
+    if ! cmake --build "$build" --target "$name"; then
+        failed+=("$name (does not build)")
+        continue
+    fi
     corpus="$build/corpus/$name"
     mkdir -p "$corpus"
     seed_corpus "$name" "$corpus"
@@ -51,7 +55,8 @@ for name in "${targets[@]}"; do
 done
 
 if [ ${#failed[@]} -gt 0 ]; then
-    echo "== findings in: ${failed[*]} (inputs in $build/findings/)"
+    printf "== failed: %s\n" "${failed[@]}"
+    echo "== crashing inputs are in $build/findings/"
     exit 1
 fi
 echo "== no findings"
