@@ -44,9 +44,12 @@ public:
 
     explicit CaptureBuilder(uint32_t seed = 1, double jitterTicks = 0.0);
 
-    // The line stays at its level for ticks (one long interval, merged with the next edge).
+    // The line stays at its level for ticks (one long interval, merged with the next edge). A
+    // capture record holds at most 2^30 - 1 ticks (107 s) between two edges.
     void AddIdle(int32_t ticks);
-    // Preamble (64 bits), SOP ordered set, header, objects, CRC, EOP; 4b5b and BMC.
+    // Preamble (64 bits), SOP ordered set, header, objects, CRC, EOP; 4b5b and BMC. The object
+    // count is not checked against the header, so a test can send a mismatch. After the EOP the
+    // line gets a closing edge, is held for 88 ticks and returns to its idle level.
     void AddMessage(const EncodedMessage& m);
     // 5 = Hard Reset, 6 = Cable Reset: preamble and the four K-codes of the ordered set.
     void AddReset(int32_t sopKind);
