@@ -1,5 +1,7 @@
 #include "sim/virtual_instrument.h"
 
+#include <algorithm>
+
 #include "sim/virtual_bench.h"
 
 namespace tq {
@@ -46,13 +48,17 @@ sim::InstrumentConfig ConfigFrom(const VirtualInstrumentOptions& options) {
     return config;
 }
 
+sim::BenchTiming TimingFrom(const VirtualInstrumentOptions& options) {
+    sim::BenchTiming timing;
+    timing.TimeScale = options.TimeScale > 0 ? options.TimeScale : 1.0;
+    timing.ReportInterval = std::max<int64_t>(options.ReportIntervalMicros, 1);
+    return timing;
+}
+
 }  // namespace
 
 VirtualHidController::VirtualHidController(const VirtualInstrumentOptions& options)
-    : Options(options),
-      Bench(std::make_shared<sim::VirtualBench>(
-          ConfigFrom(options),
-          sim::BenchTiming{.TimeScale = options.TimeScale > 0 ? options.TimeScale : 1.0})) {
+    : Options(options), Bench(std::make_shared<sim::VirtualBench>(ConfigFrom(options), TimingFrom(options))) {
     if (options.StartPluggedIn) Bench->Replug();
 }
 

@@ -30,6 +30,9 @@ struct VirtualInstrumentOptions {
     sim::InstrumentIdentity Identity;   // serial, device id, versions, firmware checksum
     int64_t ReplyLatencyMicros = 1000;  // simulated time from a command to its answer
     int64_t LiveReadingsPeriodMicros = 200000;
+    // Input reports leave one per interval of simulated time (a full-speed interrupt endpoint
+    // polled every millisecond); tests slow it down to catch a capture half delivered.
+    int64_t ReportIntervalMicros = 1000;
     // The USB identity it shows; tests of the device filter change them.
     uint16_t VendorId = kInstrumentVendorId;
     uint16_t ProductId = kInstrumentProductId;
