@@ -1,9 +1,365 @@
 // monitor and sink: the instrument (or the virtual one) without windows.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/capture_record.h"
 #include "cli/commands.h"
+#include "link/instrument_link.h"
+#include "link/owner_queue.h"
+#include "pd/capability_entries.h"
+#include "pd/message_rows.h"
+#include "pd/number_text.h"
+#include "sim/virtual_instrument.h"
 
 namespace tq::cli {
 
-int RunMonitor(const Args&) { return 1; }
-int RunSink(const Args&) { return 1; }
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr auto kReplyWait = 5s;
+
+std::atomic<bool> interrupted{false};
+
+int Usage(const char* line) {
+    std::fprintf(stderr, "usage: tq740-cli %s\n", line);
+    return kExitUsage;
+}
+
+std::optional<long> ParseNumber(const std::string& text) {
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// hidraw nodes of the instrument that this user may not open: the udev rule is missing.
+std::vector<std::string> InaccessibleInstrumentNodes() {
+    std::vector<std::string> nodes;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/hidraw", ec)) {
+        std::ifstream uevent(entry.path() / "device" / "uevent");
+        std::string line;
+        bool instrument = false;
+        while (std::getline(uevent, line)) {
+            if (line.rfind("HID_ID=", 0) == 0 && line.find(":00001130:00000960") != std::string::npos)
+                instrument = true;
+        }
+        const std::string node = "/dev/" + entry.path().filename().string();
+        if (instrument && access(node.c_str(), R_OK | W_OK) != 0) nodes.push_back(node);
+    }
+    return nodes;
+}
+
+// Prints what the link hands over: live readings, captures decoded as `decode` prints them, the
+// e-Marker and connection changes. With csv, stdout holds only the readings; the rest goes to stderr.
+class PrintingEvents : public LinkEvents {
+public:
+    PrintingEvents(bool csv) : csv_(csv) {}
+
+    bool PrintReadings = false;
+    int Captures = 0;
+    std::vector<TCaptureRecord> Records;  // kept when a caller asks for the capabilities
+    bool KeepRecords = false;
+    std::optional<TIdentityData> EMarker;
+
+    void OnConnectionState(ConnectionState state) override {
+        if (started_) std::fprintf(stderr, "%s\n", ConnectionStatusText(state).c_str());
+    }
+    void Started() { started_ = true; }
+
+    void OnLiveReadings(const LiveReadingValues& r) override {
+        if (!PrintReadings) return;
+        if (csv_) {
+            const int64_t microwatts = static_cast<int64_t>(r.VbusMilliamps) * r.VbusMillivolts;
+            std::printf("%lld,%s,%s,%s,%s,%s,%s,%s\n", static_cast<long long>(ElapsedMs()),
+                        FormatMilli(r.VbusMillivolts, 3).c_str(), FormatMilli(r.VbusMilliamps, 3).c_str(),
+                        FormatScaled(microwatts, 6, 3).c_str(), FormatMilli(r.DpMillivolts, 3).c_str(),
+                        FormatMilli(r.DmMillivolts, 3).c_str(), FormatMilli(r.Cc1Millivolts, 3).c_str(),
+                        FormatMilli(r.Cc2Millivolts, 3).c_str());
+        } else {
+            std::string line;
+            for (const std::string& text : ReadingPanelTexts(r)) line += (line.empty() ? "" : "  ") + text;
+            std::printf("%s\n", line.c_str());
+        }
+        std::fflush(stdout);
+    }
+
+    void OnCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload) override {
+        // The program's default settings: the idle head is stripped, captures without packets are kept.
+        std::optional<TStoredCapture> stored = ReceivedCapture(block, lastPayload, ReceiveOptions{true});
+        if (!stored) return;
+        ++Captures;
+        TCaptureRecord record = BuildCaptureRecord(*stored);
+        std::FILE* out = csv_ ? stderr : stdout;
+        std::fprintf(out, "capture %d: CC%d, %d coded bytes, %zu packets\n", Captures,
+                     stored->Header.CcLine + 1, stored->Header.RawLength, record.DecodeLists.Packets.size());
+        const std::string text = CopyAllText(BuildMessageList(record, 0, 0)) + "\r\n";
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fflush(out);
+        if (KeepRecords) Records.push_back(std::move(record));
+    }
+
+    void OnEMarker(const TIdentityData& identity) override {
+        EMarker = identity;
+        std::FILE* out = csv_ ? stderr : stdout;
+        std::fprintf(out, "e-Marker: ID Header %s  Cert Stat %s  Product %s  Cable %s%s\n",
+                     HexUpper(identity.IdHeaderVdo, 8).c_str(), HexUpper(identity.CertStatVdo, 8).c_str(),
+                     HexUpper(identity.ProductVdo, 8).c_str(), HexUpper(identity.CableVdo, 8).c_str(),
+                     identity.HasCableVdo ? "" : " (not valid)");
+        std::fflush(out);
+    }
+
+private:
+    int64_t ElapsedMs() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
+    }
+
+    bool csv_;
+    bool started_ = false;
+    Clock::time_point start_ = Clock::now();
+};
+
+// The controller, the owner queue and the link of one command.
+class Session {
+public:
+    Session(bool simulate, PrintingEvents& events) : events_(events) {
+        if (simulate) {
+            controller_ = CreateVirtualHidController();
+        } else {
+            controller_ = CreateSystemHidController();
+        }
+        link_ = std::make_unique<InstrumentLink>(
+            *controller_, events_, [this](InstrumentLink::Task task) { queue_.Post(std::move(task)); });
+    }
+    ~Session() {
+        link_.reset();
+        queue_.Clear();
+    }
+
+    // Looks for the instrument; false (with the reason on stderr) when it cannot be used.
+    bool Connect(bool simulate) {
+        link_->Start();
+        queue_.RunPending();
+        events_.Started();
+        switch (link_->State()) {
+            case ConnectionState::Connected:
+                return true;
+            case ConnectionState::InUse:
+                std::fprintf(stderr, "%s: another copy of the program uses the instrument\n",
+                             ConnectionStatusText(ConnectionState::InUse).c_str());
+                return false;
+            case ConnectionState::NotConnected:
+                std::fprintf(stderr, "%s\n", ConnectionStatusText(ConnectionState::NotConnected).c_str());
+                if (!simulate) {
+                    for (const std::string& node : InaccessibleInstrumentNodes()) {
+                        std::fprintf(stderr,
+                                     "%s is the instrument, but this user may not open it: install "
+                                     "packaging/70-tq740.rules into /etc/udev/rules.d and plug it in again\n",
+                                     node.c_str());
+                    }
+                }
+                return false;
+        }
+        return false;
+    }
+
+    // Runs the link's calls until done() or the deadline (or Ctrl-C). Returns done().
+    bool RunUntil(Clock::time_point deadline, const std::function<bool()>& done = {}) {
+        while (!interrupted.load()) {
+            const Clock::time_point slice = std::min(deadline, Clock::now() + 100ms);
+            if (queue_.RunUntil(slice, done)) return true;
+            if (slice >= deadline) break;
+        }
+        return done && done();
+    }
+
+    InstrumentLink& Link() { return *link_; }
+
+private:
+    PrintingEvents& events_;
+    std::unique_ptr<HidController> controller_;
+    OwnerQueue queue_;
+    std::unique_ptr<InstrumentLink> link_;
+};
+
+void OnInterrupt(int) {
+    interrupted.store(true);
+}
+
+void PrintDeviceInfo(InstrumentLink& link, std::FILE* out) {
+    if (!link.ReadDeviceInfo()) {
+        std::fprintf(stderr, "no device information within %u ms\n", kTransactionTimeoutMs);
+        return;
+    }
+    std::fprintf(out, "%s\n", DeviceInfoText(link.DeviceInfo()).c_str());
+    std::fflush(out);
+}
+
+}  // namespace
+
+int RunMonitor(const Args& args) {
+    constexpr const char* kUsage = "monitor [--simulate] [--seconds N] [--csv]";
+    bool simulate = false;
+    bool csv = false;
+    std::optional<long> seconds;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--simulate") {
+            simulate = true;
+        } else if (args[i] == "--csv") {
+            csv = true;
+        } else if (args[i] == "--seconds" && i + 1 < args.size()) {
+            seconds = ParseNumber(args[++i]);
+            if (!seconds || *seconds < 0) return Usage(kUsage);
+        } else {
+            return Usage(kUsage);
+        }
+    }
+    PrintingEvents events(csv);
+    Session session(simulate, events);
+    if (!session.Connect(simulate)) return kExitFailure;
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+
+    PrintDeviceInfo(session.Link(), csv ? stderr : stdout);
+    if (csv) std::printf("time_ms,vbus_v,current_a,power_w,dp_v,dm_v,cc1_v,cc2_v\n");
+    events.PrintReadings = true;
+    const Clock::time_point deadline =
+        seconds ? Clock::now() + std::chrono::seconds(*seconds) : Clock::time_point::max();
+    session.RunUntil(deadline);
+    return 0;
+}
+
+namespace {
+
+// Waits for a capture with Source Capabilities and returns the capability list it fills.
+std::optional<std::vector<TCapabilityEntry>> WaitForCapabilities(Session& session, PrintingEvents& events) {
+    events.KeepRecords = true;
+    std::optional<std::vector<TCapabilityEntry>> entries;
+    session.RunUntil(Clock::now() + kReplyWait, [&] {
+        for (; !events.Records.empty(); events.Records.erase(events.Records.begin())) {
+            if (auto found = BuildCapabilityEntries(events.Records.front())) entries = found;
+        }
+        return entries.has_value() && !entries->empty();
+    });
+    if (entries && entries->empty()) entries.reset();
+    return entries;
+}
+
+int RequestPower(Session& session, PrintingEvents& events, long position, std::optional<long> millivolts) {
+    std::optional<std::vector<TCapabilityEntry>> entries = WaitForCapabilities(session, events);
+    if (!entries) {
+        std::fprintf(stderr,
+                     "no Source Capabilities received within %lld s: attach the sink (tq740-cli sink attach) "
+                     "or plug the source in again\n",
+                     static_cast<long long>(kReplyWait.count()));
+        return kExitFailure;
+    }
+    if (position < 1 || static_cast<size_t>(position) > entries->size()) {
+        std::fprintf(stderr, "no entry %ld; the source offers:\n", position);
+        for (const TCapabilityEntry& e : *entries)
+            std::fprintf(stderr, "  %d  %s\n", e.ListPosition, e.Text.c_str());
+        return kExitFailure;
+    }
+    const TCapabilityEntry& entry = (*entries)[static_cast<size_t>(position - 1)];
+    std::optional<LinkCommand> command;
+    if (millivolts) {
+        const PpsSliderRange range = SliderForEntry(entry.Pdo);
+        if (!range.Visible) {
+            std::fprintf(stderr, "entry %ld (%s) is a fixed supply; --mv is for programmable entries\n",
+                         position, entry.Text.c_str());
+            return kExitFailure;
+        }
+        if (*millivolts < range.MinValue || *millivolts > range.MaxValue) {
+            std::fprintf(stderr, "--mv %ld is outside %d..%d mV for entry %ld (%s)\n", *millivolts,
+                         range.MinValue, range.MaxValue, position, entry.Text.c_str());
+            return kExitFailure;
+        }
+        command = PpsVoltageCommand(entry.Pdo, static_cast<uint32_t>(entry.ListPosition),
+                                    static_cast<uint32_t>(*millivolts));
+    } else {
+        command = RequestCommand(entry.Pdo, static_cast<uint32_t>(entry.ListPosition));
+    }
+    if (!command || !session.Link().SendCommand(*command)) {
+        std::fprintf(stderr, "%s\n", SinkNotConnectedText().c_str());
+        return kExitFailure;
+    }
+    std::printf("requested %ld: %s%s\n", position, entry.Text.c_str(),
+                millivolts ? (" at " + std::to_string(*millivolts) + " mV").c_str() : "");
+    const int seen = events.Captures;
+    session.RunUntil(Clock::now() + kReplyWait, [&] { return events.Captures > seen; });
+    return 0;
+}
+
+}  // namespace
+
+int RunSink(const Args& args) {
+    constexpr const char* kUsage = "sink attach|detach|emarker|request POS [--mv MV] [--simulate]";
+    if (args.empty()) return Usage(kUsage);
+    const std::string& action = args[0];
+    bool simulate = false;
+    std::optional<long> position;
+    std::optional<long> millivolts;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--simulate") {
+            simulate = true;
+        } else if (args[i] == "--mv" && i + 1 < args.size()) {
+            millivolts = ParseNumber(args[++i]);
+            if (!millivolts) return Usage(kUsage);
+        } else if (action == "request" && !position) {
+            position = ParseNumber(args[i]);
+            if (!position) return Usage(kUsage);
+        } else {
+            return Usage(kUsage);
+        }
+    }
+    const bool request = action == "request";
+    if (request != position.has_value() || (millivolts && !request)) return Usage(kUsage);
+    if (!request && action != "attach" && action != "detach" && action != "emarker") return Usage(kUsage);
+
+    PrintingEvents events(false);
+    Session session(simulate, events);
+    if (!session.Connect(simulate)) {
+        std::fprintf(stderr, "%s\n", SinkNotConnectedText().c_str());
+        return kExitFailure;
+    }
+    std::signal(SIGINT, OnInterrupt);
+    if (request) return RequestPower(session, events, *position, millivolts);
+
+    const SinkAction sink = action == "attach"   ? SinkAction::Attach
+                            : action == "detach" ? SinkAction::Detach
+                                                 : SinkAction::ReadEMarker;
+    const int seen = events.Captures;
+    if (!session.Link().SendCommand(SinkControlCommand(sink))) {
+        std::fprintf(stderr, "%s\n", SinkNotConnectedText().c_str());
+        return kExitFailure;
+    }
+    std::printf("sent %s\n", action.c_str());
+    std::fflush(stdout);
+    if (sink == SinkAction::ReadEMarker) {
+        if (session.RunUntil(Clock::now() + kReplyWait, [&] { return events.EMarker.has_value(); })) return 0;
+        std::fprintf(stderr, "no e-Marker reply within %lld s (is an e-Marked cable plugged in?)\n",
+                     static_cast<long long>(kReplyWait.count()));
+        return kExitFailure;
+    }
+    // The negotiation that follows arrives as a capture: shown when it comes in time.
+    session.RunUntil(Clock::now() + kReplyWait, [&] { return events.Captures > seen; });
+    return 0;
+}
 
 }  // namespace tq::cli
