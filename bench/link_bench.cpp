@@ -1,0 +1,172 @@
+// The inbound path of the instrument link on one core: report bodies through the LiveAssembler,
+// HandleReply and the capture reassembly, up to the stored capture built from each completed
+// block. The stream is what the instrument sends for a real capture (captures/negotiation-20v.pdw
+// cut into 58-byte fragments, two reports each) with a live-readings block every 200 reports.
+// The instrument sends at most 1,000 reports a second; the aim is over 100 times that.
+// A second benchmark adds the reader thread and the hand-off of each body to the owner thread.
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "files/capture_file.h"
+#include "link/dev_in_thread.h"
+#include "link/instrument_link.h"
+#include "link/owner_queue.h"
+
+namespace {
+
+using namespace tq;
+
+constexpr size_t kFragmentData = 58;
+
+std::vector<ReportBody> BlockBodies(uint32_t kind, const std::vector<uint8_t>& payload) {
+    ReportBody header{};
+    std::copy(kReplyMagic.begin(), kReplyMagic.end(), header.begin());
+    const uint32_t fields[3] = {static_cast<uint32_t>(payload.size()), ByteSum(payload), kind};
+    for (int f = 0; f < 3; ++f)
+        for (int i = 0; i < 4; ++i) header[8 + 4 * f + i] = static_cast<uint8_t>(fields[f] >> (8 * i));
+    std::vector<ReportBody> bodies = {header};
+    for (size_t at = 0; at < std::max<size_t>(payload.size(), 1); at += kReportBodySize) {
+        ReportBody body{};
+        std::copy_n(payload.begin() + static_cast<std::ptrdiff_t>(at),
+                    std::min(kReportBodySize, payload.size() - at), body.begin());
+        bodies.push_back(body);
+    }
+    return bodies;
+}
+
+// Everything the instrument sends for one capture, with live readings in between.
+std::vector<ReportBody> CaptureReports() {
+    const CaptureReadResult read =
+        ReadCaptureFile(std::string(TQ740_SOURCE_DIR) + "/captures/negotiation-20v.pdw");
+    std::vector<uint8_t> stream(4, 0);
+    stream.insert(stream.end(), read.Capture.RawData.begin(), read.Capture.RawData.end());
+    std::vector<uint8_t> readings(28, 0);
+    readings[12] = 0x88;  // 5000 mV
+    readings[13] = 0x13;
+    std::vector<ReportBody> reports;
+    const size_t fragments = (stream.size() + kFragmentData - 1) / kFragmentData;
+    for (size_t tag = 0; tag < fragments; ++tag) {
+        const size_t at = tag * kFragmentData;
+        const size_t size = std::min(kFragmentData, stream.size() - at);
+        std::vector<uint8_t> payload = {0, static_cast<uint8_t>(tag),  tag + 1 == fragments,
+                                        0, static_cast<uint8_t>(size), 0};
+        payload.insert(payload.end(), stream.begin() + static_cast<std::ptrdiff_t>(at),
+                       stream.begin() + static_cast<std::ptrdiff_t>(at + size));
+        for (const ReportBody& body : BlockBodies(pktCaptureFragment, payload)) reports.push_back(body);
+        if (reports.size() % 200 < 2) {
+            for (const ReportBody& body : BlockBodies(pktLiveReadings, readings)) reports.push_back(body);
+        }
+    }
+    return reports;
+}
+
+class NoDevices : public HidController {
+public:
+    void SetDeviceChangeHandler(std::function<void()>) override {}
+    std::unique_ptr<HidDevice> Claim(const std::function<bool(const HidDevice&)>&) override {
+        return nullptr;
+    }
+};
+
+// Builds the stored capture of every completed block, as the main window does before its slots.
+class StoringEvents : public LinkEvents {
+public:
+    size_t Captures = 0;
+    size_t Readings = 0;
+    void OnCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload) override {
+        auto stored = ReceivedCapture(block, lastPayload, ReceiveOptions{true});
+        benchmark::DoNotOptimize(stored);
+        Captures += stored.has_value();
+    }
+    void OnLiveReadings(const LiveReadingValues&) override { ++Readings; }
+};
+
+void BM_InboundReportsOneCore(benchmark::State& state) {
+    const std::vector<ReportBody> reports = CaptureReports();
+    NoDevices controller;
+    StoringEvents events;
+    InstrumentLink link(controller, events, [](InstrumentLink::Task) {});
+    for (auto _ : state) {
+        for (const ReportBody& body : reports) link.ReceiveReport(body);
+    }
+    if (events.Captures != static_cast<size_t>(state.iterations())) state.SkipWithError("a capture was lost");
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(reports.size()));
+    state.counters["reports_per_capture"] = static_cast<double>(reports.size());
+}
+BENCHMARK(BM_InboundReportsOneCore)->Unit(benchmark::kMicrosecond);
+
+// A device that hands out the same reports in a loop, as many as it was granted, as fast as they
+// are read.
+class ReplayDevice : public HidDevice {
+public:
+    explicit ReplayDevice(const std::vector<ReportBody>& reports) : reports_(reports) {}
+    uint16_t VendorId() const override { return kInstrumentVendorId; }
+    uint16_t ProductId() const override { return kInstrumentProductId; }
+    int InputReportLength() const override { return kInstrumentReportLength; }
+    std::string Path() const override { return "replay"; }
+    bool IsPluggedIn() const override { return true; }
+    void Grant(size_t count) {
+        {
+            std::lock_guard lock(mutex_);
+            granted_ += count;
+        }
+        changed_.notify_one();
+    }
+    int Read(uint8_t* buffer, size_t, int timeoutMs) override {
+        {
+            std::unique_lock lock(mutex_);
+            if (!changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return granted_ > 0; }))
+                return 0;
+            --granted_;
+        }
+        buffer[0] = 0;
+        std::copy(reports_[next_].begin(), reports_[next_].end(), buffer + 1);
+        next_ = (next_ + 1) % reports_.size();
+        return kInstrumentReportLength;
+    }
+    bool Write(const uint8_t*, size_t) override { return true; }
+
+private:
+    const std::vector<ReportBody>& reports_;
+    size_t next_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t granted_ = 0;
+};
+
+// The same stream read by the reader thread and handed over to this (owner) thread report by
+// report, as the program does with its queued calls.
+void BM_ReaderThreadToOwner(benchmark::State& state) {
+    const std::vector<ReportBody> reports = CaptureReports();
+    NoDevices controller;
+    StoringEvents events;
+    OwnerQueue queue;
+    InstrumentLink link(controller, events, [&](InstrumentLink::Task task) { queue.Post(std::move(task)); });
+    ReplayDevice device(reports);
+    TransactionChannel channel;
+    size_t handled = 0;  // owner thread only
+    TDevInThread reader(device, channel, [&](const ReportBody& body) {
+        queue.Post([&link, &handled, body] {
+            link.ReceiveReport(body);
+            ++handled;
+        });
+    });
+    for (auto _ : state) {
+        const size_t target = handled + reports.size();
+        device.Grant(reports.size());
+        queue.RunUntil(std::chrono::steady_clock::now() + std::chrono::seconds(10),
+                       [&] { return handled == target; });
+    }
+    reader.Terminate();
+    queue.Clear();
+    if (events.Captures != static_cast<size_t>(state.iterations())) state.SkipWithError("a capture was lost");
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(reports.size()));
+}
+BENCHMARK(BM_ReaderThreadToOwner)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
