@@ -1,0 +1,91 @@
+#include "pd/ui/protocol_panels.h"
+
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "capture/capture_slots.h"
+#include "pd/message_rows.h"
+#include "pd/ui/analysis_tree_view.h"
+#include "pd/ui/message_grid.h"
+#include "pd/ui/message_list_model.h"
+
+namespace tq {
+
+namespace {
+
+QVBoxLayout* FillingLayout(QWidget* page) {
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+}  // namespace
+
+ProtocolPanels::ProtocolPanels(CaptureSlots& captureSlots, QWidget* analysisPage, QWidget* vendorPage,
+                               QObject* parent)
+    : QObject(parent), slots_(captureSlots) {
+    auto* split = new QSplitter(Qt::Horizontal, analysisPage);
+    split->setObjectName(QStringLiteral("splitterAnalysis"));
+    split->setChildrenCollapsible(false);
+    sgCommandList_ = new MessageGrid(split);
+    tvPDAnalyse_ = new AnalysisTreeView(split);
+    split->addWidget(sgCommandList_);
+    split->addWidget(tvPDAnalyse_);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    FillingLayout(analysisPage)->addWidget(split);
+
+    memoApple_ = new QPlainTextEdit(vendorPage);
+    memoApple_->setObjectName(QStringLiteral("memoApple"));
+    memoApple_->setReadOnly(true);
+    memoApple_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    FillingLayout(vendorPage)->addWidget(memoApple_);
+
+    connect(sgCommandList_, &MessageGrid::RowClicked, this, &ProtocolPanels::sgCommandListClick);
+    connect(sgCommandList_, &MessageGrid::RowDoubleClicked, this, &ProtocolPanels::sgCommandListDblClick);
+    connect(tvPDAnalyse_, &AnalysisTreeView::IdentityShown, this, &ProtocolPanels::IdentityShown);
+}
+
+int ProtocolPanels::ShownSlot() const {
+    return sgCommandList_->Model()->List().Slot;
+}
+
+void ProtocolPanels::FillMessageList(int slot, int selectedIndex) {
+    if (slot < 0 || slot >= kSlotCount) return;
+    TMessageList list = BuildMessageList(slots_[slot], slot, selectedIndex);
+    const int selectedRow = list.SelectedRow;
+    const int shownPacket = list.ShownPacket;
+    QStringList vendorLines;
+    for (const std::string& line : list.VendorLines) vendorLines << QString::fromStdString(line);
+    std::optional<std::vector<TCapabilityEntry>> capabilities = list.Capabilities;
+
+    sgCommandList_->Model()->SetList(std::move(list));
+    memoApple_->setPlainText(vendorLines.join(QLatin1Char('\n')));
+    if (capabilities) emit CapabilitiesRefilled(*capabilities);
+
+    sgCommandList_->SetCurrentGridRow(selectedRow);
+    const auto& packets = slots_[slot].DecodeLists.Packets;
+    tvPDAnalyse_->ShowPacketTree(shownPacket >= 0 ? &packets[static_cast<size_t>(shownPacket)] : nullptr);
+}
+
+const TPdPacket* ProtocolPanels::PacketOfRow(int row) const {
+    const auto& packets = slots_[ShownSlot()].DecodeLists.Packets;
+    std::optional<int> packet = PacketIndexOfRow(row, static_cast<int>(packets.size()));
+    return packet ? &packets[static_cast<size_t>(*packet)] : nullptr;
+}
+
+void ProtocolPanels::sgCommandListClick() {
+    if (const TPdPacket* packet = PacketOfRow(sgCommandList_->CurrentGridRow()))
+        tvPDAnalyse_->ShowPacketTree(packet);
+}
+
+void ProtocolPanels::sgCommandListDblClick() {
+    const TPdPacket* packet = PacketOfRow(sgCommandList_->CurrentGridRow());
+    if (!packet) return;
+    tvPDAnalyse_->ShowPacketTree(packet);
+    emit ScrollWaveformTo(packet->StartTick);
+}
+
+}  // namespace tq

@@ -1,0 +1,59 @@
+#pragma once
+// The message grid with the analysis tree beside it (tab "协议分析") and the vendor memo memoApple
+// (tab "苹果电源"): FillMessageList and the grid's click handlers.
+#include <QObject>
+
+#include <cstdint>
+#include <vector>
+
+#include "pd/capability_entries.h"
+#include "pd/identity_view.h"
+
+class QPlainTextEdit;
+class QSplitter;
+
+namespace tq {
+
+class AnalysisTreeView;
+class CaptureSlots;
+class MessageGrid;
+
+class ProtocolPanels : public QObject {
+    Q_OBJECT
+public:
+    // Builds the grid and the tree into analysisPage and memoApple into vendorPage.
+    ProtocolPanels(CaptureSlots& captureSlots, QWidget* analysisPage, QWidget* vendorPage,
+                   QObject* parent = nullptr);
+
+    MessageGrid* Grid() const { return sgCommandList_; }
+    AnalysisTreeView* Tree() const { return tvPDAnalyse_; }
+    QPlainTextEdit* VendorMemo() const { return memoApple_; }
+    // The slot the grid shows (its Tag).
+    int ShownSlot() const;
+
+    // Rebuilds the grid, the vendor memo and (from a Source Capabilities message) the capability
+    // list from slot `slot`, then selects packet `selectedIndex` and shows it in the tree.
+    void FillMessageList(int slot, int selectedIndex);
+
+    void sgCommandListClick();
+    void sgCommandListDblClick();
+
+signals:
+    // The capability list gets these entries (and hides sliderPPS).
+    void CapabilitiesRefilled(const std::vector<tq::TCapabilityEntry>& entries);
+    // The waveform view scrolls so that this tick is at its left edge.
+    void ScrollWaveformTo(int32_t startTick);
+    // A Discover Identity ACK is shown in the tree: the e-Marker window shows this identity.
+    void IdentityShown(const tq::TIdentityData& identity);
+
+private:
+    // The packet of grid row r in the slot the grid shows, or null.
+    const TPdPacket* PacketOfRow(int row) const;
+
+    CaptureSlots& slots_;
+    MessageGrid* sgCommandList_ = nullptr;
+    AnalysisTreeView* tvPDAnalyse_ = nullptr;
+    QPlainTextEdit* memoApple_ = nullptr;
+};
+
+}  // namespace tq
