@@ -186,7 +186,7 @@ TEST(TextCapture, ReaderBuildsRecordsFromTheLines) {
         EXPECT_EQ(read.Capture.Header.CcLine, c.ccLine);
         EXPECT_EQ(read.Capture.Header.StartLevel, c.startLevel);
         EXPECT_STREQ(read.Capture.Header.Name, "No name");
-        EXPECT_EQ(read.Capture.Header.Year, 0);
+        EXPECT_EQ(int{read.Capture.Header.Year}, 0);
         EXPECT_EQ(read.Capture.Header.FormatByte, 0);
     }
 }

@@ -30,7 +30,7 @@ TStoredCapture Numbered(int number, size_t rawLength = 3) {
 
 std::vector<int> Years(const CaptureList& list) {
     std::vector<int> years;
-    for (const TStoredCapture& entry : list.Entries()) years.push_back(entry.Header.Year);
+    for (const TStoredCapture& entry : list.Entries()) years.push_back(int{entry.Header.Year});
     return years;
 }
 
@@ -38,8 +38,8 @@ TEST(History, KeepsTheNewest1000AndRemovesOnlyOnePerAddition) {
     CaptureList history;
     for (int i = 1; i <= 1001; ++i) AddToHistory(history, Numbered(i));
     ASSERT_EQ(history.Count(), 1000u);
-    EXPECT_EQ(history[0].Header.Year, 2);
-    EXPECT_EQ(history[999].Header.Year, 1001);
+    EXPECT_EQ(int{history[0].Header.Year}, 2);
+    EXPECT_EQ(int{history[999].Header.Year}, 1001);
 
     TempFolder folder;
     CaptureList longer;
@@ -51,8 +51,8 @@ TEST(History, KeepsTheNewest1000AndRemovesOnlyOnePerAddition) {
     AddToHistory(loaded, Numbered(1501));
     AddToHistory(loaded, Numbered(1502));
     EXPECT_EQ(loaded.Count(), 1500u);
-    EXPECT_EQ(loaded[0].Header.Year, 3);
-    EXPECT_EQ(loaded[1499].Header.Year, 1502);
+    EXPECT_EQ(int{loaded[0].Header.Year}, 3);
+    EXPECT_EQ(int{loaded[1499].Header.Year}, 1502);
 }
 
 TEST(CaptureListFile, SavedListLoadsBackEntryForEntry) {
@@ -111,7 +111,7 @@ TEST(CaptureListFile, DamagedFiles) {
         std::vector<int> years;
         std::vector<int> rawLengths;
         for (const TStoredCapture& e : entries) {
-            years.push_back(e.Header.Year);
+            years.push_back(int{e.Header.Year});
             rawLengths.push_back(e.Header.RawLength);
             EXPECT_EQ(e.RawData.size(), static_cast<size_t>(e.Header.RawLength));
         }

@@ -44,7 +44,7 @@ TEST(CaptureFromBlock, FillsTheHeaderFromThePayloadAndTheClock) {
     EXPECT_EQ(h.StartLevel, 1);  // not the level before the first transition
     EXPECT_STREQ(h.Name, "No name");
     EXPECT_EQ(h.FormatByte, 10);
-    EXPECT_EQ(h.Year, 2024);
+    EXPECT_EQ(int{h.Year}, 2024);
     EXPECT_EQ(h.Month, 2);
     EXPECT_EQ(h.Day, 28);
     EXPECT_EQ(h.Hour, 3);
@@ -178,7 +178,7 @@ TEST(StoreCapture, OnlyValidWavesRefusesACaptureWithoutPacketsAndChangesNothing)
     EXPECT_TRUE(r.Accepted);
     EXPECT_EQ(r.Slot, 0);
     EXPECT_FALSE(slots[0].DecodeLists.Packets.empty());
-    EXPECT_EQ(slots[1].Header.Year, 1);
+    EXPECT_EQ(int{slots[1].Header.Year}, 1);
 }
 
 TEST(CaptureSlots, ClearingKeepsTheModeAndMovingLeavesTheSourceEmpty) {
@@ -193,9 +193,9 @@ TEST(CaptureSlots, ClearingKeepsTheModeAndMovingLeavesTheSourceEmpty) {
     EXPECT_EQ(slots[1].Mode, 0);
     slots.MoveCapture(5, 0);
     EXPECT_TRUE(slots[0].IsEmpty());
-    EXPECT_EQ(slots[5].Header.Year, 2);
+    EXPECT_EQ(int{slots[5].Header.Year}, 2);
     slots.MoveCapture(5, 5);  // onto itself: nothing is lost
-    EXPECT_EQ(slots[5].Header.Year, 2);
+    EXPECT_EQ(int{slots[5].Header.Year}, 2);
     slots.ClearAllCaptures();
     EXPECT_EQ(SlotYears(slots), std::vector<int>(kSlotCount, 0));
     EXPECT_EQ(slots[1].Mode, 0);
