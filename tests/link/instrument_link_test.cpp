@@ -20,13 +20,24 @@ using testing::RecordingEvents;
 using testing::ReplyBodies;
 using testing::WrittenCommand;
 
-std::filesystem::path FreshLockFolder() {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("tq740-link-test-" + std::to_string(getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder);
-    return folder;
-}
+// A lock folder of the test's own, removed afterwards.
+class FreshLockFolder {
+public:
+    FreshLockFolder()
+        : path_(std::filesystem::temp_directory_path() /
+                ("tq740-link-test-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        std::filesystem::create_directories(path_);
+    }
+    ~FreshLockFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    operator const std::filesystem::path&() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 std::vector<uint8_t> LiveReadingsPayload(int32_t vbusMv) {
     std::vector<uint8_t> payload;
@@ -55,7 +66,8 @@ struct LinkFixture {
 TEST(InstrumentLinkConnection, ClaimsTheInstrumentAndReleasesItOnUnplug) {
     FakeController controller;
     controller.State->Answer = [](const WrittenCommand&) { return std::vector<ReportBody>{}; };
-    LinkFixture f(controller, FreshLockFolder());
+    const FreshLockFolder lock;
+    LinkFixture f(controller, lock);
     f.link.Start();
     f.queue.RunPending();
     EXPECT_EQ(f.events.States, std::vector<ConnectionState>{ConnectionState::Connected});
@@ -94,10 +106,11 @@ TEST(InstrumentLinkConnection, TheDeviceFilterWantsIdentityAndReportLength) {
                           Case{0x1130, 0x0961, 65, ConnectionState::NotConnected},
                           Case{0x1131, 0x0960, 65, ConnectionState::NotConnected}}) {
         FakeController controller;
+        const FreshLockFolder lock;
         controller.State->VendorId = c.Vendor;
         controller.State->ProductId = c.Product;
         controller.State->InputReportLength = c.Length;
-        LinkFixture f(controller, FreshLockFolder());
+        LinkFixture f(controller, lock);
         f.link.Start();
         f.queue.RunPending();
         EXPECT_EQ(f.link.State(), c.Expected) << c.Product << " " << c.Length;
@@ -106,7 +119,7 @@ TEST(InstrumentLinkConnection, TheDeviceFilterWantsIdentityAndReportLength) {
 }
 
 TEST(InstrumentLinkConnection, ASecondCopyFindsTheInstrumentInUseAndSendsNothing) {
-    const std::filesystem::path lock = FreshLockFolder();
+    const FreshLockFolder lock;
     FakeController first;
     LinkFixture a(first, lock);
     a.link.Start();
@@ -155,7 +168,8 @@ TEST(InstrumentLinkTransaction, ReadsDeviceInformationPastALiveReadingsBlock) {
     ScriptedInstrument instrument;
     instrument.Before = ReplyBodies(pktLiveReadings, LiveReadingsPayload(5000));  // completes first
     controller.State->Answer = instrument;
-    LinkFixture f(controller, FreshLockFolder());
+    const FreshLockFolder lock;
+    LinkFixture f(controller, lock);
     f.link.Start();
     f.queue.RunPending();
 
@@ -178,7 +192,8 @@ TEST(InstrumentLinkTransaction, ASpoiledChecksumTimesOutAndKeepsWhatWasHeld) {
     ScriptedInstrument instrument;
     instrument.ChecksumDelta = 1;
     controller.State->Answer = instrument;
-    LinkFixture f(controller, FreshLockFolder(), 150);
+    const FreshLockFolder lock;
+    LinkFixture f(controller, lock, 150);
     f.link.Start();
     f.queue.RunPending();
 
@@ -200,7 +215,8 @@ TEST(InstrumentLinkTransaction, ATransactionStartsWithAnIdleAssembler) {
         half.resize(2);
         return half;
     };
-    LinkFixture f(controller, FreshLockFolder(), 150);
+    const FreshLockFolder lock;
+    LinkFixture f(controller, lock, 150);
     f.link.Start();
     f.queue.RunPending();
 
@@ -209,6 +225,24 @@ TEST(InstrumentLinkTransaction, ATransactionStartsWithAnIdleAssembler) {
     // Left over, the part block would swallow the next reply's header.
     EXPECT_TRUE(f.link.ReadDeviceInfo());
     EXPECT_EQ(f.link.DeviceInfo().Serial(), 1234u);
+}
+
+TEST(SystemHidController, ReportsTheDeviceSetOnceAtStartAndStopsCleanly) {
+    std::unique_ptr<HidController> controller = CreateSystemHidController();
+    std::atomic<int> changes{0};
+    controller->SetDeviceChangeHandler([&] { ++changes; });
+    EXPECT_GE(changes.load(), 1);
+    // Whatever HID devices this machine has: each is offered with its identity, none is taken.
+    EXPECT_EQ(controller->Claim([&](const HidDevice& device) {
+        EXPECT_GE(device.InputReportLength(), 0);
+        EXPECT_FALSE(device.Path().empty());
+        return false;
+    }),
+              nullptr);
+    controller->SetDeviceChangeHandler({});
+    const int seen = changes.load();
+    controller.reset();
+    EXPECT_EQ(changes.load(), seen);
 }
 
 TEST(TransactionChannel, WaitForReplyCopiesAtMostTheDestination) {
