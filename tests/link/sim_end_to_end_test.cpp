@@ -139,6 +139,13 @@ protected:
         if (!RunUntil([&] { return Events.Captures.size() > seen; })) return nullptr;
         return &Events.Captures.back();
     }
+    // A block that straddles the end of a transaction leaves the live path's assembler waiting for
+    // the rest, and the next block it sees is lost; one complete live reading means it is back in
+    // step. Checks that wait for a single answer after a transaction call this first.
+    bool ResyncAfterTransaction() {
+        const size_t seen = Events.Readings.size();
+        return RunUntil([&] { return Events.Readings.size() > seen; });
+    }
     bool WaitForReading(int minVbusMv, int maxVbusMv) {
         return RunUntil([&] {
             return !Events.Readings.empty() && Events.Readings.back().VbusMillivolts >= minVbusMv &&
@@ -156,6 +163,8 @@ protected:
 TEST_F(SimEndToEndTest, ConnectsAndAnswersLikeAnInstrument) {
     Open();
     ASSERT_TRUE(WaitForState(ConnectionState::Connected));
+    // Its greeting (before the first transaction, which would swallow it).
+    EXPECT_TRUE(RunUntil([&] { return Events.HasDebugLine("TQ-740 ready, firmware 2019.02.28"); }));
 
     ASSERT_TRUE(Link->ReadDeviceInfo());
     const sim::InstrumentIdentity id = Controller->Identity();
@@ -172,7 +181,6 @@ TEST_F(SimEndToEndTest, ConnectsAndAnswersLikeAnInstrument) {
     EXPECT_NEAR(r.Cc1Millivolts, 1680, 50);
     EXPECT_NEAR(r.Cc2Millivolts, 4950, 50);
     EXPECT_NEAR(r.DpMillivolts, 600, 20);
-    EXPECT_TRUE(Events.HasDebugLine("TQ-740 ready, firmware 2019.02.28"));
 
     // Screen setup: read, written, read back.
     ScreenSetupRead setup = Link->ReadScreenSetup();
@@ -181,6 +189,7 @@ TEST_F(SimEndToEndTest, ConnectsAndAnswersLikeAnInstrument) {
     ASSERT_TRUE(Link->WriteScreenSetup({80, 1}));
     setup = Link->ReadScreenSetup();
     EXPECT_EQ(setup.Value, (ScreenSetup{80, 1}));
+    ASSERT_TRUE(ResyncAfterTransaction());
 
     // Calibration: write six values, read them back, measure VBUS.
     std::vector<uint8_t> values;
@@ -412,6 +421,7 @@ TEST_F(SimEndToEndTest, FirmwareAndBootPictureBlocksAreChecked) {
     ASSERT_TRUE(Link->ReadDeviceInfo());
     const uint32_t serial = Link->DeviceInfo().Serial();
     const uint32_t installed = Link->DeviceInfo().FirmwareChecksum();
+    ASSERT_TRUE(ResyncAfterTransaction());
 
     const FirmwareImage image;
     for (bool corrupt : {true, false}) {
@@ -427,6 +437,7 @@ TEST_F(SimEndToEndTest, FirmwareAndBootPictureBlocksAreChecked) {
             [&] { return Events.HasDebugLine(corrupt ? "firmware checksum" : "firmware updated"); }));
         ASSERT_TRUE(Link->ReadDeviceInfo());
         EXPECT_EQ(Link->DeviceInfo().FirmwareChecksum(), corrupt ? installed : image.Checksum);
+        ASSERT_TRUE(ResyncAfterTransaction());
     }
 
     // Boot picture: a 2 x 2 picture in one repeat run is stored; runs that miss a pixel are not.
