@@ -1,0 +1,192 @@
+#include "link/ui/pd_controller_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include "app/ui/skin_message.h"
+#include "link/instrument_link.h"
+#include "link/report_framing.h"
+
+namespace tq {
+
+namespace {
+
+QPushButton* MakeButton(const char* name, const QString& caption, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+}  // namespace
+
+bool InstrumentLinkPort::HasReaderThread() const {
+    return link_.HasReaderThread();
+}
+
+void InstrumentLinkPort::Send(const LinkCommand& command) {
+    link_.SendCommand(command);
+}
+
+void InstrumentLinkPort::SetEndTimeFromText(std::string_view text) {
+    link_.SetEndTimeFromText(text);
+}
+
+PdControllerPage::PdControllerPage(SinkCommandPort& port, QWidget* parent) : QWidget(parent), port_(port) {
+    setObjectName(QStringLiteral("pnlPdController"));
+    auto* column = new QVBoxLayout(this);
+
+    auto* buttons = new QHBoxLayout();
+    struct SinkButton {
+        const char* Name;
+        const char* Caption;
+        SinkAction Tag;
+    };
+    for (const SinkButton& b : {SinkButton{"spSkinButton1", "CC1接通5.1K", SinkAction::Attach},
+                                SinkButton{"spSkinButton3", "断开5.1K", SinkAction::Detach},
+                                SinkButton{"spSkinButton8", "读取E-Marker", SinkAction::ReadEMarker}}) {
+        QPushButton* button = MakeButton(b.Name, QString::fromUtf8(b.Caption), this);
+        const SinkAction tag = b.Tag;
+        connect(button, &QPushButton::clicked, this, [this, tag] { spSkinButton1Click(tag); });
+        buttons->addWidget(button);
+    }
+    column->addLayout(buttons);
+
+    lbCapabilities_ = new QListWidget(this);
+    lbCapabilities_->setObjectName(QStringLiteral("lbCapabilities"));
+    lbCapabilities_->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(lbCapabilities_, &QListWidget::itemClicked, this, [this] { lbCapabilitiesListBoxClick(); });
+    connect(lbCapabilities_, &QListWidget::currentRowChanged, this, [this] { lbCapabilitiesListBoxClick(); });
+    connect(lbCapabilities_, &QListWidget::itemDoubleClicked, this,
+            [this] { lbCapabilitiesListBoxDblClick(); });
+    column->addWidget(lbCapabilities_, 1);
+
+    auto* ppsRow = new QHBoxLayout();
+    lbPPS_ = new QLabel(QStringLiteral("PPS"), this);
+    lbPPS_->setObjectName(QStringLiteral("lbPPS"));
+    sliderPPS_ = new QSlider(Qt::Horizontal, this);
+    sliderPPS_->setObjectName(QStringLiteral("sliderPPS"));
+    sliderPPS_->setRange(3000, 20000);
+    sliderPPS_->setSingleStep(200);
+    sliderPPS_->setPageStep(200);
+    sliderPPS_->setValue(3000);
+    // Each request makes the source renegotiate (and the instrument record a capture), so a drag
+    // asks once, where the handle is let go.
+    sliderPPS_->setTracking(false);
+    connect(sliderPPS_, &QSlider::valueChanged, this, &PdControllerPage::sliderPPSChanged);
+    ppsRow->addWidget(lbPPS_);
+    ppsRow->addWidget(sliderPPS_, 1);
+    column->addLayout(ppsRow);
+    ApplySlider({});
+
+    // Measurement buttons the program keeps hidden.
+    auto* hidden = new QHBoxLayout();
+    QPushButton* fusb = MakeButton("Button2", QStringLiteral("读取FUSB302"), this);
+    QPushButton* load = MakeButton("spSkinButton6", QStringLiteral("负载电压"), this);
+    QPushButton* ripple = MakeButton("spSkinButton7", QStringLiteral("纹波"), this);
+    connect(fusb, &QPushButton::clicked, this, &PdControllerPage::Button2Click);
+    connect(load, &QPushButton::clicked, this, &PdControllerPage::spSkinButton6Click);
+    connect(ripple, &QPushButton::clicked, this, &PdControllerPage::spSkinButton7Click);
+    for (QPushButton* button : {fusb, load, ripple}) {
+        button->hide();
+        hidden->addWidget(button);
+    }
+    column->addLayout(hidden);
+}
+
+void PdControllerPage::SetCapabilities(const std::vector<TCapabilityEntry>& entries) {
+    entries_ = entries;
+    const QSignalBlocker blocker(lbCapabilities_);
+    lbCapabilities_->clear();
+    for (const TCapabilityEntry& entry : entries_)
+        lbCapabilities_->addItem(QString::fromStdString(entry.Text));
+    ApplySlider({});
+}
+
+const TCapabilityEntry* PdControllerPage::SelectedEntry() const {
+    const int row = lbCapabilities_->currentRow();
+    if (row < 0 || row >= static_cast<int>(entries_.size())) return nullptr;
+    if (!lbCapabilities_->item(row)->isSelected()) return nullptr;
+    return &entries_[static_cast<size_t>(row)];
+}
+
+bool PdControllerPage::CheckConnected() {
+    if (port_.HasReaderThread()) return true;
+    ShowSkinMessage(SinkNotConnectedText(), window());
+    return false;
+}
+
+void PdControllerPage::ApplySlider(const PpsSliderRange& range) {
+    // Setting the range is no request: only the user's moves send one.
+    const QSignalBlocker blocker(sliderPPS_);
+    if (range.Visible) sliderPPS_->setRange(range.MinValue, range.MaxValue);
+    sliderPPS_->setVisible(range.Visible);
+    lbPPS_->setVisible(range.Visible);
+}
+
+void PdControllerPage::spSkinButton1Click(SinkAction action) {
+    if (!CheckConnected()) return;
+    port_.Send(SinkControlCommand(action));
+}
+
+void PdControllerPage::lbCapabilitiesListBoxClick() {
+    if (const TCapabilityEntry* entry = SelectedEntry()) ApplySlider(SliderForEntry(entry->Pdo));
+}
+
+void PdControllerPage::lbCapabilitiesListBoxDblClick() {
+    const TCapabilityEntry* entry = SelectedEntry();
+    if (!entry || !CheckConnected()) return;
+    if (std::optional<LinkCommand> request =
+            RequestCommand(entry->Pdo, static_cast<uint32_t>(entry->ListPosition))) {
+        port_.Send(*request);
+    }
+    ApplySlider(SliderForEntry(entry->Pdo));
+}
+
+void PdControllerPage::sliderPPSChanged(int millivolts) {
+    const TCapabilityEntry* entry = SelectedEntry();
+    if (!entry || !entry->IsPps || !CheckConnected()) return;
+    if (std::optional<LinkCommand> request = PpsVoltageCommand(
+            entry->Pdo, static_cast<uint32_t>(entry->ListPosition), static_cast<uint32_t>(millivolts))) {
+        port_.Send(*request);
+    }
+}
+
+void PdControllerPage::Button2Click() {
+    if (CheckConnected()) port_.Send(SingleByteCommand(cmdReadFusb302));
+}
+
+void PdControllerPage::spSkinButton6Click() {
+    if (CheckConnected()) port_.Send(SingleByteCommand(cmdMeasureLoadVoltage));
+}
+
+void PdControllerPage::spSkinButton7Click() {
+    if (CheckConnected()) port_.Send(SingleByteCommand(cmdMeasureRipple));
+}
+
+EndTimeField::EndTimeField(SinkCommandPort& port, QWidget* parent) : QWidget(parent), port_(port) {
+    setObjectName(QStringLiteral("pnlEndTime"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* caption = new QLabel(QStringLiteral("采样结束时间："), this);
+    edEndTime_ = new QLineEdit(this);
+    edEndTime_->setObjectName(QStringLiteral("edEndTime"));
+    edEndTime_->setMaximumWidth(80);
+    auto* unit = new QLabel(QStringLiteral("ms"), this);
+    row->addWidget(caption);
+    row->addWidget(edEndTime_);
+    row->addWidget(unit);
+    row->addStretch(1);
+    connect(edEndTime_, &QLineEdit::textChanged, this, &EndTimeField::edEndTimeChange);
+}
+
+void EndTimeField::edEndTimeChange() {
+    port_.SetEndTimeFromText(edEndTime_->text().toStdString());
+}
+
+}  // namespace tq

@@ -1,0 +1,90 @@
+#pragma once
+// The "PD控制器" page: the three sink buttons (attach Rd on CC1, detach, read the e-Marker), the
+// list of the source's power objects with its requests, the PPS voltage slider, and the hidden
+// measurement buttons; and the capture end-time field of the settings page.
+#include <QWidget>
+
+#include <vector>
+
+#include "link/sink_commands.h"
+#include "pd/capability_entries.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSlider;
+
+namespace tq {
+
+class InstrumentLink;
+
+// What the page needs of the instrument link.
+class SinkCommandPort {
+public:
+    virtual ~SinkCommandPort() = default;
+    // A reader thread runs: the instrument is connected and this copy of the program uses it.
+    virtual bool HasReaderThread() const = 0;
+    virtual void Send(const LinkCommand& command) = 0;
+    // edEndTimeChange: EndTime from the field's text, sent to the instrument (refused silently
+    // without one).
+    virtual void SetEndTimeFromText(std::string_view text) = 0;
+};
+
+// The port of the program's instrument link.
+class InstrumentLinkPort : public SinkCommandPort {
+public:
+    explicit InstrumentLinkPort(InstrumentLink& link) : link_(link) {}
+    bool HasReaderThread() const override;
+    void Send(const LinkCommand& command) override;
+    void SetEndTimeFromText(std::string_view text) override;
+
+private:
+    InstrumentLink& link_;
+};
+
+class PdControllerPage : public QWidget {
+    Q_OBJECT
+public:
+    PdControllerPage(SinkCommandPort& port, QWidget* parent = nullptr);
+
+    // Refills lbCapabilities (one entry per fixed and programmable object) and hides sliderPPS.
+    void SetCapabilities(const std::vector<TCapabilityEntry>& entries);
+    const std::vector<TCapabilityEntry>& Capabilities() const { return entries_; }
+
+    void spSkinButton1Click(SinkAction action);  // the three sink buttons, by their Tag
+    void lbCapabilitiesListBoxClick();
+    void lbCapabilitiesListBoxDblClick();
+    void sliderPPSChanged(int millivolts);
+    void Button2Click();        // "读取FUSB302" (hidden)
+    void spSkinButton6Click();  // "负载电压" (hidden)
+    void spSkinButton7Click();  // "纹波" (hidden)
+
+private:
+    // The selected entry, or null.
+    const TCapabilityEntry* SelectedEntry() const;
+    // True with a reader thread; otherwise shows the not-connected message.
+    bool CheckConnected();
+    void ApplySlider(const PpsSliderRange& range);
+
+    SinkCommandPort& port_;
+    std::vector<TCapabilityEntry> entries_;
+    QListWidget* lbCapabilities_ = nullptr;
+    QSlider* sliderPPS_ = nullptr;
+    QLabel* lbPPS_ = nullptr;
+};
+
+// "采样结束时间：" [edEndTime] "ms": every change of the text sets and sends the capture end time.
+class EndTimeField : public QWidget {
+    Q_OBJECT
+public:
+    EndTimeField(SinkCommandPort& port, QWidget* parent = nullptr);
+    QLineEdit* Edit() const { return edEndTime_; }
+    void edEndTimeChange();
+
+private:
+    SinkCommandPort& port_;
+    QLineEdit* edEndTime_ = nullptr;
+};
+
+}  // namespace tq

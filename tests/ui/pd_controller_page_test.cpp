@@ -1,0 +1,166 @@
+// The "PD控制器" page: sink buttons, capability list, PPS slider and the not-connected message; the
+// capture end-time field.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include "link/instrument_link.h"
+#include "link/report_framing.h"
+#include "link/ui/pd_controller_page.h"
+#include "pd/capability_entries.h"
+#include "sim/virtual_instrument.h"
+#include "tests/ui/modal_answer.h"
+#include "tests/ui/panel_packets.h"
+
+namespace tq {
+namespace {
+
+using namespace tq::testing;
+
+class RecordingPort : public SinkCommandPort {
+public:
+    bool Connected = true;
+    std::vector<LinkCommand> Sent;
+    bool HasReaderThread() const override { return Connected; }
+    void Send(const LinkCommand& command) override { Sent.push_back(command); }
+    void SetEndTimeFromText(std::string_view) override {}
+};
+
+LinkCommand Command(uint8_t code, std::initializer_list<uint32_t> words) {
+    LinkCommand command{code, {}};
+    for (uint32_t word : words)
+        for (int i = 0; i < 4; ++i) command.Payload.push_back(static_cast<uint8_t>(word >> (8 * i)));
+    return command;
+}
+
+// 5 V / 3 A, a battery object (not listed), 9 V / 3 A, PPS 3.3-21 V / 3 A.
+std::vector<TCapabilityEntry> Entries() {
+    return CapabilityEntriesOf(
+        Message(0, 10, DataHeader(1, 4, true), {kFixed5V3A, kBattery, kFixed9V3A, kPps3v3To21V3A}));
+}
+
+struct Page {
+    RecordingPort port;
+    PdControllerPage page{port};
+    QListWidget* List() { return page.findChild<QListWidget*>("lbCapabilities"); }
+    QSlider* Slider() { return page.findChild<QSlider*>("sliderPPS"); }
+    void Select(int row) { List()->setCurrentRow(row); }
+};
+
+TEST(PdControllerPage, WithoutAReaderThreadEveryCommandShowsTheNotConnectedMessage) {
+    Page p;
+    p.port.Connected = false;
+    p.page.SetCapabilities(Entries());
+    ModalAnswerer answers;
+    // Nothing selected: the double-click does nothing, not even the message.
+    p.page.lbCapabilitiesListBoxDblClick();
+    EXPECT_TRUE(answers.Texts.isEmpty());
+
+    for (const char* name : {"spSkinButton1", "spSkinButton3", "spSkinButton8"})
+        p.page.findChild<QPushButton*>(name)->click();
+    p.Select(1);
+    p.page.lbCapabilitiesListBoxDblClick();
+    p.page.Button2Click();
+    EXPECT_EQ(answers.Texts, QStringList(5, QStringLiteral("仪器未连接!")));
+    EXPECT_TRUE(p.port.Sent.empty());
+}
+
+TEST(PdControllerPage, SinkButtonsSendTheirTag) {
+    Page p;
+    struct Case {
+        const char* Name;
+        const char* Caption;
+        uint8_t Tag;
+    };
+    for (const Case& c : {Case{"spSkinButton1", "CC1接通5.1K", 1}, Case{"spSkinButton3", "断开5.1K", 0},
+                          Case{"spSkinButton8", "读取E-Marker", 3}}) {
+        auto* button = p.page.findChild<QPushButton*>(c.Name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QString::fromUtf8(c.Caption));
+        button->click();
+        EXPECT_EQ(p.port.Sent.back(), (LinkCommand{cmdSinkControl, {c.Tag}})) << c.Name;
+    }
+    for (const char* hidden : {"Button2", "spSkinButton6", "spSkinButton7"})
+        EXPECT_TRUE(p.page.findChild<QPushButton*>(hidden)->isHidden()) << hidden;
+}
+
+TEST(PdControllerPage, ClickingAndRequestingEntriesDrivesTheSliderAndTheRequests) {
+    Page p;
+    p.page.SetCapabilities(Entries());
+    ASSERT_EQ(p.List()->count(), 3);
+    EXPECT_EQ(p.List()->item(1)->text().toStdString(), Entries()[1].Text);
+    EXPECT_TRUE(p.Slider()->isHidden());
+
+    // A click on the PPS entry shows the slider from its minimum voltage, and sends nothing.
+    p.Select(2);
+    EXPECT_FALSE(p.Slider()->isHidden());
+    EXPECT_FALSE(p.page.findChild<QLabel*>("lbPPS")->isHidden());
+    EXPECT_EQ(p.Slider()->minimum(), 3300);
+    EXPECT_EQ(p.Slider()->maximum(), 21000);
+    EXPECT_TRUE(p.port.Sent.empty());
+    p.Select(0);
+    EXPECT_TRUE(p.Slider()->isHidden());
+
+    // Double-click on 9 V / 3 A at list index 1: position 2, 3000 mA.
+    p.Select(1);
+    p.page.lbCapabilitiesListBoxDblClick();
+    ASSERT_EQ(p.port.Sent.size(), 1u);
+    EXPECT_EQ(p.port.Sent.back(), Command(cmdRequestFixedPdo, {2, 3000}));
+    // Moving the slider with a fixed entry selected sends nothing.
+    p.page.sliderPPSChanged(9000);
+    EXPECT_EQ(p.port.Sent.size(), 1u);
+
+    // The PPS entry: position 3 (the battery object is not counted), 3000 mA at 3300 mV.
+    p.Select(2);
+    p.page.lbCapabilitiesListBoxDblClick();
+    EXPECT_EQ(p.port.Sent.back(), Command(cmdRequestPps, {3, 3000, 3300}));
+    EXPECT_FALSE(p.Slider()->isHidden());
+    p.Slider()->setValue(9000);
+    EXPECT_EQ(p.port.Sent.back(), Command(cmdRequestPps, {3, 3000, 9000}));
+    EXPECT_EQ(p.port.Sent.size(), 3u);
+
+    // A refill hides the slider.
+    p.page.SetCapabilities(Entries());
+    EXPECT_TRUE(p.Slider()->isHidden());
+}
+
+TEST(PdControllerPage, DoubleClickWithTheMouseRequestsTheEntry) {
+    Page p;
+    p.page.resize(300, 400);
+    p.page.show();
+    p.page.SetCapabilities(Entries());
+    const QPoint at = p.List()->visualItemRect(p.List()->item(0)).center();
+    QTest::mouseClick(p.List()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(p.List()->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_FALSE(p.port.Sent.empty());
+    EXPECT_EQ(p.port.Sent.back(), Command(cmdRequestFixedPdo, {1, 3000}));
+}
+
+TEST(EndTimeField, EveryChangeSetsTheLinksEndTime) {
+    VirtualInstrumentOptions options;
+    options.StartPluggedIn = false;
+    auto controller = CreateVirtualHidController(options);
+    LinkEvents events;
+    InstrumentLink link(*controller, events, [](InstrumentLink::Task task) { task(); });
+    InstrumentLinkPort port(link);
+    EndTimeField field(port);
+    QLineEdit* edit = field.findChild<QLineEdit*>("edEndTime");
+    ASSERT_NE(edit, nullptr);
+    struct Case {
+        const char* Text;
+        uint32_t EndTime;
+    };
+    for (const Case& c :
+         {Case{"1200", 1200}, Case{"abc", 500}, Case{"-5", 500}, Case{"9000", 8000}, Case{"0", 0}}) {
+        edit->setText(QString::fromLatin1(c.Text));
+        EXPECT_EQ(link.EndTime(), c.EndTime) << c.Text;
+    }
+}
+
+}  // namespace
+}  // namespace tq
