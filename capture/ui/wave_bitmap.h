@@ -1,0 +1,89 @@
+#pragma once
+// WaveBitmap: the off-screen picture of the waveform view, always as large as the paint box. It
+// paints the ten bands (band 0 at the bottom) with their ruler and VBUS scale, decode rows, levels
+// with interval labels and VBUS curve, and the measurement lines, by the geometry of
+// capture/waveform_geometry.h.
+#include <QFont>
+#include <QImage>
+#include <QSize>
+#include <QStaticText>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "capture/capture_slots.h"
+#include "capture/waveform_geometry.h"
+#include "capture/waveform_settings.h"
+
+class QPainter;
+
+namespace tq {
+
+class WaveRaster;
+
+// Where the view stands: zoom item, scroll position (pixels of content), mode and markers.
+struct WaveViewState {
+    int ZoomItem = kDefaultZoomItem;
+    int64_t Position = 0;
+    bool MeasureMode = false;  // tbTest down: the markers are drawn
+    int32_t MarkerA = kMarkerStartTick;
+    int32_t MarkerB = kMarkerStartTick;
+};
+
+// The fonts of the picture: "隶书" -12 for the ruler and scale labels and the letters A and B,
+// "Cambria" 8 and 9 points (11 and 12 pixels at 96 dpi) for the decode rows 1 and 2 to 5.
+QFont WaveCanvasFont();
+QFont BitRowFont();
+QFont LabelRowFont();
+
+// Texts of one font with their widths, kept between renders (the decode rows repeat few texts).
+class LabelFont {
+public:
+    explicit LabelFont(QFont font);
+    struct Label {
+        QStaticText Text;
+        int Width = 0;  // advance in pixels
+    };
+    const Label& Get(const std::string& utf8);
+    const QFont& Font() const { return font_; }
+
+private:
+    QFont font_;
+    std::unordered_map<std::string, Label> labels_;
+};
+
+class WaveBitmap {
+public:
+    WaveBitmap();
+    ~WaveBitmap();
+
+    // The picture is repainted whole by the next Render.
+    void Resize(QSize size);
+    QSize Size() const { return image_.size(); }
+    const QImage& Image() const { return image_; }
+
+    // RenderWaveform: the whole picture.
+    void Render(const CaptureSlots& captureSlots, const WaveViewState& view,
+                const WaveDisplaySettings& settings);
+
+private:
+    struct Frame;
+    void DrawBand(Frame& f, int top, const TCaptureRecord& slot);
+    void DrawRuler(Frame& f, int top);
+    void DrawVbusScale(Frame& f, int top);
+    void DrawDecodeRows(Frame& f, int top, const TCaptureRecord& slot);
+    void DrawLevels(Frame& f, int top, const TCaptureRecord& slot);
+    void DrawVbusCurve(Frame& f, int top, const TCaptureRecord& slot);
+    void DrawMarkers(Frame& f);
+    void WriteCanvasText(Frame& f, int64_t x, int64_t y, const std::string& text, TColour colour);
+
+    QImage image_;
+    QFont canvasFont_;   // ruler and scale labels, the letters A and B
+    int canvasAscent_;   // text is placed by its top row; the painter wants the baseline
+    LabelFont bitFont_;  // row 1
+    LabelFont rowFont_;  // rows 2 to 5
+};
+
+}  // namespace tq
