@@ -106,7 +106,7 @@ std::optional<PlannedExchange> BenchPort::Attach(SimMicros at, std::string& note
     t = PutWithGoodCrc(ex, t, MakeMessage(Sender::Source, kSop, kPsRdy, SourceIds.Next()), Sender::Sink);
     CurrentContract = decision.NewContract;
     State.Set(t, PortState{true, true, LoadFor(CurrentContract)});
-    note = "Rd connected on CC1, 5V contract";
+    note = "Rd connected on CC1";
     return ex;
 }
 

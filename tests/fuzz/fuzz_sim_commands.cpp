@@ -9,6 +9,7 @@
 #include "sim/instrument_core.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace tq;
     using namespace tq::sim;
     InstrumentConfig config;
     config.StartAttached = size > 0 && (data[0] & 1);

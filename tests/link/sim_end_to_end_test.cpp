@@ -332,14 +332,14 @@ TEST_F(SimEndToEndTest, ReadsTheCableEMarker) {
 
 TEST_F(SimEndToEndTest, UnplugDuringATransactionThenReplug) {
     VirtualInstrumentOptions options = FastBench();
-    options.ReplyLatencyMicros = 2'000'000;  // 100 ms of real time before an answer
+    options.ReplyLatencyMicros = 3'000'000;  // 150 ms of real time before an answer
     Open(options, 400);
     ASSERT_TRUE(WaitForState(ConnectionState::Connected));
     ASSERT_TRUE(Link->ReadDeviceInfo());
     ASSERT_NE(Link->DeviceInfo().Serial(), 0u);
 
     std::thread puller([&] {
-        std::this_thread::sleep_for(30ms);
+        std::this_thread::sleep_for(20ms);
         Controller->Unplug();
     });
     EXPECT_FALSE(Link->ReadDeviceInfo());  // the answer never comes; the wait ends at its time-out
@@ -359,7 +359,9 @@ TEST_F(SimEndToEndTest, UnplugDuringATransactionThenReplug) {
 
 TEST_F(SimEndToEndTest, UnplugDuringACaptureThenReplug) {
     VirtualInstrumentOptions options = FastBench();
-    options.ReportIntervalMicros = 40'000;  // 2 ms of real time per report: the capture trickles in
+    // 4 ms of real time per report: the capture trickles in for about half a second, so it is still
+    // far from complete when the cable is pulled, however late this thread gets to it.
+    options.ReportIntervalMicros = 80'000;
     Open(options);
     ASSERT_TRUE(WaitForState(ConnectionState::Connected));
     ASSERT_TRUE(RunUntil([&] { return Events.Cc1GaugeBytes.size() >= 3; }));
