@@ -302,6 +302,30 @@ TEST_F(SimEndToEndTest, RequestsAreNegotiatedRecordedAndFollowedByTheReadings) {
     }
 }
 
+TEST_F(SimEndToEndTest, DetachDropsVbusAndAttachNegotiatesAgain) {
+    Open();
+    ASSERT_NE(NextCapture(), nullptr);
+    Link->SetEndTimeFromText("100");
+
+    ASSERT_TRUE(Link->SendCommand(SinkControlCommand(SinkAction::Detach)));
+    ASSERT_TRUE(WaitForReading(0, 50));
+    EXPECT_EQ(Events.Readings.back().VbusMilliamps, 0);
+    EXPECT_NEAR(Events.Readings.back().Cc1Millivolts, 3300, 50);  // nothing pulls Rp down any more
+
+    // Without a source a request goes nowhere: the instrument says so and records nothing.
+    const size_t capturesBefore = Events.Captures.size();
+    ASSERT_TRUE(Link->SendCommand(*RequestCommand(sim::FixedPdo(9000, 3000, false), 2)));
+    ASSERT_TRUE(RunUntil([&] { return Events.HasDebugLine("no source attached"); }));
+
+    ASSERT_TRUE(Link->SendCommand(SinkControlCommand(SinkAction::Attach)));
+    const TCaptureRecord* capture = NextCapture();
+    ASSERT_NE(capture, nullptr);
+    EXPECT_EQ(Events.Captures.size(), capturesBefore + 1);
+    EXPECT_EQ(TypeNames(*capture).front(), "Source Cap");
+    EXPECT_EQ(TypeNames(*capture).size(), 8u);
+    EXPECT_TRUE(WaitForReading(4800, 5100));
+}
+
 TEST_F(SimEndToEndTest, ReadsTheCableEMarker) {
     Open();
     ASSERT_TRUE(WaitForState(ConnectionState::Connected));
