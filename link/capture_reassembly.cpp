@@ -54,8 +54,9 @@ void CaptureReassembly::HandleFragment(std::span<const uint8_t> payload, LinkEve
     if (fragment->CcLine > 1) return;
     CaptureStream& stream = streams_[fragment->CcLine];
     if (stream.Take(*fragment)) {
-        const std::span<const uint8_t> block = stream.Block();
-        stream.Rewind();  // the block stays readable: only the position moves
+        // A copy: a receiver that runs a nested event loop may let the next capture into the stream.
+        const std::vector<uint8_t> block(stream.Block().begin(), stream.Block().end());
+        stream.Rewind();
         events.OnCaptureBlock(block, payload);
     }
     events.OnCaptureGauge(fragment->CcLine, stream.Position());
