@@ -107,18 +107,18 @@ void WaveBitmap::Render(const CaptureSlots& captureSlots, const WaveViewState& v
 
     raster.Fill(f.Background);
     for (int band = 0; band < kBandCount && BandBottom(f.Height, band) >= 0; ++band) {
-        DrawBand(f, BandTop(f.Height, band), captureSlots[band]);
+        DrawBand(f, BandTop(f.Height, band), captureSlots[band], order_[band]);
     }
     if (view.MeasureMode) DrawMarkers(f);
 }
 
-void WaveBitmap::DrawBand(Frame& f, int top, const TCaptureRecord& slot) {
+void WaveBitmap::DrawBand(Frame& f, int top, const TCaptureRecord& slot, SlotOrder& order) {
     if (f.Settings.ShowRuler) {
         DrawRuler(f, top);
         DrawVbusScale(f, top);
     }
-    DrawDecodeRows(f, top + kDecodeRowsTop, slot);
-    DrawLevels(f, top, slot);
+    DrawDecodeRows(f, top + kDecodeRowsTop, slot, order);
+    DrawLevels(f, top, slot, order);
     DrawVbusCurve(f, top, slot);
 }
 
@@ -154,7 +154,15 @@ void WaveBitmap::DrawVbusScale(Frame& f, int top) {
     }
 }
 
-void WaveBitmap::DrawDecodeRows(Frame& f, int top, const TCaptureRecord& slot) {
+// Whether a decode list's painted items ascend, checked once per list.
+template <class Item>
+static bool ListAscends(AscendingMemo& memo, const std::vector<Item>& items) {
+    const std::span<const Item> span(items);
+    if (items.empty()) return memo.Get(items, 0, 0, [] { return true; });
+    return memo.Get(items, items.front().StartTick, items.back().EndTick, [&] { return RowAscends(span); });
+}
+
+void WaveBitmap::DrawDecodeRows(Frame& f, int top, const TCaptureRecord& slot, SlotOrder& order) {
     const TDecodeLists& lists = slot.DecodeLists;
     const QColor text = ToQColor(f.Settings.Text);
     f.Painter.setPen(text);
@@ -165,12 +173,13 @@ void WaveBitmap::DrawDecodeRows(Frame& f, int top, const TCaptureRecord& slot) {
         const uint32_t fill = ToRgb32(f.Settings.AnalysisBar);
         const int rowTop = top + DecodeRowTop[0], rowBottom = top + DecodeRowBottom[0];
         f.Painter.setFont(bitFont_.Font());
-        WalkRow(bits, RowAscends(bits), f.Width, f.Position, f.Zoom, [&](const RowSpan& s) {
-            f.Raster.Rectangle(s.X0, rowTop, s.X1 + 1, rowBottom, f.Ruler, fill);
-            if (!BitLabelFits(s.X0, s.X1)) return;
-            const LabelFont::Label& label = bitFont_.Get(std::to_string(bits[s.Index].Kind));
-            f.Painter.drawStaticText(QPointF(BitLabelX(s.X0, s.X1), rowTop + 1), label.Text);
-        });
+        WalkRow(bits, ListAscends(order.Bits, lists.Bits), f.Width, f.Position, f.Zoom,
+                [&](const RowSpan& s) {
+                    f.Raster.Rectangle(s.X0, rowTop, s.X1 + 1, rowBottom, f.Ruler, fill);
+                    if (!BitLabelFits(s.X0, s.X1)) return;
+                    const LabelFont::Label& label = bitFont_.Get(std::to_string(bits[s.Index].Kind));
+                    f.Painter.drawStaticText(QPointF(BitLabelX(s.X0, s.X1), rowTop + 1), label.Text);
+                });
     }
 
     // Rows 2 to 5: boxes in the item's colour with the label centred when it fits.
@@ -180,38 +189,42 @@ void WaveBitmap::DrawDecodeRows(Frame& f, int top, const TCaptureRecord& slot) {
         f.Painter.drawStaticText(QPointF(CentredLabelX(x0, x1, label.Width), rowTop + 1), label.Text);
         return true;
     };
-    auto segmentRow = [&](const std::vector<TWaveSegment>& items, int row) {
+    auto segmentRow = [&](const std::vector<TWaveSegment>& items, AscendingMemo& memo, int row) {
         const std::span<const TWaveSegment> span(items);
         const int rowTop = top + DecodeRowTop[row], rowBottom = top + DecodeRowBottom[row];
-        WalkRow(span, RowAscends(span), f.Width, f.Position, f.Zoom, [&](const RowSpan& s) {
+        WalkRow(span, ListAscends(memo, items), f.Width, f.Position, f.Zoom, [&](const RowSpan& s) {
             const TWaveSegment& item = span[s.Index];
             f.Raster.Rectangle(s.X0, rowTop, s.X1 + 1, rowBottom, f.Ruler, ToRgb32(item.Colour));
             if (s.X1 - s.X0 - 1 > 1) drawLabel(s.X0, s.X1, rowTop, rowFont_.Get(item.Label));
         });
     };
-    segmentRow(lists.Symbols, 1);
-    segmentRow(lists.Words, 2);
-    segmentRow(lists.Notes, 3);
+    segmentRow(lists.Symbols, order.Symbols, 1);
+    segmentRow(lists.Words, order.Words, 2);
+    segmentRow(lists.Notes, order.Notes, 3);
 
     const std::span<const TPdPacket> packets(lists.Packets);
     const int rowTop = top + DecodeRowTop[4], rowBottom = top + DecodeRowBottom[4];
-    WalkRow(packets, RowAscends(packets), f.Width, f.Position, f.Zoom, [&](const RowSpan& s) {
-        const TPdPacket& packet = packets[s.Index];
-        f.Raster.Rectangle(s.X0, rowTop, s.X1 + 1, rowBottom, f.Ruler, ToRgb32(packet.Colour));
-        if (s.X1 - s.X0 - 1 <= 1) return;
-        const int number = static_cast<int>(s.Index) + 1;
-        if (!drawLabel(s.X0, s.X1, rowTop, rowFont_.Get(PacketLabel(number, packet)))) {
-            drawLabel(s.X0, s.X1, rowTop, rowFont_.Get(PacketShortLabel(number, packet)));
-        }
-    });
+    WalkRow(packets, ListAscends(order.Packets, lists.Packets), f.Width, f.Position, f.Zoom,
+            [&](const RowSpan& s) {
+                const TPdPacket& packet = packets[s.Index];
+                f.Raster.Rectangle(s.X0, rowTop, s.X1 + 1, rowBottom, f.Ruler, ToRgb32(packet.Colour));
+                if (s.X1 - s.X0 - 1 <= 1) return;
+                const int number = static_cast<int>(s.Index) + 1;
+                if (!drawLabel(s.X0, s.X1, rowTop, rowFont_.Get(PacketLabel(number, packet)))) {
+                    drawLabel(s.X0, s.X1, rowTop, rowFont_.Get(PacketShortLabel(number, packet)));
+                }
+            });
 }
 
-void WaveBitmap::DrawLevels(Frame& f, int top, const TCaptureRecord& slot) {
+void WaveBitmap::DrawLevels(Frame& f, int top, const TCaptureRecord& slot, SlotOrder& order) {
     const std::span<const int32_t> edges(slot.EdgeTimes);
+    const bool ascending = edges.empty() ? true
+                                         : order.Edges.Get(slot.EdgeTimes, edges.front(), edges.back(),
+                                                           [&] { return EdgesAscend(edges); });
     const bool wide = f.Settings.WaveStyle != kWaveStylePlain;
     const int highRow = top + kLevelHighRow, lowRow = top + kLevelLowRow;
     auto plotText = [&](int64_t x, int64_t y) { f.Raster.Plot(x, y, f.Text); };
-    WalkLevels(edges, EdgesAscend(edges), f.Width, f.Position, f.Zoom, [&](const LevelSpan& s) {
+    WalkLevels(edges, ascending, f.Width, f.Position, f.Zoom, [&](const LevelSpan& s) {
         const IntervalLabel label = IntervalDurationLabel(s.Duration, s.X0, s.X1);
         if (label.Font == IntervalLabelFont::Text6x8) {
             DrawText6x8(label.Text, label.X, top + label.Row, plotText);

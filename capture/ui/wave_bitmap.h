@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QStaticText>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,6 +55,30 @@ private:
     std::unordered_map<std::string, Label> labels_;
 };
 
+// Whether a list's times ascend, remembered while the list stays the same one: the slots replace
+// their vectors whenever a capture comes, moves or goes, so the data, the size and the times of the
+// first and last items tell a list apart. A render then checks a list only once.
+class AscendingMemo {
+public:
+    template <class Vector, class Check>
+    bool Get(const Vector& v, int64_t firstTick, int64_t lastTick, Check&& check) {
+        if (v.data() != data_ || v.size() != size_ || firstTick != first_ || lastTick != last_) {
+            data_ = v.data();
+            size_ = v.size();
+            first_ = firstTick;
+            last_ = lastTick;
+            ascends_ = check();
+        }
+        return ascends_;
+    }
+
+private:
+    const void* data_ = nullptr;
+    size_t size_ = 0;
+    int64_t first_ = 0, last_ = 0;
+    bool ascends_ = false;
+};
+
 class WaveBitmap {
 public:
     WaveBitmap();
@@ -70,15 +95,19 @@ public:
 
 private:
     struct Frame;
-    void DrawBand(Frame& f, int top, const TCaptureRecord& slot);
+    struct SlotOrder {
+        AscendingMemo Edges, Bits, Symbols, Words, Notes, Packets;
+    };
+    void DrawBand(Frame& f, int top, const TCaptureRecord& slot, SlotOrder& order);
     void DrawRuler(Frame& f, int top);
     void DrawVbusScale(Frame& f, int top);
-    void DrawDecodeRows(Frame& f, int top, const TCaptureRecord& slot);
-    void DrawLevels(Frame& f, int top, const TCaptureRecord& slot);
+    void DrawDecodeRows(Frame& f, int top, const TCaptureRecord& slot, SlotOrder& order);
+    void DrawLevels(Frame& f, int top, const TCaptureRecord& slot, SlotOrder& order);
     void DrawVbusCurve(Frame& f, int top, const TCaptureRecord& slot);
     void DrawMarkers(Frame& f);
     void WriteCanvasText(Frame& f, int64_t x, int64_t y, const std::string& text, TColour colour);
 
+    std::array<SlotOrder, kSlotCount> order_;
     QImage image_;
     QFont canvasFont_;   // ruler and scale labels, the letters A and B
     int canvasAscent_;   // text is placed by its top row; the painter wants the baseline
