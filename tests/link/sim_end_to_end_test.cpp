@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -61,7 +62,7 @@ public:
     std::vector<LiveReadingValues> Readings;
     std::vector<uint32_t> Cc1GaugeBytes;
     std::vector<std::string> DebugLines;
-    std::vector<TCaptureRecord> Captures;
+    std::deque<TCaptureRecord> Captures;  // a deque: NextCapture's pointer stays valid
     std::vector<TIdentityData> EMarkers;
     std::array<std::string, 6> CalibrationTexts;
     std::vector<uint16_t> Samples;
