@@ -2,6 +2,7 @@
 // Answers the modal boxes and dialogs a test's actions bring up: while alive, it looks every few
 // milliseconds for the active modal widget, records a message box's text and presses the chosen
 // button, or hands any other dialog to a callback.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
@@ -30,7 +31,12 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             Texts << box->text();
-            box->done(answer_);
+            // The box reports the button that was clicked, so the button is clicked.
+            if (QAbstractButton* button = box->button(answer_)) {
+                button->click();
+            } else {
+                box->done(answer_);
+            }
         } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
             ++Dialogs;
             if (dialog_) {
