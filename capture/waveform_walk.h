@@ -52,7 +52,11 @@ void WalkLevels(std::span<const int32_t> edges, bool ascending, int width, int64
         const bool sameColumn = x0 == x1;
         int64_t cx0 = std::max<int64_t>(x0, -1);
         int64_t cx1 = std::min<int64_t>(x1, width);
-        if (cx0 != cx1) visit(LevelSpan{k, cx0, cx1, edges[k + 1] - edges[k]});
+        if (cx0 != cx1) {
+            // Taken modulo 2^32 as the instrument's counters are: a damaged capture may wrap.
+            const auto duration = static_cast<int32_t>(static_cast<int64_t>(edges[k + 1]) - edges[k]);
+            visit(LevelSpan{k, cx0, cx1, duration});
+        }
         if (x1 >= width) return;
         if (ascending && sameColumn) {
             // Every following edge in this column starts an interval that stays in it: go to the

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStaticText>
 
+#include <climits>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -211,6 +212,19 @@ TEST_F(WaveBitmapTest, LevelsAndEdgesOfBothWaveStyles) {
         EXPECT_TRUE(Is(50, t + 26, settings.Wave));
         EXPECT_FALSE(Is(70, t + 26, settings.Wave));  // the capture ends at column 70
     }
+}
+
+TEST_F(WaveBitmapTest, TimesThatGoBackAreDrawnOneByOne) {
+    view.ZoomItem = 9;  // 50 ticks per pixel
+    // A damaged capture: time runs back from column 30 to 20, and wraps past 2^31 in band 1.
+    SetEdges(0, {0, 1000, 500, 2000}, 0);
+    SetEdges(1, {0, 1000, INT32_MAX - 5, INT32_MIN + 5, 3000}, 0);
+    Render();
+    const int t = Top(0);
+    EXPECT_TRUE(Is(15, t + 26, settings.Wave));  // interval 0: low, columns 10..29
+    EXPECT_TRUE(Is(25, t + 14, settings.Wave));  // interval 1: high, from 30 back to 21
+    EXPECT_TRUE(Is(40, t + 26, settings.Wave));  // interval 2: low, columns 20..49
+    EXPECT_TRUE(Is(15, Top(1) + 26, settings.Wave));
 }
 
 TEST_F(WaveBitmapTest, DecodeRowBoxesAndLabelFitting) {

@@ -214,6 +214,12 @@ TEST_F(WaveformViewTest, MenuItemsFollowTheSlotsAndTheirConnections) {
 
     MenuItem("N5")->trigger();
     EXPECT_EQ(captureSlots[1].Mode, 0);
+
+    Place(3, Stored(Intervals(10, 40)));
+    QSignalSpy allCleared(&view, &WaveformView::allSlotsCleared);
+    MenuItem("N26")->trigger();
+    EXPECT_EQ(captureSlots[3].RawLength(), 0);
+    EXPECT_EQ(allCleared.count(), 1);
 }
 
 TEST_F(WaveformViewTest, CutInTheLastIntervalKeepsOnlyTheVbusRecordsAfterIt) {
