@@ -19,6 +19,22 @@ namespace tq {
 // True when the edge times start at 0 or later and never decrease.
 bool EdgesAscend(std::span<const int32_t> edges);
 
+// Index of the first edge in [from, edges.size()) later than `tick` (edges ascending). The search
+// gallops from `from`: the walks look for the next column, which is usually a few edges on.
+inline size_t FirstEdgeAfter(std::span<const int32_t> edges, size_t from, int64_t tick) {
+    size_t lo = from, hi = from, step = 1;
+    while (hi < edges.size() && edges[hi] <= tick) {
+        lo = hi + 1;
+        hi = from + step;
+        step *= 2;
+    }
+    hi = std::min(hi, edges.size());
+    return static_cast<size_t>(std::upper_bound(edges.begin() + static_cast<std::ptrdiff_t>(lo),
+                                                edges.begin() + static_cast<std::ptrdiff_t>(hi), tick,
+                                                [](int64_t t, int32_t e) { return t < e; }) -
+                               edges.begin());
+}
+
 // One interval that draws something: clamped columns x0 != x1.
 struct LevelSpan {
     int Interval = 0;  // k: from edge k to edge k + 1
@@ -62,9 +78,8 @@ void WalkLevels(std::span<const int32_t> edges, bool ascending, int width, int64
             // Every following edge in this column starts an interval that stays in it: go to the
             // last of them.
             int64_t lastTickOfColumn = (static_cast<int64_t>(edges[k]) / zoom) * zoom + zoom - 1;
-            auto it = std::upper_bound(edges.begin() + k + 1, edges.end(), lastTickOfColumn,
-                                       [](int64_t t, int32_t e) { return t < e; });
-            k = std::max(k + 1, static_cast<int>(it - edges.begin()) - 1);
+            size_t next = FirstEdgeAfter(edges, static_cast<size_t>(k) + 1, lastTickOfColumn);
+            k = std::max(k + 1, static_cast<int>(next) - 1);
             continue;
         }
         ++k;
@@ -101,7 +116,22 @@ bool RowAscends(std::span<const Item> items) {
 // items ascending); unpainted items in between are passed over.
 template <class Item>
 size_t FirstPaintedEndingAfter(std::span<const Item> items, size_t from, int64_t tick) {
+    // Painted items in [from, lo) end by `tick`, those in [hi, size) after it. Gallop from `from`
+    // to bound the answer (the walks look for the next column, usually a few items on), then bisect.
+    auto firstPaintedFrom = [&](size_t i) {
+        while (i < items.size() && !IsPainted(items[i])) ++i;
+        return i;
+    };
     size_t lo = from, hi = items.size();
+    for (size_t probe = from, step = 1; probe < hi; probe = from + step, step *= 2) {
+        size_t m = firstPaintedFrom(std::max(probe, lo));
+        if (m < items.size() && items[m].EndTick <= tick) {
+            lo = m + 1;
+        } else {
+            hi = std::max(probe, lo);
+            break;
+        }
+    }
     while (lo < hi) {
         size_t mid = lo + (hi - lo) / 2;
         size_t m = mid;

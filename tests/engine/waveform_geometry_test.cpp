@@ -320,7 +320,9 @@ TEST(WaveformWalk, RowJumpsMatchThePlainWalkWithInvalidCells) {
     std::mt19937 random(3);
     for (size_t i = 0; i + 1 < edges.size(); ++i) {
         if (random() % 7 == 0) {
-            cells.push_back({0, 0, -1});  // an invalid cell carries no times
+            // Invalid cells carry no times; they come alone or in runs.
+            const int run = random() % 3 == 0 ? 1 + static_cast<int>(random() % 40) : 1;
+            for (int r = 0; r < run; ++r) cells.push_back({0, 0, -1});
         } else {
             cells.push_back({edges[i], edges[i + 1], static_cast<int8_t>(random() % 2)});
         }
