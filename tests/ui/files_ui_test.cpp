@@ -1,5 +1,5 @@
-// Capture files from the window: the open, save and export dialogs, their messages, and the disk
-// tab's folder tree and capture-file list.
+// Capture files from the window: the open, save and export dialogs, and the disk tab's folder tree
+// and capture-file list.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -12,10 +12,7 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "capture/capture_slots.h"
-#include "files/capture_file.h"
-#include "files/text_capture.h"
-#include "files/ui/capture_files_actions.h"
+#include "files/ui/capture_file_dialogs.h"
 #include "files/ui/disk_tab.h"
 #include "tests/ui/modal_answer.h"
 #include "tests/ui/panel_packets.h"
@@ -24,13 +21,6 @@ namespace tq {
 namespace {
 
 using namespace tq::testing;
-
-std::string ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.readAll();
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
 
 // Chooses `path` in whichever file dialog comes up.
 std::function<void(QDialog*)> Choose(const QString& path) {
@@ -43,76 +33,41 @@ std::function<void(QDialog*)> Choose(const QString& path) {
     };
 }
 
-struct Actions {
-    CaptureSlots captures;
+TEST(CaptureFileDialogs, CarryTheirFiltersAndDefaultExtensions) {
     QWidget window;
-    QStringList opened;
-    CaptureFileActions actions{captures, &window, [this](const QString& path) { opened << path; }};
-};
-
-TEST(CaptureFileActions, DialogsCarryTheirFiltersAndDefaultExtensions) {
-    Actions a;
-    EXPECT_EQ(a.actions.OpenDialog1()->objectName(), "OpenDialog1");
-    EXPECT_EQ(a.actions.OpenDialog1()->nameFilters(),
+    CaptureFileDialogs dialogs(&window);
+    EXPECT_EQ(dialogs.OpenDialog1()->objectName(), "OpenDialog1");
+    EXPECT_EQ(dialogs.OpenDialog1()->nameFilters(),
               QStringList({QStringLiteral("Wave files(*.pdw)"), QStringLiteral("Text files(*.txt)")}));
-    EXPECT_EQ(a.actions.OpenDialog1()->defaultSuffix(), "pdw");
-    EXPECT_EQ(a.actions.SaveDialog1()->nameFilters(), QStringList(QStringLiteral("Wave Files(*.pdw)")));
-    EXPECT_EQ(a.actions.SaveDialog1()->defaultSuffix(), "pdw");
-    EXPECT_EQ(a.actions.SaveDialog1()->acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_FALSE(a.actions.SaveDialog1()->testOption(QFileDialog::DontConfirmOverwrite));
-    EXPECT_EQ(a.actions.SaveDialog2()->nameFilters(), QStringList(QStringLiteral("Text Files(*.txt)")));
-    EXPECT_EQ(a.actions.SaveDialog2()->defaultSuffix(), "txt");
+    EXPECT_EQ(dialogs.OpenDialog1()->defaultSuffix(), "pdw");
+    EXPECT_EQ(dialogs.OpenDialog1()->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialogs.SaveDialog1()->nameFilters(), QStringList(QStringLiteral("Wave Files(*.pdw)")));
+    EXPECT_EQ(dialogs.SaveDialog1()->defaultSuffix(), "pdw");
+    EXPECT_EQ(dialogs.SaveDialog1()->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_FALSE(dialogs.SaveDialog1()->testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(dialogs.SaveDialog2()->nameFilters(), QStringList(QStringLiteral("Text Files(*.txt)")));
+    EXPECT_EQ(dialogs.SaveDialog2()->defaultSuffix(), "txt");
 }
 
-TEST(CaptureFileActions, SaveAndExportTheSelectedBandsSlotThroughTheirDialogs) {
-    Actions a;
+TEST(CaptureFileDialogs, GiveTheChosenPathWithItsDefaultExtensionOrNothingWhenCancelled) {
+    QWidget window;
+    CaptureFileDialogs dialogs(&window);
     QTemporaryDir folder;
-    ASSERT_TRUE(a.captures.StoreCapture(LoadCapture("negotiation-20v"), true).Accepted);
-    ASSERT_TRUE(a.captures.StoreCapture(LoadCapture("hard-reset"), true).Accepted);
-    a.captures.SelectedBand = 1;  // the negotiation, rolled up by the second capture
-    const TCaptureRecord& band = a.captures[1];
-
     {
-        ModalAnswerer answers(QMessageBox::Ok, Choose(folder.filePath("saved")));
-        a.actions.N6Click();
-        EXPECT_TRUE(answers.Texts.isEmpty());
+        ModalAnswerer answers(QMessageBox::Ok, Choose(folder.filePath("capture")));
+        EXPECT_EQ(dialogs.ChooseSavePath(), folder.filePath("capture.pdw"));
+        EXPECT_EQ(dialogs.ChooseExportPath(), folder.filePath("capture.txt"));
     }
-    const CaptureReadResult saved = ReadCaptureFile(folder.filePath("saved.pdw").toStdString());
-    ASSERT_TRUE(saved.Ok());
-    EXPECT_EQ(saved.Capture.RawData, band.RawData);
-    EXPECT_EQ(HeaderBytes(saved.Capture.Header), HeaderBytes(band.Header));
-
+    QFile existing(folder.filePath("capture.pdw"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
     {
-        ModalAnswerer answers(QMessageBox::Ok, Choose(folder.filePath("exported")));
-        a.actions.N7Click();
+        ModalAnswerer answers(QMessageBox::Ok, Choose(folder.filePath("capture.pdw")));
+        EXPECT_EQ(dialogs.ChooseFileToOpen(), folder.filePath("capture.pdw"));
     }
-    EXPECT_EQ(ReadAll(folder.filePath("exported.txt")), CaptureText(band.Header, band.RawData));
-
-    {
-        ModalAnswerer answers(QMessageBox::Ok, Choose(folder.filePath("saved.pdw")));
-        a.actions.ToolButton11Click();
-    }
-    EXPECT_EQ(a.opened, QStringList(folder.filePath("saved.pdw")));
-
-    // A cancelled dialog does nothing.
-    {
-        ModalAnswerer answers;
-        a.actions.ToolButton11Click();
-        a.actions.N6Click();
-    }
-    EXPECT_EQ(a.opened.size(), 1);
-}
-
-TEST(CaptureFileActions, AFailedSaveOrExportSaysSoAndLeavesNoFile) {
-    Actions a;
-    QTemporaryDir folder;
-    ASSERT_TRUE(a.captures.StoreCapture(LoadCapture("hard-reset"), true).Accepted);
-    const QString missingFolder = folder.filePath("missing/capture.pdw");
-    ModalAnswerer answers;
-    EXPECT_FALSE(a.actions.SaveSlot(missingFolder, 0));
-    EXPECT_FALSE(a.actions.ExportSlot(0, folder.filePath("missing/capture.txt")));
-    EXPECT_EQ(answers.Texts, QStringList(2, QStringLiteral("Save to disk fail.")));
-    EXPECT_FALSE(QFile::exists(missingFolder));
+    ModalAnswerer cancel;
+    EXPECT_TRUE(dialogs.ChooseFileToOpen().isEmpty());
+    EXPECT_TRUE(dialogs.ChooseSavePath().isEmpty());
 }
 
 TEST(DiskTab, ListsTheFoldersCaptureFilesAndOpensTheClickedOne) {
