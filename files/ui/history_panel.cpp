@@ -9,8 +9,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QStackedWidget>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "files/capture_list.h"
@@ -29,18 +27,6 @@ QListView* MakeListBox(const char* name, CaptureListModel* model, QWidget* paren
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setUniformItemSizes(true);
     return list;
-}
-
-// Brings the tab holding `widget` to the front of its page control.
-void BringTabToFront(QWidget* widget) {
-    for (QWidget* page = widget; page && page->parentWidget(); page = page->parentWidget()) {
-        auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
-        if (!stack) continue;
-        if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) {
-            tabs->setCurrentWidget(page);
-            return;
-        }
-    }
 }
 
 }  // namespace
@@ -62,13 +48,6 @@ void CaptureListModel::Refresh() {
     beginResetModel();
     rows_ = count;
     endResetModel();
-}
-
-void CaptureListModel::Append(const std::function<void()>& add) {
-    beginInsertRows({}, rows_, rows_);
-    add();
-    rows_ = static_cast<int>(list_.Count());
-    endInsertRows();
 }
 
 void CaptureListModel::Remove(int row) {
@@ -206,9 +185,8 @@ int FavouritesPanel::SelectedRow() const {
     return current.row();
 }
 
-void FavouritesPanel::AddToFavourites(TCaptureRecord& slot) {
-    model_->Append([this, &slot] { tq::AddToFavourites(model_->List(), slot); });
-    BringTabToFront(this);
+void FavouritesPanel::ShowAddedEntry() {
+    model_->Refresh();
     lbLib_->scrollToBottom();
 }
 

@@ -17,7 +17,6 @@ namespace tq {
 
 class CaptureList;
 class TfmEdit;
-struct TCaptureRecord;
 
 enum class CaptureListKind { History, Favourites };
 
@@ -32,7 +31,6 @@ public:
     // The list was changed outside the model (an addition to the history): show what it holds now.
     void Refresh();
     // Changes made through the model, announced to the views.
-    void Append(const std::function<void()>& add);  // add appends exactly one entry
     void Remove(int row);
     void RemoveAll();
     void Rename(int row, const QString& name);
@@ -85,9 +83,9 @@ public:
     QListView* ListBox() const { return lbLib_; }
     TfmEdit* EditDialog() const { return fmEdit_; }
 
-    // AddToFavourites ("添加到收藏夹(&A)"): the slot's capture under its name cut to 29 bytes, then
-    // the "收藏夹" tab to the front and the list scrolled to its end.
-    void AddToFavourites(TCaptureRecord& slot);
+    // An entry was appended to the favourites ("添加到收藏夹(&A)"): the list shows it, scrolled to
+    // its end.
+    void ShowAddedEntry();
 
     void lbLibListBoxClick();
     void FlatSpeedButton8Click();   // "重命名"

@@ -7,7 +7,6 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -133,45 +132,41 @@ TEST(HistoryPanel, DeleteAllAsksAndOnlyYesDeletes) {
 struct Favourites {
     CaptureList list;
     std::vector<TStoredCapture> stored;
-    QTabWidget pages;
-    QWidget* historyPage = new QWidget;
-    QWidget* favouritesPage = new QWidget;
-    FavouritesPanel* panel = new FavouritesPanel(
-        list, [this](const TStoredCapture& c) { stored.push_back(c); }, favouritesPage);
+    FavouritesPanel panel{list, [this](const TStoredCapture& c) { stored.push_back(c); }};
     Favourites() {
-        pages.addTab(historyPage, QStringLiteral("历史记录"));
-        pages.addTab(favouritesPage, QStringLiteral("收藏夹"));
-        pages.resize(400, 300);
-        panel->resize(400, 260);
-        pages.show();
+        panel.resize(400, 100);
+        panel.show();
     }
-    QListView* List() { return panel->ListBox(); }
+    QListView* List() { return panel.ListBox(); }
 };
 
-TEST(FavouritesPanel, AddingCutsTheSlotsNameBringsTheTabForwardAndMarksTheListChanged) {
+TEST(FavouritesPanel, AnAddedEntryIsShownAtTheEndOfTheList) {
     Favourites f;
-    QAbstractItemModelTester tester(f.panel->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    TCaptureRecord slot = BuildCaptureRecord(Capture(50, 1, "a name that is longer than twenty-nine bytes"));
-    f.panel->AddToFavourites(slot);
-    EXPECT_EQ(f.pages.currentWidget(), f.favouritesPage);
-    ASSERT_EQ(f.list.Count(), 1u);
-    EXPECT_TRUE(f.list.Changed());
-    EXPECT_EQ(NameBytes(slot.Header), "a name that is longer than tw");  // the slot's own name too
-    EXPECT_EQ(f.panel->Model()->index(0).data().toString(), "0: a name that is longer than tw");
+    QAbstractItemModelTester tester(f.panel.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (int i = 0; i < 12; ++i) {
+        TCaptureRecord slot =
+            BuildCaptureRecord(Capture(50, 1, "a name that is longer than twenty-nine bytes"));
+        AddToFavourites(f.list, slot);
+        f.panel.ShowAddedEntry();
+    }
+    ASSERT_EQ(f.panel.Model()->rowCount(), 12);
+    EXPECT_EQ(f.panel.Model()->index(11).data().toString(), "11: a name that is longer than tw");
+    const QRect last = f.List()->visualRect(f.panel.Model()->index(11));
+    EXPECT_TRUE(f.List()->viewport()->rect().contains(last)) << "scrolled to the end";
 }
 
 TEST(FavouritesPanel, RenameThroughTheEditDialogDeleteAndDeleteAll) {
     Favourites f;
     for (int i = 0; i < 3; ++i) f.list.Add(Capture(10 + i, 0, i == 1 ? "second" : "other"));
     MarkSaved(f.list);
-    f.panel->Model()->Refresh();
-    auto* rename = f.panel->findChild<QPushButton*>("FlatSpeedButton8");
+    f.panel.Model()->Refresh();
+    auto* rename = f.panel.findChild<QPushButton*>("FlatSpeedButton8");
     ASSERT_NE(rename, nullptr);
     EXPECT_EQ(rename->text(), "重命名");
 
     // Nothing selected: the buttons do nothing.
     rename->click();
-    f.panel->findChild<QPushButton*>("FlatSpeedButton9")->click();
+    f.panel.findChild<QPushButton*>("FlatSpeedButton9")->click();
     EXPECT_EQ(f.list.Count(), 3u);
     EXPECT_FALSE(f.list.Changed());
 
@@ -200,20 +195,20 @@ TEST(FavouritesPanel, RenameThroughTheEditDialogDeleteAndDeleteAll) {
         rename->click();
     }
     EXPECT_EQ(NameBytes(f.list[1].Header), std::string(29, 'x'));
-    EXPECT_EQ(f.panel->Model()->index(1).data().toString(), "1: " + QString(29, QLatin1Char('x')));
+    EXPECT_EQ(f.panel.Model()->index(1).data().toString(), "1: " + QString(29, QLatin1Char('x')));
     EXPECT_TRUE(f.list.Changed());
 
-    f.panel->findChild<QPushButton*>("FlatSpeedButton9")->click();
+    f.panel.findChild<QPushButton*>("FlatSpeedButton9")->click();
     ASSERT_EQ(f.list.Count(), 2u);
-    EXPECT_EQ(f.panel->Model()->rowCount(), 2);
+    EXPECT_EQ(f.panel.Model()->rowCount(), 2);
 
     {
         ModalAnswerer no(QMessageBox::No);
-        f.panel->findChild<QPushButton*>("FlatSpeedButton10")->click();
+        f.panel.findChild<QPushButton*>("FlatSpeedButton10")->click();
     }
     EXPECT_EQ(f.list.Count(), 2u);
     ModalAnswerer yes(QMessageBox::Yes);
-    f.panel->findChild<QPushButton*>("FlatSpeedButton10")->click();
+    f.panel.findChild<QPushButton*>("FlatSpeedButton10")->click();
     EXPECT_EQ(f.list.Count(), 0u);
 }
 
