@@ -3,6 +3,11 @@
 // (waiting at most 100 ms, so a stop request is seen quickly), gives its body to the
 // TransactionAssembler while a transaction runs, and otherwise hands a copy of the body to the
 // live path. Nothing it hands on points into a buffer it reuses.
+//
+// The live path sees the report stream with a gap wherever bodies went to a transaction; the
+// reader says so before the first live body after such a gap, in order with the bodies it hands
+// on, so the live side drops a block it had begun before the transaction instead of gluing the
+// next block onto it. Bodies handed on before the transaction are not affected.
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -20,9 +25,12 @@ public:
     // Called on the reader thread with each body outside a transaction; the receiver queues it
     // for the owner thread.
     using DeliverBody = std::function<void(const ReportBody& body)>;
+    // Called on the reader thread before the first live body after bodies went to a transaction.
+    using LiveInterrupted = std::function<void()>;
 
     // Starts running at once. The device and the channel must outlive the thread.
-    TDevInThread(HidDevice& device, TransactionChannel& channel, DeliverBody deliver);
+    TDevInThread(HidDevice& device, TransactionChannel& channel, DeliverBody deliver,
+                 LiveInterrupted interrupted = {});
     TDevInThread(const TDevInThread&) = delete;
     TDevInThread& operator=(const TDevInThread&) = delete;
     // Requests termination and waits for the end (about one read wait at most).
@@ -38,6 +46,7 @@ private:
     HidDevice& device_;
     TransactionChannel& channel_;
     DeliverBody deliver_;
+    LiveInterrupted interrupted_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> reading_{true};
     std::thread thread_;

@@ -19,6 +19,8 @@ InstrumentLink::InstrumentLink(HidController& controller, LinkEvents& events, Po
       post_(std::move(post)),
       options_(std::move(options)),
       deviceLock_(options_.LockFolder.empty() ? UserRuntimeFolder() : options_.LockFolder),
+      transactions_(
+          [this](uint32_t kind, std::vector<uint8_t> payload) { PassOnToLive(kind, std::move(payload)); }),
       replies_(events) {}
 
 InstrumentLink::~InstrumentLink() {
@@ -75,9 +77,10 @@ void InstrumentLink::ReleaseDevice() {
 }
 
 void InstrumentLink::StartReader() {
-    reader_ = std::make_unique<TDevInThread>(*claimed_, transactions_, [this](const ReportBody& body) {
-        PostGuarded([this, body] { ReceiveReport(body); });
-    });
+    reader_ = std::make_unique<TDevInThread>(
+        *claimed_, transactions_,
+        [this](const ReportBody& body) { PostGuarded([this, body] { ReceiveReport(body); }); },
+        [this] { PostGuarded([this] { liveAssembler_.Reset(); }); });
 }
 
 void InstrumentLink::StopReader() {
@@ -92,6 +95,12 @@ void InstrumentLink::ReceiveReport(const ReportBody& body) {
     const std::span<const uint8_t> payload = liveAssembler_.Payload();
     const std::vector<uint8_t> copy(payload.begin(), payload.end());
     replies_.HandleReply(liveAssembler_.Kind(), copy);
+}
+
+void InstrumentLink::PassOnToLive(uint32_t kind, std::vector<uint8_t> payload) {
+    // Queued behind the live bodies the reader handed on before the transaction, so capture
+    // fragments stay in their order.
+    PostGuarded([this, kind, payload = std::move(payload)] { replies_.HandleReply(kind, payload); });
 }
 
 bool InstrumentLink::SendCommand(uint8_t code, std::span<const uint8_t> payload) {

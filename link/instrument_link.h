@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "app/connection_status.h"
 #include "link/dev_in_thread.h"
@@ -66,7 +67,9 @@ public:
     // --- owner thread ---
     // The device set changed: release an unplugged instrument, or claim one if none is held.
     void HidCtlDeviceChange();
-    // One report body from the reader thread: through the LiveAssembler to HandleReply.
+    // One report body from the reader thread: through the LiveAssembler to HandleReply. (After a
+    // transaction took bodies from the stream, the reader first has the LiveAssembler set back to
+    // idle, so a block begun before the transaction is dropped rather than glued to the next.)
     void ReceiveReport(const ReportBody& body);
 
     ConnectionState State() const;
@@ -82,7 +85,9 @@ public:
 
     // One request/reply transaction: TransactionMode on, the request sent, the reply of
     // `replyKind` awaited (copied up to destination.size() bytes, the count in *copied), then
-    // TransactionMode off. False without a reader thread or without a reply in time.
+    // TransactionMode off. Blocks of other kinds that arrive meanwhile still reach the live side
+    // (HandleReply, queued on the owner thread). False without a reader thread, without a reply in
+    // time, or as soon as the reader thread ends (the instrument was unplugged).
     bool Transact(const LinkCommand& request, uint32_t replyKind, std::span<uint8_t> destination,
                   size_t* copied = nullptr);
     // Waits for a completed block of `kind` in the TransactionAssembler (inside a transaction).
@@ -109,6 +114,8 @@ private:
     void StopReader();
     // A call for the owner thread that is dropped once the link is gone.
     void PostGuarded(Task task);
+    // A completed block the transaction did not take goes to HandleReply on the owner thread.
+    void PassOnToLive(uint32_t kind, std::vector<uint8_t> payload);
 
     HidController& controller_;
     LinkEvents& events_;

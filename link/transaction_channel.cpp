@@ -7,6 +7,8 @@
 
 namespace tq {
 
+TransactionChannel::TransactionChannel(PassOn passOn) : passOn_(std::move(passOn)) {}
+
 void TransactionChannel::Begin() {
     std::lock_guard lock(mutex_);
     assembler_.Reset();
@@ -17,6 +19,8 @@ void TransactionChannel::End() {
     {
         std::lock_guard lock(mutex_);
         mode_.store(false, std::memory_order_release);
+        // Passed on before the reader can see the mode off and hand its next body to the live path.
+        if (assembler_.Complete()) PassOnCompleted();
     }
     changed_.notify_all();
 }
@@ -24,6 +28,26 @@ void TransactionChannel::End() {
 void TransactionChannel::Wake() {
     { std::lock_guard lock(mutex_); }  // a reader between its test and its wait sees the stop flag
     changed_.notify_all();
+}
+
+void TransactionChannel::ReaderStarted() {
+    std::lock_guard lock(mutex_);
+    readerEnded_ = false;
+}
+
+void TransactionChannel::ReaderEnded() {
+    {
+        std::lock_guard lock(mutex_);
+        readerEnded_ = true;
+    }
+    changed_.notify_all();
+}
+
+void TransactionChannel::PassOnCompleted() {
+    const std::span<const uint8_t> payload = assembler_.Payload();
+    std::vector<uint8_t> copy(payload.begin(), payload.end());
+    assembler_.ClearComplete();
+    if (passOn_) passOn_(assembler_.Kind(), std::move(copy));
 }
 
 bool TransactionChannel::FeedFromReader(std::span<const uint8_t, kReportBodySize> body,
@@ -53,12 +77,15 @@ bool TransactionChannel::WaitForReply(uint32_t kind, std::span<uint8_t> destinat
                 const size_t count = std::min(payload.size(), destination.size());
                 std::copy_n(payload.begin(), count, destination.begin());
                 if (copied) *copied = count;
+                assembler_.ClearComplete();
+            } else {
+                PassOnCompleted();
             }
-            assembler_.ClearComplete();  // taken, or discarded when of another kind
             changed_.notify_all();
             if (wanted) return true;
             continue;
         }
+        if (readerEnded_) return false;  // nothing more will be received
         const uint32_t elapsed = TicksSince(start);
         if (elapsed > timeoutMs) return false;
         changed_.wait_for(lock, std::chrono::milliseconds(uint64_t{timeoutMs} - elapsed + 1));

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 #include "link/device_info.h"
 #include "link/instrument_link.h"
@@ -50,14 +52,28 @@ struct LinkFixture {
     explicit LinkFixture(FakeController& controller, const std::filesystem::path& lockFolder,
                          uint32_t timeoutMs = kTransactionTimeoutMs)
         : link(
-              controller, events, [this](InstrumentLink::Task task) { queue.Post(std::move(task)); },
+              controller, events,
+              [this](InstrumentLink::Task task) {
+                  queue.Post(std::move(task));
+                  ++posted;
+              },
               LinkOptions{kDefaultInfoKey, lockFolder, timeoutMs}) {}
     ~LinkFixture() { queue.Clear(); }
 
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
         return queue.RunUntil(std::chrono::steady_clock::now() + limit, done);
     }
+    // Waits (without running the queue) until `count` more calls are queued for the owner thread.
+    bool WaitForPosts(size_t from, size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (posted.load() < from + count) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
 
+    std::atomic<size_t> posted{0};
     OwnerQueue queue;
     RecordingEvents events;
     InstrumentLink link;
@@ -163,10 +179,13 @@ struct ScriptedInstrument {
     }
 };
 
-TEST(InstrumentLinkTransaction, ReadsDeviceInformationPastALiveReadingsBlock) {
+TEST(InstrumentLinkTransaction, ReadsDeviceInformationPastALiveReadingsBlockThatStillReachesTheOwner) {
     FakeController controller;
     ScriptedInstrument instrument;
-    instrument.Before = ReplyBodies(pktLiveReadings, LiveReadingsPayload(5000));  // completes first
+    // Both complete before the reply; the spoiled one goes nowhere.
+    instrument.Before = ReplyBodies(pktLiveReadings, LiveReadingsPayload(4000), 1);
+    const auto good = ReplyBodies(pktLiveReadings, LiveReadingsPayload(5000));
+    instrument.Before.insert(instrument.Before.end(), good.begin(), good.end());
     controller.State->Answer = instrument;
     const FreshLockFolder lock;
     LinkFixture f(controller, lock);
@@ -178,13 +197,67 @@ TEST(InstrumentLinkTransaction, ReadsDeviceInformationPastALiveReadingsBlock) {
     EXPECT_EQ(DeviceInfoText(f.link.DeviceInfo(), 2),
               "Serial No. 0000001234\n Hardware: 1.05\n     Bios: 1.12\n Firmware: 2019.02.28");
     EXPECT_FALSE(f.link.Transactions().TransactionMode());
-    // The readings that came during the transaction were not passed on.
+    ASSERT_TRUE(f.RunUntil([&] { return !f.events.Readings.empty(); }));
     f.queue.RunPending();
-    EXPECT_TRUE(f.events.Readings.empty());
+    ASSERT_EQ(f.events.Readings.size(), 1u);
+    EXPECT_EQ(f.events.Readings[0].VbusMillivolts, 5000);
 
     const ScreenSetupRead setup = f.link.ReadScreenSetup();
     EXPECT_EQ(setup.Result, ScreenSetupRead::Status::Read);
     EXPECT_EQ(setup.Value, (ScreenSetup{60, 1}));
+}
+
+TEST(InstrumentLinkTransaction, ACaptureRunningThroughATransactionArrivesWhole) {
+    using testing::Fragment;
+    FakeController controller;
+    ScriptedInstrument instrument;
+    instrument.Before = ReplyBodies(pktCaptureFragment, Fragment(0, 1, false, std::vector<uint8_t>(70, 2)));
+    controller.State->Answer = instrument;
+    const FreshLockFolder lock;
+    LinkFixture f(controller, lock);
+    f.link.Start();
+    f.queue.RunPending();
+
+    // The first fragment is queued for the owner, not yet handled, when the transaction starts.
+    const size_t posted = f.posted.load();
+    const auto first = ReplyBodies(pktCaptureFragment, Fragment(0, 0, false, std::vector<uint8_t>(70, 1)));
+    controller.State->Queue(first);
+    ASSERT_TRUE(f.WaitForPosts(posted, first.size()));
+
+    ASSERT_TRUE(f.link.ReadDeviceInfo());  // the second fragment comes during it
+    controller.State->Queue(
+        ReplyBodies(pktCaptureFragment, Fragment(0, 2, true, std::vector<uint8_t>(70, 3))));
+    ASSERT_TRUE(f.RunUntil([&] { return !f.events.Blocks.empty(); }));
+    std::vector<uint8_t> expected;
+    for (uint8_t b : {1, 2, 3}) expected.insert(expected.end(), 70, b);
+    EXPECT_EQ(f.events.Blocks[0].Bytes, expected);
+}
+
+TEST(InstrumentLinkTransaction, TheLivePathDropsABlockCutByATransactionButNothingBeforeIt) {
+    FakeController controller;
+    ScriptedInstrument instrument;
+    const std::vector<ReportBody> cut = ReplyBodies(pktDebugText, std::vector<uint8_t>(100, 'A'));
+    ASSERT_EQ(cut.size(), 3u);
+    instrument.Before = {cut[2]};  // the tail of the cut block goes to the transaction
+    controller.State->Answer = instrument;
+    const FreshLockFolder lock;
+    LinkFixture f(controller, lock);
+    f.link.Start();
+    f.queue.RunPending();
+
+    // A whole reading and the start of a debug line, queued for the owner before the transaction.
+    const size_t posted = f.posted.load();
+    std::vector<ReportBody> before = ReplyBodies(pktLiveReadings, LiveReadingsPayload(5000));
+    before.insert(before.end(), cut.begin(), cut.begin() + 2);
+    controller.State->Queue(before);
+    ASSERT_TRUE(f.WaitForPosts(posted, before.size()));
+
+    ASSERT_TRUE(f.link.ReadDeviceInfo());
+    controller.State->Queue(ReplyBodies(pktDebugText, {'a', 'f', 't', 'e', 'r'}));
+    ASSERT_TRUE(f.RunUntil([&] { return !f.events.DebugLines.empty(); }));
+    EXPECT_EQ(f.events.DebugLines, std::vector<std::string>{"after"});
+    ASSERT_EQ(f.events.Readings.size(), 1u);
+    EXPECT_EQ(f.events.Readings[0].VbusMillivolts, 5000);
 }
 
 TEST(InstrumentLinkTransaction, ASpoiledChecksumTimesOutAndKeepsWhatWasHeld) {

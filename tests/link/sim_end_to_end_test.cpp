@@ -140,13 +140,6 @@ protected:
         if (!RunUntil([&] { return Events.Captures.size() > seen; })) return nullptr;
         return &Events.Captures.back();
     }
-    // A block that straddles the end of a transaction leaves the live path's assembler waiting for
-    // the rest, and the next block it sees is lost; one complete live reading means it is back in
-    // step. Checks that wait for a single answer after a transaction call this first.
-    bool ResyncAfterTransaction() {
-        const size_t seen = Events.Readings.size();
-        return RunUntil([&] { return Events.Readings.size() > seen; });
-    }
     bool WaitForReading(int minVbusMv, int maxVbusMv) {
         return RunUntil([&] {
             return !Events.Readings.empty() && Events.Readings.back().VbusMillivolts >= minVbusMv &&
@@ -164,7 +157,7 @@ protected:
 TEST_F(SimEndToEndTest, ConnectsAndAnswersLikeAnInstrument) {
     Open();
     ASSERT_TRUE(WaitForState(ConnectionState::Connected));
-    // Its greeting (before the first transaction, which would swallow it).
+    // Its greeting.
     EXPECT_TRUE(RunUntil([&] { return Events.HasDebugLine("TQ-740 ready, firmware 2019.02.28"); }));
 
     ASSERT_TRUE(Link->ReadDeviceInfo());
@@ -190,7 +183,6 @@ TEST_F(SimEndToEndTest, ConnectsAndAnswersLikeAnInstrument) {
     ASSERT_TRUE(Link->WriteScreenSetup({80, 1}));
     setup = Link->ReadScreenSetup();
     EXPECT_EQ(setup.Value, (ScreenSetup{80, 1}));
-    ASSERT_TRUE(ResyncAfterTransaction());
 
     // Calibration: write six values, read them back, measure VBUS.
     std::vector<uint8_t> values;
@@ -357,17 +349,20 @@ TEST_F(SimEndToEndTest, ReadsTheCableEMarker) {
 
 TEST_F(SimEndToEndTest, UnplugDuringATransactionThenReplug) {
     VirtualInstrumentOptions options = FastBench();
-    options.ReplyLatencyMicros = 3'000'000;  // 150 ms of real time before an answer
-    Open(options, 400);
+    options.ReplyLatencyMicros = 10'000'000;  // 500 ms of real time before an answer
+    Open(options, kTransactionTimeoutMs);
     ASSERT_TRUE(WaitForState(ConnectionState::Connected));
     ASSERT_TRUE(Link->ReadDeviceInfo());
     ASSERT_NE(Link->DeviceInfo().Serial(), 0u);
 
     std::thread puller([&] {
-        std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(50ms);
         Controller->Unplug();
     });
-    EXPECT_FALSE(Link->ReadDeviceInfo());  // the answer never comes; the wait ends at its time-out
+    // The answer never comes, and the wait does not sit out its time-out: it ends with the reader.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Link->ReadDeviceInfo());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kTransactionTimeoutMs));
     puller.join();
 
     ASSERT_TRUE(WaitForState(ConnectionState::NotConnected));
@@ -448,7 +443,6 @@ TEST_F(SimEndToEndTest, FirmwareAndBootPictureBlocksAreChecked) {
     ASSERT_TRUE(Link->ReadDeviceInfo());
     const uint32_t serial = Link->DeviceInfo().Serial();
     const uint32_t installed = Link->DeviceInfo().FirmwareChecksum();
-    ASSERT_TRUE(ResyncAfterTransaction());
 
     const FirmwareImage image;
     for (bool corrupt : {true, false}) {
@@ -464,7 +458,6 @@ TEST_F(SimEndToEndTest, FirmwareAndBootPictureBlocksAreChecked) {
             [&] { return Events.HasDebugLine(corrupt ? "firmware checksum" : "firmware updated"); }));
         ASSERT_TRUE(Link->ReadDeviceInfo());
         EXPECT_EQ(Link->DeviceInfo().FirmwareChecksum(), corrupt ? installed : image.Checksum);
-        ASSERT_TRUE(ResyncAfterTransaction());
     }
 
     // Boot picture: a 2 x 2 picture in one repeat run is stored; runs that miss a pixel are not.
