@@ -4,19 +4,21 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <chrono>
 #include <ctime>
@@ -25,8 +27,13 @@
 #include "app/ui/colour.h"
 #include "app/ui/skin_message.h"
 #include "app/ui/tool_icons.h"
+#include "capture/ui/waveform_view.h"
 #include "files/capture_file.h"
+#include "files/ui/capture_file_dialogs.h"
+#include "link/ui/pd_controller_page.h"
 #include "misc/ui/start_form.h"
+#include "pd/ui/identity_window.h"
+#include "pd/ui/protocol_panels.h"
 
 namespace tq {
 
@@ -60,15 +67,31 @@ TfmMain::TfmMain(MainWindowOptions options, QWidget* parent)
     resize(kClientWidth, kClientHeight);
     split->setSizes({260, 250});
 
+    waveform_ = WaveformView::createIn(pnlWave_, slots_);
+    ConnectWaveform();
+    CreateLink();
+    InstallPages();
+
     // Hints come up at once and stay for 100 s.
     qApp->setEffectEnabled(Qt::UI_AnimateTooltip, false);
     qApp->installEventFilter(this);
+    // The link looks for the instrument while the window is made, as the device watch reports the
+    // device set for the first time.
+    ShowConnectionState(ConnectionState::NotConnected);
+    link_->Start();
     FormCreate();
 }
 
 TfmMain::~TfmMain() {
-    // FormDestroy: the window's parts go with their parents; the slots with the window.
+    // FormDestroy: the link (and its reader thread) goes before the controller it reads from; the
+    // window's parts go with their parents, the slots with the window.
     qApp->removeEventFilter(this);
+    link_.reset();
+    controller_.reset();
+    // The pages and the waveform refer to the slots and lists: they go before them.
+    delete protocol_;
+    delete centralWidget();
+    fmView_.reset();
 }
 
 void TfmMain::FormCreate() {
@@ -83,7 +106,8 @@ void TfmMain::FormCreate() {
     LoadFavourites(favourites_, options_.DataFolder.toStdString());
     spSkinPageControl2_->setCurrentWidget(findChild<QWidget*>(QStringLiteral("spSkinTabSheet7")));
     spSkinPageControl1_->setCurrentWidget(findChild<QWidget*>(QStringLiteral("spSkinTabSheet1")));
-    ShowConnectionState(connectionState_);
+    waveform_->redrawWaveform();
+    waveform_->updateScrollRange(0);
 }
 
 void TfmMain::RegisterFileTypesQuietly() {
@@ -106,6 +130,7 @@ void TfmMain::RegisterFileTypesQuietly() {
 }
 
 void TfmMain::FormShow(TfmStart* splash) {
+    LoadSettings();
     OpenCaptureFile(options_.CommandLineFile);
     auto finish = [this, splash] {
         if (splash) {
@@ -118,6 +143,7 @@ void TfmMain::FormShow(TfmStart* splash) {
             move(frame.topLeft());
         }
         show();
+        firstShown_ = true;
         LoadLanguage();
     };
     uint32_t remaining = splash ? splash->RemainingMs() : 0;
@@ -125,6 +151,14 @@ void TfmMain::FormShow(TfmStart* splash) {
         finish();
     } else {
         QTimer::singleShot(std::chrono::milliseconds(remaining), this, finish);
+    }
+}
+
+void TfmMain::LoadSettings() {
+    // Without a settings file every setting takes its default; the capture end time is sent on.
+    if (auto* edEndTime = findChild<QLineEdit*>(QStringLiteral("edEndTime"));
+        edEndTime && edEndTime->text().isEmpty()) {
+        edEndTime->setText(QStringLiteral("500"));
     }
 }
 
@@ -141,12 +175,23 @@ void TfmMain::closeEvent(QCloseEvent* event) {
 void TfmMain::FormClose() {
     if (closed_) return;
     closed_ = true;
+    link_->Stop();
     // Failures to save are not reported; the lists stay as they were on disk.
     SaveHistory(history_, options_.DataFolder.toStdString());
     SaveFavourites(favourites_, options_.DataFolder.toStdString());
 }
 
 bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
+    // The wheel zooms the waveform about the mouse wherever on the window it is turned, as long as
+    // the mouse is over the waveform.
+    if (event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this && wheel->angleDelta().y() != 0 &&
+            waveform_->handleWheel(wheel->globalPosition().toPoint(), wheel->angleDelta().y())) {
+            return true;
+        }
+    }
     // The window previews keys: Alt+P flips the receive switch wherever the focus is, also with
     // Ctrl or Shift held.
     if (event->type() == QEvent::KeyRelease) {
@@ -162,6 +207,25 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+void TfmMain::ConnectWaveform() {
+    waveform_->setStoreCaptureHandler(
+        [this](const TStoredCapture& capture) { return StoreCapture(capture); });
+    connect(findChild<QToolButton*>(QStringLiteral("ToolButton3")), &QToolButton::clicked, waveform_,
+            &WaveformView::zoomIn);
+    connect(findChild<QToolButton*>(QStringLiteral("ToolButton4")), &QToolButton::clicked, waveform_,
+            &WaveformView::zoomOut);
+    connect(findChild<QToolButton*>(QStringLiteral("ToolButton5")), &QToolButton::clicked, waveform_,
+            &WaveformView::zoomToOriginalSize);
+    connect(cmbZoom_, &QComboBox::currentIndexChanged, waveform_, &WaveformView::setZoomIndex);
+    connect(waveform_, &WaveformView::zoomChanged, this, [this](int item) {
+        QSignalBlocker quiet(cmbZoom_);
+        cmbZoom_->setCurrentIndex(item);
+    });
+    connect(findChild<QToolButton*>(QStringLiteral("tbTest")), &QToolButton::toggled, waveform_,
+            &WaveformView::setMeasureMode);
+    ConnectSlotFileCommands();
+}
+
 void TfmMain::ToolButton10Click() {
     ToolButton10_->setIcon(ReceiveSwitchIcon(ToolButton10_->isChecked()));
 }
@@ -171,8 +235,7 @@ bool TfmMain::IsReceiving() const {
 }
 
 void TfmMain::ToolButton11Click() {
-    QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                QStringLiteral("Wave files(*.pdw);;Text files(*.txt)"));
+    QString path = fileDialogs_->ChooseFileToOpen();
     if (!path.isEmpty()) OpenCaptureFile(path);
 }
 
@@ -238,6 +301,7 @@ void TfmMain::ReceiveCaptureBlock(std::span<const uint8_t> block, std::span<cons
 bool TfmMain::StoreCapture(const TStoredCapture& capture) {
     StoreResult result = slots_.StoreCapture(capture, CurrentCaptureAcceptance().ValidWaveOnly);
     if (!result.Accepted) return false;
+    waveform_->showStoredCapture(result.Slot);
     emit CaptureStored(result.Slot);
     return true;
 }
@@ -253,10 +317,13 @@ void TfmMain::OpenCaptureFile(const QString& path) {
 }
 
 void TfmMain::OpenHandedOverFile(const QString& path) {
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    show();
-    raise();
-    activateWindow();
+    // While the splash is still up the window appears by itself once it goes.
+    if (firstShown_) {
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        show();
+        raise();
+        activateWindow();
+    }
     OpenCaptureFile(path);
 }
 

@@ -5,14 +5,20 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <QVector>
+
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "app/connection_status.h"
 #include "app/reading_texts.h"
 #include "capture/capture_slots.h"
 #include "files/capture_list.h"
+#include "link/hid_controller.h"
+#include "link/instrument_link.h"
+#include "link/link_events.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -24,7 +30,17 @@ class QWidget;
 
 namespace tq {
 
+class CaptureFileDialogs;
+class DiskTab;
+class EndTimeField;
+class FavouritesPanel;
+class HistoryPanel;
+class InstrumentLinkPort;
+class PdControllerPage;
+class ProtocolPanels;
 class TfmStart;
+class TfmView;
+class WaveformView;
 
 struct MainWindowOptions {
     bool Simulate = false;    // run against the virtual instrument
@@ -40,7 +56,7 @@ struct CaptureAcceptance {
     bool ValidWaveOnly = true;  // "只接收有效的波形"
 };
 
-class TfmMain : public QMainWindow {
+class TfmMain : public QMainWindow, public LinkEvents {
     Q_OBJECT
 public:
     explicit TfmMain(MainWindowOptions options, QWidget* parent = nullptr);
@@ -65,8 +81,29 @@ public:
     bool StoreCapture(const TStoredCapture& capture);
     // Reads a capture file and stores it; messages for unreadable files.
     void OpenCaptureFile(const QString& path);
+    // The band menu's file commands for a slot: a .pdw file, the text form, the favourites. A
+    // failed save or export is reported with "Save to disk fail.".
+    bool SaveSlot(int slot, const QString& path);
+    bool ExportSlot(int slot, const QString& path);
+    void AddSlotToFavourites(int slot);
     // A later copy of the program handed this file over: bring the window up and open it.
     void OpenHandedOverFile(const QString& path);
+
+    // LinkEvents: the instrument link's calls, on the GUI thread.
+    void OnConnectionState(ConnectionState state) override;
+    void OnLiveReadings(const LiveReadingValues& readings) override;
+    void OnCaptureGauge(int ccLine, uint32_t bytes) override;
+    void OnDebugLine(const std::string& line) override;
+    void OnCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload) override;
+    void OnEMarker(const TIdentityData& identity) override;
+    void OnCalibrationText(CalibrationField field, const std::string& text) override;
+    void OnSamples(std::span<const uint16_t> samples) override;
+
+    // The link, for the windows that send commands (PD controller, maintenance).
+    InstrumentLink& Link() { return *link_; }
+    WaveformView* Waveform() const { return waveform_; }
+    ProtocolPanels* Protocol() const { return protocol_; }
+    TfmView* EMarkerWindow() const { return fmView_.get(); }
 
     bool IsReceiving() const;
     ConnectionState CurrentConnectionState() const { return connectionState_; }
@@ -81,12 +118,25 @@ signals:
     void CaptureStored(int slot);
     // An accepted capture was appended to the history (the history list redraws).
     void HistoryAdded();
+    // A slot was added to the favourites (the favourites tab is in front; the list scrolls to its end).
+    void FavouritesAdded();
+    // The cable's e-Marker arrived: the e-Marker window fills itself from it and shows.
+    void EMarkerArrived(const tq::TIdentityData& identity);
+    // A text for the calibration window's edit box of the field (kept also while it is hidden).
+    void CalibrationTextArrived(tq::CalibrationField field, const QString& text);
+    // Samples for the companion hand-off.
+    void SamplesArrived(const QVector<quint16>& samples);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void CreateLink();
+    void InstallPages();
+    QWidget* Page(const char* name) const;
+    void ConnectWaveform();
+    void ConnectSlotFileCommands();
     void BuildMenu();
     void BuildToolBar();
     QWidget* BuildWaveArea();
@@ -98,14 +148,18 @@ private:
     void RegisterFileTypesQuietly();
     void ToolButton10Click();
     void ToolButton11Click();
+    void LoadSettings();
     void LoadLanguage();
 
     MainWindowOptions options_;
     CaptureSlots slots_;
+    std::unique_ptr<HidController> controller_;  // outlives the link
+    std::unique_ptr<InstrumentLink> link_;
     CaptureList history_;
     CaptureList favourites_;
     ConnectionState connectionState_ = ConnectionState::NotConnected;
     bool closed_ = false;
+    bool firstShown_ = false;  // FormShow has shown the window
 
     // Controls the window's own code drives.
     QToolButton* ToolButton10_ = nullptr;
@@ -113,6 +167,18 @@ private:
     QLabel* spSkinStatusPanel2_ = nullptr;
     std::array<QLabel*, 7> readingPanels_ = {};
     QWidget* pnlWave_ = nullptr;
+    WaveformView* waveform_ = nullptr;
+
+    // The pages' contents.
+    std::unique_ptr<InstrumentLinkPort> linkPort_;
+    CaptureFileDialogs* fileDialogs_ = nullptr;
+    ProtocolPanels* protocol_ = nullptr;
+    PdControllerPage* pdPage_ = nullptr;
+    EndTimeField* endTime_ = nullptr;
+    HistoryPanel* historyPanel_ = nullptr;
+    FavouritesPanel* favouritesPanel_ = nullptr;
+    DiskTab* diskTab_ = nullptr;
+    std::unique_ptr<TfmView> fmView_;  // a top-level window of its own
     QProgressBar* GaugeCC1_ = nullptr;
     QProgressBar* GaugeCC2_ = nullptr;
     QTabWidget* spSkinPageControl1_ = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
-// A main window for the window tests: data in a fresh folder, no file-type registration, not shown.
+// A main window for the window tests: data in a fresh folder, no file-type registration, not shown;
+// the system's instrument link, or the virtual instrument.
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -11,8 +12,9 @@ namespace tq::testing {
 
 class MainWindowFixture {
 public:
-    MainWindowFixture() {
+    explicit MainWindowFixture(bool simulate = false) {
         MainWindowOptions options;
+        options.Simulate = simulate;
         options.DataFolder = data_.path();
         window_ = std::make_unique<TfmMain>(options);
     }

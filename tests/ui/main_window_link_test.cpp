@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 #include "pd/bmc_encoder.h"
@@ -142,6 +143,27 @@ TEST(MainWindowLink, ReceivedBlocksFollowTheReceiveSwitch) {
     f.Window().ReceiveCaptureBlock(BlockOf({1, 2, 3}), lastPayload);
     EXPECT_EQ(stored.count(), 1);
     EXPECT_EQ(f.Window().History().Count(), 1u);
+}
+
+// The virtual instrument end to end: connected in green, changing readings, and the negotiation it
+// records at power-up decoded in band 0 and kept in the history.
+TEST(MainWindowLink, VirtualInstrumentConnectsAndDeliversANegotiation) {
+    MainWindowFixture f(/*simulate=*/true);
+    QSignalSpy stored(&f.Window(), &TfmMain::CaptureStored);
+    auto* status = f.Find<QLabel>("spSkinStatusPanel2");
+    auto* voltage = f.Find<QLabel>("pnlVoltage");
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QString("TQ-740已连接"), 10000);
+    EXPECT_EQ(TextColour(status), kGreen);
+    QTRY_VERIFY_WITH_TIMEOUT(voltage->text().endsWith("V"), 10000);
+
+    ASSERT_TRUE(stored.wait(15000));
+    const TCaptureRecord& band0 = f.Window().Slots()[0];
+    ASSERT_FALSE(band0.DecodeLists.Packets.empty());
+    EXPECT_EQ(band0.DecodeLists.Packets.front().TypeName, "Source Cap");
+    EXPECT_FALSE(band0.DecodeLists.Bits.empty());
+    EXPECT_FALSE(band0.DecodeLists.Symbols.empty());
+    EXPECT_GE(f.Window().History().Count(), 1u);
+    EXPECT_FALSE(f.Find<QPlainTextEdit>("Memo1")->toPlainText().isEmpty());  // the fragments' lines
 }
 
 }  // namespace

@@ -68,7 +68,10 @@ protected:
     }
 
     static void ExpectEndsAtOnce(QProcess* process) {
-        ASSERT_TRUE(process->waitForFinished(kProcessTimeoutMs));
+        // (waitForFinished is false for a process whose end was already seen)
+        if (process->state() != QProcess::NotRunning) {
+            ASSERT_TRUE(process->waitForFinished(kProcessTimeoutMs));
+        }
         EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process->exitCode(), 0);
     }

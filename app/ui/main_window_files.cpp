@@ -1,0 +1,45 @@
+// The band popup menu's file commands: save a slot as a capture file, export it as text, and add
+// it to the favourites.
+#include <QTabWidget>
+
+#include "app/ui/main_window.h"
+#include "app/ui/skin_message.h"
+#include "capture/ui/waveform_view.h"
+#include "files/capture_file.h"
+#include "files/text_capture.h"
+#include "files/ui/capture_file_dialogs.h"
+
+namespace tq {
+
+void TfmMain::ConnectSlotFileCommands() {
+    connect(waveform_, &WaveformView::saveSlotRequested, this, [this](int slot) {
+        QString path = fileDialogs_->ChooseSavePath();
+        if (!path.isEmpty()) SaveSlot(slot, path);
+    });
+    connect(waveform_, &WaveformView::exportSlotRequested, this, [this](int slot) {
+        QString path = fileDialogs_->ChooseExportPath();
+        if (!path.isEmpty()) ExportSlot(slot, path);
+    });
+    connect(waveform_, &WaveformView::addToFavouritesRequested, this, &TfmMain::AddSlotToFavourites);
+}
+
+bool TfmMain::SaveSlot(int slot, const QString& path) {
+    if (SaveCaptureFile(path.toStdString(), slots_[slot].Stored())) return true;
+    ShowSkinMessage(kSaveFailMessage, this);
+    return false;
+}
+
+bool TfmMain::ExportSlot(int slot, const QString& path) {
+    if (ExportCaptureText(slots_[slot].Stored(), path.toStdString())) return true;
+    // A failed export is still told, in the words of a failed save.
+    ShowSkinMessage(kSaveFailMessage, this);
+    return false;
+}
+
+void TfmMain::AddSlotToFavourites(int slot) {
+    AddToFavourites(favourites_, slots_[slot]);
+    spSkinPageControl2_->setCurrentWidget(findChild<QWidget*>(QStringLiteral("spSkinTabSheet5")));
+    emit FavouritesAdded();
+}
+
+}  // namespace tq

@@ -1,0 +1,63 @@
+// The main window as the instrument link's receiver. The link runs its reader thread and the HID
+// controller's device watch elsewhere; both hand their work over through PostToOwner, which queues
+// it into the GUI thread as a call carrying its own copy of the data.
+#include <QMetaObject>
+#include <QStringDecoder>
+
+#include "app/ui/main_window.h"
+#include "misc/text.h"
+#include "sim/virtual_instrument.h"
+
+namespace tq {
+
+void TfmMain::CreateLink() {
+    if (options_.Simulate) {
+        VirtualInstrumentOptions virtualOptions;
+        virtualOptions.StartAttached = true;  // a newcomer sees a negotiation without pressing anything
+        controller_ = CreateVirtualHidController(virtualOptions);
+    } else {
+        controller_ = CreateSystemHidController();
+    }
+    auto post = [this](InstrumentLink::Task task) {
+        QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+    };
+    link_ = std::make_unique<InstrumentLink>(*controller_, static_cast<LinkEvents&>(*this), post);
+}
+
+void TfmMain::OnConnectionState(ConnectionState state) {
+    ShowConnectionState(state);
+}
+
+void TfmMain::OnLiveReadings(const LiveReadingValues& readings) {
+    ShowLiveReadings(readings);
+}
+
+void TfmMain::OnCaptureGauge(int ccLine, uint32_t bytes) {
+    SetCaptureGauge(ccLine, static_cast<int>(std::min<uint32_t>(bytes, INT32_MAX)));
+}
+
+void TfmMain::OnDebugLine(const std::string& line) {
+    // The instrument's texts come as bytes; UTF-8 when they are, else the GBK of its firmware.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
+    if (utf8.hasError()) text = QString::fromStdString(GbkToUtf8(line));
+    AddDebugLine(text);
+}
+
+void TfmMain::OnCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload) {
+    ReceiveCaptureBlock(block, lastPayload);
+}
+
+void TfmMain::OnEMarker(const TIdentityData& identity) {
+    emit EMarkerArrived(identity);
+}
+
+void TfmMain::OnCalibrationText(CalibrationField field, const std::string& text) {
+    emit CalibrationTextArrived(field, QString::fromStdString(text));
+}
+
+void TfmMain::OnSamples(std::span<const uint16_t> samples) {
+    emit SamplesArrived(QVector<quint16>(samples.begin(), samples.end()));
+}
+
+}  // namespace tq

@@ -1,0 +1,75 @@
+// The contents of the page controls, placed into their tabs and wired to the window: message grid
+// and analysis tree, vendor memo, PD controller page, capture end time, history, favourites, disk
+// tab, and the e-Marker window they open.
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/ui/main_window.h"
+#include "capture/ui/waveform_view.h"
+#include "files/ui/capture_file_dialogs.h"
+#include "files/ui/disk_tab.h"
+#include "files/ui/history_panel.h"
+#include "link/ui/pd_controller_page.h"
+#include "pd/ui/identity_window.h"
+#include "pd/ui/protocol_panels.h"
+
+namespace tq {
+
+namespace {
+
+// Puts the widget into the page, filling it (or at its top, for a form of fixed height).
+template <typename W>
+W* PlaceInPage(QWidget* page, W* widget, bool fill = true) {
+    auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
+    if (!layout) {
+        layout = new QVBoxLayout(page);
+        layout->setContentsMargins(4, 4, 4, 4);
+    }
+    layout->addWidget(widget, fill ? 1 : 0);
+    if (!fill) layout->addStretch(1);
+    return widget;
+}
+
+}  // namespace
+
+QWidget* TfmMain::Page(const char* name) const {
+    return findChild<QWidget*>(QString::fromLatin1(name));
+}
+
+void TfmMain::InstallPages() {
+    fileDialogs_ = new CaptureFileDialogs(this);
+    linkPort_ = std::make_unique<InstrumentLinkPort>(*link_);
+    auto store = [this](const TStoredCapture& capture) { StoreCapture(capture); };
+
+    protocol_ = new ProtocolPanels(slots_, Page("spSkinTabSheet1"), Page("spSkinTabSheet3"), this);
+    pdPage_ = PlaceInPage(Page("spSkinTabSheet7"), new PdControllerPage(*linkPort_));
+    endTime_ = PlaceInPage(Page("spSkinTabSheet10"), new EndTimeField(*linkPort_), false);
+    historyPanel_ = PlaceInPage(Page("spSkinTabSheet4"), new HistoryPanel(history_, store));
+    favouritesPanel_ = PlaceInPage(Page("spSkinTabSheet5"), new FavouritesPanel(favourites_, store));
+    diskTab_ = PlaceInPage(Page("spSkinTabSheet6"), new DiskTab);
+    fmView_ = std::make_unique<TfmView>();
+
+    connect(this, &TfmMain::CaptureStored, protocol_,
+            [this](int slot) { protocol_->FillMessageList(slot, 0); });
+    connect(waveform_, &WaveformView::packetActivated, protocol_, &ProtocolPanels::FillMessageList);
+    connect(waveform_, &WaveformView::slotCleared, protocol_, [this](int slot) {
+        if (protocol_->ShownSlot() == slot) protocol_->FillMessageList(slot, 0);
+    });
+    connect(waveform_, &WaveformView::allSlotsCleared, protocol_,
+            [this] { protocol_->FillMessageList(protocol_->ShownSlot(), 0); });
+    connect(protocol_, &ProtocolPanels::ScrollWaveformTo, waveform_, [this](int32_t tick) {
+        waveform_->updateScrollRange(tick);
+        waveform_->redrawWaveform();
+    });
+    connect(protocol_, &ProtocolPanels::CapabilitiesRefilled, pdPage_, &PdControllerPage::SetCapabilities);
+    connect(protocol_, &ProtocolPanels::IdentityShown, this,
+            [this](const TIdentityData& identity) { fmView_->ShowWithIdentity(identity); });
+    connect(this, &TfmMain::EMarkerArrived, this,
+            [this](const TIdentityData& identity) { fmView_->ShowWithIdentity(identity); });
+
+    connect(this, &TfmMain::HistoryAdded, historyPanel_, [this] { historyPanel_->Model()->Refresh(); });
+    connect(this, &TfmMain::FavouritesAdded, favouritesPanel_, &FavouritesPanel::ShowAddedEntry);
+    connect(diskTab_, &DiskTab::FileChosen, this, &TfmMain::OpenCaptureFile);
+}
+
+}  // namespace tq

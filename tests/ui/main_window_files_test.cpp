@@ -1,0 +1,85 @@
+// Opening, saving and exporting captures from the main window, and adding a slot to the favourites.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "tests/ui/main_window_fixture.h"
+
+namespace tq {
+namespace {
+
+using testing::MainWindowFixture;
+
+const QString kNegotiation = QStringLiteral(TQ740_SOURCE_DIR "/captures/negotiation-20v.pdw");
+
+// Closes the next message box once it is up, remembering its text.
+const QString& CloseNextMessage() {
+    static QString text;
+    text.clear();
+    QTimer::singleShot(0, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text();
+            box->accept();
+        }
+    });
+    return text;
+}
+
+TEST(MainWindowFiles, SavedAndExportedSlotsOpenAgainUnchanged) {
+    MainWindowFixture f;
+    f.Window().OpenCaptureFile(kNegotiation);
+    const TCaptureRecord original = f.Window().Slots()[0];
+    ASSERT_GT(original.RawLength(), 0);
+    ASSERT_FALSE(original.DecodeLists.Packets.empty());
+    EXPECT_EQ(f.Window().History().Count(), 0u);  // opened files stay out of the history
+
+    QString pdw = f.DataFolder() + "/copy.pdw";
+    QString text = f.DataFolder() + "/copy.txt";
+    ASSERT_TRUE(f.Window().SaveSlot(0, pdw));
+    ASSERT_TRUE(f.Window().ExportSlot(0, text));
+
+    for (const QString& path : {pdw, text}) {
+        f.Window().OpenCaptureFile(path);
+        const TCaptureRecord& reopened = f.Window().Slots()[0];
+        EXPECT_EQ(reopened.RawData, original.RawData) << path.toStdString();
+        EXPECT_EQ(reopened.Header.StartLevel, original.Header.StartLevel);
+        EXPECT_EQ(reopened.Header.CcLine, original.Header.CcLine);
+        EXPECT_EQ(reopened.DecodeLists.Packets.size(), original.DecodeLists.Packets.size());
+    }
+    EXPECT_EQ(f.Window().Slots()[2].RawData, original.RawData);  // rolled up by the two opens
+}
+
+TEST(MainWindowFiles, FailuresAreTold) {
+    MainWindowFixture f;
+    f.Window().OpenCaptureFile(kNegotiation);
+    QString bad = f.DataFolder() + "/no/such/folder/x.pdw";
+    const QString& message = CloseNextMessage();
+    EXPECT_FALSE(f.Window().SaveSlot(0, bad));
+    EXPECT_EQ(message, "Save to disk fail.");
+
+    QString notText = f.DataFolder() + "/plain.txt";
+    {
+        QFile file(notText);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("hello\r\n");
+    }
+    const QString& invalid = CloseNextMessage();
+    f.Window().OpenCaptureFile(notText);
+    EXPECT_EQ(invalid, "不是有效的文件");
+    EXPECT_EQ(f.Window().Slots()[1].RawLength(), 0);  // nothing was stored
+}
+
+TEST(MainWindowFiles, AddToFavouritesBringsTheFavouritesTabForward) {
+    MainWindowFixture f;
+    f.Window().OpenCaptureFile(kNegotiation);
+    f.Window().AddSlotToFavourites(0);
+    ASSERT_EQ(f.Window().Favourites().Count(), 1u);
+    EXPECT_EQ(f.Window().Favourites()[0].RawData, f.Window().Slots()[0].RawData);
+    EXPECT_EQ(f.Find<QTabWidget>("spSkinPageControl2")->currentWidget()->objectName(), "spSkinTabSheet5");
+}
+
+}  // namespace
+}  // namespace tq
