@@ -68,10 +68,9 @@ protected:
     }
 
     static void ExpectEndsAtOnce(QProcess* process) {
-        // (waitForFinished is false for a process whose end was already seen)
-        if (process->state() != QProcess::NotRunning) {
-            ASSERT_TRUE(process->waitForFinished(kProcessTimeoutMs));
-        }
+        // waitForFinished is also false when the end was seen meanwhile, so judge by the state.
+        if (process->state() != QProcess::NotRunning) process->waitForFinished(kProcessTimeoutMs);
+        ASSERT_EQ(process->state(), QProcess::NotRunning);
         EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process->exitCode(), 0);
     }
