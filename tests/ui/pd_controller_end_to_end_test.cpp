@@ -1,0 +1,135 @@
+// The PD controller page with the virtual instrument attached: the capture of an attach fills the
+// message grid and the capability list, requests move the live voltage, the e-Marker opens its
+// window.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include "pd/analysis_tree.h"
+#include "pd/message_rows.h"
+#include "pd/ui/analysis_tree_model.h"
+#include "pd/ui/analysis_tree_view.h"
+#include "pd/ui/identity_window.h"
+#include "pd/ui/message_grid.h"
+#include "pd/ui/message_list_model.h"
+#include "tests/ui/main_window_fixture.h"
+#include "tests/ui/panel_packets.h"
+
+namespace tq {
+namespace {
+
+using testing::MainWindowFixture;
+
+constexpr int kWaitMs = 8000;
+
+struct Bench {
+    MainWindowFixture f{true};
+    QListWidget* Capabilities() { return f.Find<QListWidget>("lbCapabilities"); }
+    MessageGrid* Grid() { return f.Find<MessageGrid>("sgCommandList"); }
+    QLabel* Voltage() { return f.Find<QLabel>("pnlVoltage"); }
+    QSlider* Slider() { return f.Find<QSlider>("sliderPPS"); }
+
+    // The capture of the attach at power-up has been listed, with the source's five objects.
+    bool WaitForCapabilities() {
+        return QTest::qWaitFor([this] { return Capabilities()->count() == 5; }, kWaitMs);
+    }
+    // The live VBUS reading, in volts (0 before the first reading).
+    double LiveVolts() {
+        return Voltage()->text().chopped(Voltage()->text().endsWith('V') ? 1 : 0).toDouble();
+    }
+    bool WaitForVolts(double volts) {
+        return QTest::qWaitFor([&] { return std::abs(LiveVolts() - volts) < 0.3; }, kWaitMs);
+    }
+    // Double-clicks a capability entry as the user does.
+    void DoubleClick(int row) {
+        QListWidget* list = Capabilities();
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    }
+};
+
+TEST(PdControllerEndToEnd, TheAttachCaptureFillsTheGridAndTheCapabilityList) {
+    Bench b;
+    b.f.Window().show();
+    ASSERT_TRUE(b.WaitForCapabilities());
+    const TCaptureRecord& slot = b.f.Window().Slots()[0];
+    const std::vector<TMessageRow> rows = BuildMessageRows(slot);
+    MessageListModel* model = b.Grid()->Model();
+    ASSERT_EQ(model->rowCount(), static_cast<int>(rows.size()));
+    for (size_t r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(model->index(static_cast<int>(r), 3).data().toString().toStdString(), rows[r].Texts[3]);
+    EXPECT_EQ(b.Grid()->CurrentGridRow(), 1);
+    EXPECT_GT(b.f.Find<AnalysisTreeView>("tvPDAnalyse")->Model()->rowCount(), 0);
+    EXPECT_EQ(b.Capabilities()->item(0)->text(), "5.00V/3.00A");
+    EXPECT_EQ(b.f.Window().History().Count(), 1u);
+}
+
+TEST(PdControllerEndToEnd, RequestingAFixedEntryMovesTheLiveVoltage) {
+    Bench b;
+    b.f.Window().show();
+    ASSERT_TRUE(b.WaitForCapabilities());
+    ASSERT_TRUE(b.WaitForVolts(5.0));
+    b.DoubleClick(1);  // 9 V
+    EXPECT_TRUE(b.WaitForVolts(9.0)) << b.Voltage()->text().toStdString();
+    EXPECT_FALSE(b.Slider()->isVisible());
+}
+
+TEST(PdControllerEndToEnd, APpsEntryShowsTheSliderAndMovingItMovesTheVoltage) {
+    Bench b;
+    b.f.Window().show();
+    ASSERT_TRUE(b.WaitForCapabilities());
+    const int pps = 4;
+    b.DoubleClick(pps);
+    EXPECT_TRUE(b.Slider()->isVisible());
+    EXPECT_EQ(b.Slider()->minimum(), 3300);
+    EXPECT_EQ(b.Slider()->maximum(), 21000);
+    ASSERT_TRUE(b.WaitForVolts(3.3)) << b.Voltage()->text().toStdString();
+    b.Slider()->setValue(7000);
+    EXPECT_TRUE(b.WaitForVolts(7.0)) << b.Voltage()->text().toStdString();
+}
+
+TEST(PdControllerEndToEnd, ReadingTheEMarkerOpensItsWindowWithTheCablesFields) {
+    Bench b;
+    b.f.Window().show();
+    ASSERT_TRUE(b.WaitForCapabilities());
+    b.f.Find<QPushButton>("spSkinButton8")->click();
+    TfmView* view = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* candidate = qobject_cast<TfmView*>(top); candidate && candidate->isVisible())
+                    view = candidate;
+            return view != nullptr;
+        },
+        kWaitMs));
+    EXPECT_TRUE(view->Identity().HasCableVdo);
+    EXPECT_EQ(view->findChild<QLineEdit*>("edUSB_Vendor_ID30")->text(), "3A5B");
+    EXPECT_EQ(view->findChild<QLineEdit*>("edProduct_ID")->text(), "0C51");
+    EXPECT_EQ(view->findChild<QComboBox*>("cbProduct_Type30")->currentText(), "011-Passive Cable");
+    EXPECT_FALSE(view->findChild<QWidget*>("gbCableVDO30")->isHidden());
+    view->close();
+
+    // The reading was recorded too: showing its Discover Identity ACK in the tree opens the
+    // window again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.f.Window().History().Count() == 2; }, kWaitMs));
+    const auto& packets = b.f.Window().Slots()[0].DecodeLists.Packets;
+    const auto ack = std::find_if(packets.begin(), packets.end(), [](const TPdPacket& p) {
+        return BuildAnalysisTree(p).Identity.has_value();
+    });
+    ASSERT_NE(ack, packets.end());
+    ASSERT_FALSE(view->isVisible());
+    const QModelIndex row = b.Grid()->model()->index(static_cast<int>(ack - packets.begin()), 2);
+    QTest::mouseClick(b.Grid()->viewport(), Qt::LeftButton, {}, b.Grid()->visualRect(row).center());
+    EXPECT_TRUE(view->isVisible());
+    view->close();
+}
+
+}  // namespace
+}  // namespace tq
