@@ -7,16 +7,14 @@
 #include <QMenu>
 
 #include "pd/ui/analysis_tree_model.h"
+#include "pd/ui/panel_fonts.h"
 
 namespace tq {
 
 AnalysisTreeView::AnalysisTreeView(QWidget* parent) : QTreeView(parent), model_(new AnalysisTreeModel(this)) {
     setObjectName(QStringLiteral("tvPDAnalyse"));
     setModel(model_);
-    QFont font;
-    font.setFamilies({QStringLiteral("Cambria"), QStringLiteral("DejaVu Serif")});
-    font.setPixelSize(15);
-    setFont(font);
+    setFont(CambriaFont(15));
     setIndentation(19);
     setHeaderHidden(true);
     setUniformRowHeights(true);

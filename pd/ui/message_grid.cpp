@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include "pd/ui/message_list_model.h"
+#include "pd/ui/panel_fonts.h"
 
 namespace tq {
 
@@ -25,10 +26,7 @@ QColor SelectedCellColour(const QPalette& palette) {
 }
 
 QFont GridFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("Cambria"), QStringLiteral("DejaVu Serif")});
-    font.setPixelSize(15);
-    return font;
+    return CambriaFont(15);
 }
 
 void PutOnClipboard(const std::string& text) {

@@ -33,8 +33,9 @@ ProtocolPanels::ProtocolPanels(CaptureSlots& captureSlots, QWidget* analysisPage
     tvPDAnalyse_ = new AnalysisTreeView(split);
     split->addWidget(sgCommandList_);
     split->addWidget(tvPDAnalyse_);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    // The grid's designed columns are wider than the page: it gets two thirds.
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 1);
     FillingLayout(analysisPage)->addWidget(split);
 
     memoApple_ = new QPlainTextEdit(vendorPage);
