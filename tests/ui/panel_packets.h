@@ -53,7 +53,7 @@ inline TStoredCapture LoadCapture(const std::string& name) {
     return ReadCaptureFile(CapturePath(name)).Capture;
 }
 
-// Header values of common messages (spec revision 2.0, message ID 0).
+// Header values of common messages (revision 2.0, message ID 0).
 inline constexpr uint16_t kGoodCrcFromSource = 0x0141;
 inline constexpr uint16_t kGoodCrcFromSink = 0x0041;
 inline constexpr uint16_t kAcceptFromSource = 0x0143;
