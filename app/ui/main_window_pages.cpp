@@ -48,6 +48,8 @@ void TfmMain::InstallPages() {
     favouritesPanel_ = PlaceInPage(Page("spSkinTabSheet5"), new FavouritesPanel(favourites_, store));
     diskTab_ = PlaceInPage(Page("spSkinTabSheet6"), new DiskTab);
     fmView_ = std::make_unique<TfmView>();
+    // The program ends with its main window, also while the e-Marker window is open.
+    fmView_->setAttribute(Qt::WA_QuitOnClose, false);
 
     connect(this, &TfmMain::CaptureStored, protocol_,
             [this](int slot) { protocol_->FillMessageList(slot, 0); });

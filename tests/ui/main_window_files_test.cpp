@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -79,6 +81,20 @@ TEST(MainWindowFiles, AddToFavouritesBringsTheFavouritesTabForward) {
     ASSERT_EQ(f.Window().Favourites().Count(), 1u);
     EXPECT_EQ(f.Window().Favourites()[0].RawData, f.Window().Slots()[0].RawData);
     EXPECT_EQ(f.Find<QTabWidget>("spSkinPageControl2")->currentWidget()->objectName(), "spSkinTabSheet5");
+}
+
+// Closing the window writes the lists that changed: the history after a received capture, and
+// not the unchanged favourites.
+TEST(MainWindowFiles, ChangedListsAreSavedAtClose) {
+    MainWindowFixture f;
+    auto* valid = new QCheckBox(&f.Window());
+    valid->setObjectName("cbValidWave");  // unchecked: keep captures without packets too
+    std::vector<uint8_t> block(4 + 20, 0x05);
+    f.Window().ReceiveCaptureBlock(block, std::vector<uint8_t>{0, 0, 1, 1});
+    ASSERT_EQ(f.Window().History().Count(), 1u);
+    f.Window().close();
+    EXPECT_EQ(QFileInfo(f.DataFolder() + "/History.Dat").size(), 312 + 20);
+    EXPECT_FALSE(QFileInfo::exists(f.DataFolder() + "/Lib.Dat"));
 }
 
 }  // namespace
