@@ -56,7 +56,6 @@ inline TStoredCapture LoadCapture(const std::string& name) {
 // Header values of common messages (revision 2.0, message ID 0).
 inline constexpr uint16_t kGoodCrcFromSource = 0x0141;
 inline constexpr uint16_t kGoodCrcFromSink = 0x0041;
-inline constexpr uint16_t kAcceptFromSource = 0x0143;
 inline uint16_t DataHeader(int type, int objects, bool fromSource) {
     return static_cast<uint16_t>(objects << 12 | (fromSource ? 0x0100 : 0) | 0x0040 | type);
 }
