@@ -7,8 +7,11 @@
 namespace tq {
 
 TDevInThread::TDevInThread(HidDevice& device, TransactionChannel& channel, DeliverBody deliver,
-                           LiveInterrupted interrupted)
-    : device_(device), channel_(channel), deliver_(std::move(deliver)), interrupted_(std::move(interrupted)) {
+                           LiveBlockCut liveBlockCut)
+    : device_(device),
+      channel_(channel),
+      deliver_(std::move(deliver)),
+      liveBlockCut_(std::move(liveBlockCut)) {
     channel_.ReaderStarted();
     thread_ = std::thread([this] { Run(); });
 }
@@ -26,7 +29,6 @@ void TDevInThread::Terminate() {
 void TDevInThread::Run() {
     // The device's own input report length (65 for the instrument: report id, then the body).
     std::vector<uint8_t> report(static_cast<size_t>(std::max(device_.InputReportLength(), 1)));
-    bool liveGap = false;  // bodies went to a transaction since the last live body
     while (!stop_.load()) {
         const int count = device_.Read(report.data(), report.size(), kReaderWaitMs);
         if (count < 0) break;  // the device failed or went away: nothing more is received
@@ -34,12 +36,16 @@ void TDevInThread::Run() {
         ReportBody body{};
         const size_t bodyBytes = std::min(static_cast<size_t>(count) - 1, kReportBodySize);
         std::copy_n(report.begin() + 1, bodyBytes, body.begin());
-        if (channel_.FeedFromReader(body, stop_)) {
-            liveGap = true;
-            continue;
+        switch (channel_.FeedFromReader(body, stop_)) {
+            case TransactionChannel::Route::Live:
+                deliver_(body);
+                break;
+            case TransactionChannel::Route::TransactionCutLive:
+                if (liveBlockCut_) liveBlockCut_();
+                break;
+            case TransactionChannel::Route::Transaction:
+                break;
         }
-        if (std::exchange(liveGap, false) && interrupted_) interrupted_();
-        deliver_(body);
     }
     reading_.store(false);
     channel_.ReaderEnded();  // a transaction waiting for a reply gives up now

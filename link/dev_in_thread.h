@@ -1,13 +1,14 @@
 #pragma once
 // TDevInThread, the reader thread of a claimed instrument: reads one input report at a time
-// (waiting at most 100 ms, so a stop request is seen quickly), gives its body to the
-// TransactionAssembler while a transaction runs, and otherwise hands a copy of the body to the
-// live path. Nothing it hands on points into a buffer it reuses.
+// (waiting at most 100 ms, so a stop request is seen quickly) and routes its body through the
+// TransactionChannel: whole blocks go to the TransactionAssembler while a transaction runs, the
+// others are handed on to the live path as copies. Nothing it hands on points into a buffer it
+// reuses.
 //
-// The live path sees the report stream with a gap wherever bodies went to a transaction; the
-// reader says so before the first live body after such a gap, in order with the bodies it hands
-// on, so the live side drops a block it had begun before the transaction instead of gluing the
-// next block onto it. Bodies handed on before the transaction are not affected.
+// A block the live path had begun is finished there before a transaction takes the stream; only
+// when such a block lost a report (a transaction's header came before its end) does the live path
+// get no more of it, and the reader says so, in order with the bodies it hands on, so the live
+// side drops the part it holds instead of gluing the next block onto it.
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -22,15 +23,16 @@ inline constexpr int kReaderWaitMs = 100;
 
 class TDevInThread {
 public:
-    // Called on the reader thread with each body outside a transaction; the receiver queues it
-    // for the owner thread.
+    // Called on the reader thread with each body of the live path; the receiver queues it for the
+    // owner thread.
     using DeliverBody = std::function<void(const ReportBody& body)>;
-    // Called on the reader thread before the first live body after bodies went to a transaction.
-    using LiveInterrupted = std::function<void()>;
+    // Called on the reader thread when the block the live path had begun gets no more bodies;
+    // the receiver queues the drop behind the bodies already handed on.
+    using LiveBlockCut = std::function<void()>;
 
-    // Starts running at once. The device and the channel must outlive the thread.
+    // Starts running at once, on a new stream. The device and the channel must outlive the thread.
     TDevInThread(HidDevice& device, TransactionChannel& channel, DeliverBody deliver,
-                 LiveInterrupted interrupted = {});
+                 LiveBlockCut liveBlockCut = {});
     TDevInThread(const TDevInThread&) = delete;
     TDevInThread& operator=(const TDevInThread&) = delete;
     // Requests termination and waits for the end (about one read wait at most).
@@ -46,7 +48,7 @@ private:
     HidDevice& device_;
     TransactionChannel& channel_;
     DeliverBody deliver_;
-    LiveInterrupted interrupted_;
+    LiveBlockCut liveBlockCut_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> reading_{true};
     std::thread thread_;

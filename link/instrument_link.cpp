@@ -77,6 +77,9 @@ void InstrumentLink::ReleaseDevice() {
 }
 
 void InstrumentLink::StartReader() {
+    // Queued behind the bodies an earlier reader handed on: a block cut off by an unplug does not
+    // swallow the new stream's first header.
+    PostGuarded([this] { liveAssembler_.Reset(); });
     reader_ = std::make_unique<TDevInThread>(
         *claimed_, transactions_,
         [this](const ReportBody& body) { PostGuarded([this, body] { ReceiveReport(body); }); },

@@ -67,9 +67,10 @@ public:
     // --- owner thread ---
     // The device set changed: release an unplugged instrument, or claim one if none is held.
     void HidCtlDeviceChange();
-    // One report body from the reader thread: through the LiveAssembler to HandleReply. (After a
-    // transaction took bodies from the stream, the reader first has the LiveAssembler set back to
-    // idle, so a block begun before the transaction is dropped rather than glued to the next.)
+    // One report body from the reader thread: through the LiveAssembler to HandleReply. (The
+    // reader hands on whole blocks; when one it had begun lost a report before a transaction, or
+    // a new reader starts, the LiveAssembler is first set back to idle, so the part block is
+    // dropped rather than glued to the next.)
     void ReceiveReport(const ReportBody& body);
 
     ConnectionState State() const;

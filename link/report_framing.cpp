@@ -33,35 +33,59 @@ uint32_t ByteSum(std::span<const uint8_t> bytes) {
     return std::accumulate(bytes.begin(), bytes.end(), uint32_t{0});
 }
 
-ReplyAssembler::ReplyAssembler() : payload_(std::make_unique<std::array<uint8_t, kReplyBufferSize>>()) {}
+bool IsReplyHeader(std::span<const uint8_t, kReportBodySize> body) {
+    return std::equal(kReplyMagic.begin(), kReplyMagic.end(), body.begin());
+}
 
-void ReplyAssembler::FeedReport(std::span<const uint8_t, kReportBodySize> body) {
+ReplyFraming::Step ReplyFraming::Feed(std::span<const uint8_t, kReportBodySize> body) {
     if (state_ == State::Idle) {
-        if (!std::equal(kReplyMagic.begin(), kReplyMagic.end(), body.begin())) return;
+        if (!IsReplyHeader(body)) return Step::Ignored;
         length_ = LoadU32(body, 8);
-        checksum_ = LoadU32(body, 12);
-        kind_ = LoadU32(body, 16);
         received_ = 0;
         state_ = State::Receiving;
-        return;
+        return Step::Header;
     }
-    std::memcpy(payload_->data() + received_, body.data(), kReportBodySize);
     received_ += kReportBodySize;
     if (received_ >= length_) {
         state_ = State::Idle;
-        if (ByteSum(std::span(payload_->data(), length_)) == checksum_) complete_ = true;
+        return Step::Reached;
     }
     // A block longer than the buffer is abandoned once the buffer is full.
-    if (received_ >= kReplyBufferSize) state_ = State::Idle;
+    if (received_ >= kReplyBufferSize) {
+        state_ = State::Idle;
+        return Step::Abandoned;
+    }
+    return Step::Payload;
+}
+
+ReplyAssembler::ReplyAssembler() : payload_(std::make_unique<std::array<uint8_t, kReplyBufferSize>>()) {}
+
+void ReplyAssembler::FeedReport(std::span<const uint8_t, kReportBodySize> body) {
+    const uint32_t at = framing_.Received();  // where a payload body goes (below the buffer size)
+    const ReplyFraming::Step step = framing_.Feed(body);
+    switch (step) {
+        case ReplyFraming::Step::Ignored:
+            return;
+        case ReplyFraming::Step::Header:
+            checksum_ = LoadU32(body, 12);
+            kind_ = LoadU32(body, 16);
+            return;
+        case ReplyFraming::Step::Payload:
+        case ReplyFraming::Step::Reached:
+        case ReplyFraming::Step::Abandoned:
+            std::memcpy(payload_->data() + at, body.data(), kReportBodySize);
+            if (step == ReplyFraming::Step::Reached && ByteSum(Payload()) == checksum_) complete_ = true;
+            return;
+    }
 }
 
 void ReplyAssembler::Reset() {
-    state_ = State::Idle;
+    framing_.Reset();
     complete_ = false;
 }
 
 std::span<const uint8_t> ReplyAssembler::Payload() const {
-    return std::span(payload_->data(), std::min(length_, kReplyBufferSize));
+    return std::span(payload_->data(), std::min(framing_.Length(), kReplyBufferSize));
 }
 
 }  // namespace tq

@@ -69,17 +69,50 @@ OutputReport CommandReport(uint8_t code, std::span<const uint8_t> payload, size_
 // The 32-bit sum of the bytes, each taken as unsigned.
 uint32_t ByteSum(std::span<const uint8_t> bytes);
 
+// True when the body starts with the reply magic.
+bool IsReplyHeader(std::span<const uint8_t, kReportBodySize> body);
+
+// Where reply blocks begin and end in a stream of report bodies, without keeping their payload:
+// the state, length and received count of the ReplyAssembler, which is built on it. The reader
+// thread uses one to know when the stream it routes is between blocks.
+class ReplyFraming {
+public:
+    enum class State : int32_t { Idle, Receiving };
+    // What one body was to the stream.
+    enum class Step {
+        Ignored,    // idle, and not a header body
+        Header,     // a block begins: its length, checksum and kind are in this body
+        Payload,    // a body of the block, more to come
+        Reached,    // the body that brought the block to its length: the block ends
+        Abandoned,  // the body that filled the buffer before the length was reached: dropped
+    };
+
+    // Idle: a header body starts a block (also with a length of 0), any other body is ignored.
+    // Receiving: the body is payload, a header body included.
+    Step Feed(std::span<const uint8_t, kReportBodySize> body);
+    void Reset() { state_ = State::Idle; }
+
+    State CurrentState() const { return state_; }
+    bool InBlock() const { return state_ == State::Receiving; }
+    uint32_t Length() const { return length_; }
+    uint32_t Received() const { return received_; }
+
+private:
+    State state_ = State::Idle;
+    uint32_t length_ = 0;
+    uint32_t received_ = 0;  // payload bytes so far, a multiple of 64
+};
+
 // Reassembles reply blocks from 64-byte report bodies. One instance per assembly path.
 class ReplyAssembler {
 public:
-    enum class State : int32_t { Idle, Receiving };
+    using State = ReplyFraming::State;
 
     ReplyAssembler();
 
-    // One step: in Idle a header body starts a block (nothing else happens for it, also with a
-    // length of 0) and any other body is ignored; in Receiving the body is payload (a header body
-    // included). Reaching the length ends the block and sets the completion flag when the checksum
-    // matches; reaching the buffer size abandons a longer block.
+    // One step of the framing; a payload body is stored. Reaching the length ends the block and
+    // sets the completion flag when the checksum matches; reaching the buffer size abandons a
+    // longer block.
     void FeedReport(std::span<const uint8_t, kReportBodySize> body);
 
     // Back to Idle with the completion flag clear (a partly received block is dropped).
@@ -88,18 +121,16 @@ public:
     bool Complete() const { return complete_; }
     void ClearComplete() { complete_ = false; }
 
-    State CurrentState() const { return state_; }
+    State CurrentState() const { return framing_.CurrentState(); }
     uint32_t Kind() const { return kind_; }
-    uint32_t Length() const { return length_; }
-    uint32_t Received() const { return received_; }
+    uint32_t Length() const { return framing_.Length(); }
+    uint32_t Received() const { return framing_.Received(); }
     // The completed block's payload: Length() bytes (meaningful while Complete()).
     std::span<const uint8_t> Payload() const;
 
 private:
-    State state_ = State::Idle;
-    uint32_t length_ = 0;
+    ReplyFraming framing_;
     uint32_t kind_ = 0;
-    uint32_t received_ = 0;
     uint32_t checksum_ = 0;
     bool complete_ = false;
     std::unique_ptr<std::array<uint8_t, kReplyBufferSize>> payload_;

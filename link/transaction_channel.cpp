@@ -11,18 +11,24 @@ TransactionChannel::TransactionChannel(PassOn passOn) : passOn_(std::move(passOn
 
 void TransactionChannel::Begin() {
     std::lock_guard lock(mutex_);
-    assembler_.Reset();
-    mode_.store(true, std::memory_order_release);
+    // A number of its own: a block that an earlier transaction began (one that timed out in the
+    // middle of it) is not this transaction's reply.
+    streamOwner_ = ++lastTransaction_;
 }
 
 void TransactionChannel::End() {
     {
         std::lock_guard lock(mutex_);
-        mode_.store(false, std::memory_order_release);
+        streamOwner_ = kLive;
         // Passed on before the reader can see the mode off and hand its next body to the live path.
         if (assembler_.Complete()) PassOnCompleted();
     }
     changed_.notify_all();
+}
+
+bool TransactionChannel::TransactionMode() const {
+    std::lock_guard lock(mutex_);
+    return streamOwner_ != kLive;
 }
 
 void TransactionChannel::Wake() {
@@ -33,6 +39,8 @@ void TransactionChannel::Wake() {
 void TransactionChannel::ReaderStarted() {
     std::lock_guard lock(mutex_);
     readerEnded_ = false;
+    framing_.Reset();
+    assembler_.Reset();
 }
 
 void TransactionChannel::ReaderEnded() {
@@ -50,19 +58,34 @@ void TransactionChannel::PassOnCompleted() {
     if (passOn_) passOn_(assembler_.Kind(), std::move(copy));
 }
 
-bool TransactionChannel::FeedFromReader(std::span<const uint8_t, kReportBodySize> body,
-                                        const std::atomic<bool>& stop) {
+bool TransactionChannel::DropOwedBlock() {
+    framing_.Reset();
+    if (blockOwner_ == kLive) return true;
+    assembler_.Reset();
+    return false;
+}
+
+TransactionChannel::Route TransactionChannel::FeedFromReader(std::span<const uint8_t, kReportBodySize> body,
+                                                             const std::atomic<bool>& stop) {
     std::unique_lock lock(mutex_);
-    // Tested under the lock: a body that arrives as the transaction ends goes to the live path.
-    if (!mode_.load(std::memory_order_relaxed)) return false;
+    bool liveCut = false;
+    if (framing_.InBlock() && blockOwner_ != streamOwner_ && IsReplyHeader(body)) liveCut = DropOwedBlock();
+    // Between blocks the stream goes where it belongs now; inside one, where the block began.
+    if (!framing_.InBlock()) blockOwner_ = streamOwner_;
+    framing_.Feed(body);
+    if (blockOwner_ == kLive) return Route::Live;
+
     assembler_.FeedReport(body);
     if (assembler_.Complete()) {
-        changed_.notify_all();
-        changed_.wait(lock, [&] {
-            return !assembler_.Complete() || !mode_.load(std::memory_order_relaxed) || stop.load();
-        });
+        if (blockOwner_ != streamOwner_) {
+            PassOnCompleted();  // its transaction has ended: nobody waits for it
+        } else {
+            changed_.notify_all();
+            changed_.wait(
+                lock, [&] { return !assembler_.Complete() || blockOwner_ != streamOwner_ || stop.load(); });
+        }
     }
-    return true;
+    return liveCut ? Route::TransactionCutLive : Route::Transaction;
 }
 
 bool TransactionChannel::WaitForReply(uint32_t kind, std::span<uint8_t> destination, uint32_t timeoutMs,
@@ -90,11 +113,6 @@ bool TransactionChannel::WaitForReply(uint32_t kind, std::span<uint8_t> destinat
         if (elapsed > timeoutMs) return false;
         changed_.wait_for(lock, std::chrono::milliseconds(uint64_t{timeoutMs} - elapsed + 1));
     }
-}
-
-ReplyAssembler::State TransactionChannel::AssemblerState() {
-    std::lock_guard lock(mutex_);
-    return assembler_.CurrentState();
 }
 
 }  // namespace tq

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -110,6 +111,32 @@ TEST(InstrumentLinkConnection, ClaimsTheInstrumentAndReleasesItOnUnplug) {
     EXPECT_FALSE(f.link.SendCommand(SinkControlCommand(SinkAction::Attach)));
 }
 
+TEST(InstrumentLinkConnection, ABlockCutOffByAnUnplugDoesNotSwallowTheNextStreamsFirstBlock) {
+    FakeController controller;
+    const FreshLockFolder lock;
+    LinkFixture f(controller, lock);
+    f.link.Start();
+    f.queue.RunPending();
+
+    const std::vector<ReportBody> cut = ReplyBodies(pktDebugText, std::vector<uint8_t>(100, 'A'));
+    const size_t posted = f.posted.load();
+    controller.State->Queue({cut.begin(), cut.begin() + 2});
+    ASSERT_TRUE(f.WaitForPosts(posted, 2));
+    controller.Unplug();
+    f.queue.RunPending();
+    ASSERT_EQ(f.link.State(), ConnectionState::NotConnected);
+
+    {
+        std::lock_guard plug(controller.State->Mutex);
+        controller.State->Present = true;
+        controller.State->Plugged = true;
+    }
+    controller.State->Queue(ReplyBodies(pktDebugText, {'a', 'f', 't', 'e', 'r'}));
+    controller.FireChange();
+    ASSERT_TRUE(f.RunUntil([&] { return !f.events.DebugLines.empty(); }));
+    EXPECT_EQ(f.events.DebugLines, std::vector<std::string>{"after"});
+}
+
 TEST(InstrumentLinkConnection, TheDeviceFilterWantsIdentityAndReportLength) {
     struct Case {
         uint16_t Vendor;
@@ -156,10 +183,11 @@ TEST(InstrumentLinkConnection, ASecondCopyFindsTheInstrumentInUseAndSendsNothing
 }
 
 // The instrument's side of a transaction: answers the device-information and screen-setup
-// requests, sending first whatever `before` holds.
+// requests, sending first whatever `Before` holds and `After` after the reply.
 struct ScriptedInstrument {
     TDeviceInfo Info{{0x00740001, 1234, 0x3F5A1C27, 0x8B04D2E9, 0x51C7A03D, 105, 112, 20190228, 0x1D2C3B4A}};
     std::vector<ReportBody> Before;
+    std::vector<ReportBody> After;
     uint32_t ChecksumDelta = 0;
     std::vector<uint8_t> Setup = {60, 1};
 
@@ -175,6 +203,7 @@ struct ScriptedInstrument {
             reply = ReplyBodies(pktScreenSetup, Setup, ChecksumDelta);
         }
         bodies.insert(bodies.end(), reply.begin(), reply.end());
+        bodies.insert(bodies.end(), After.begin(), After.end());
         return bodies;
     }
 };
@@ -207,45 +236,69 @@ TEST(InstrumentLinkTransaction, ReadsDeviceInformationPastALiveReadingsBlockThat
     EXPECT_EQ(setup.Value, (ScreenSetup{60, 1}));
 }
 
+// A capture of three fragments (three bodies each) with a device-information read somewhere in it.
 TEST(InstrumentLinkTransaction, ACaptureRunningThroughATransactionArrivesWhole) {
     using testing::Fragment;
-    FakeController controller;
-    ScriptedInstrument instrument;
-    instrument.Before = ReplyBodies(pktCaptureFragment, Fragment(0, 1, false, std::vector<uint8_t>(70, 2)));
-    controller.State->Answer = instrument;
-    const FreshLockFolder lock;
-    LinkFixture f(controller, lock);
-    f.link.Start();
-    f.queue.RunPending();
-
-    // The first fragment is queued for the owner, not yet handled, when the transaction starts.
-    const size_t posted = f.posted.load();
-    const auto first = ReplyBodies(pktCaptureFragment, Fragment(0, 0, false, std::vector<uint8_t>(70, 1)));
-    controller.State->Queue(first);
-    ASSERT_TRUE(f.WaitForPosts(posted, first.size()));
-
-    ASSERT_TRUE(f.link.ReadDeviceInfo());  // the second fragment comes during it
-    controller.State->Queue(
-        ReplyBodies(pktCaptureFragment, Fragment(0, 2, true, std::vector<uint8_t>(70, 3))));
-    ASSERT_TRUE(f.RunUntil([&] { return !f.events.Blocks.empty(); }));
+    std::vector<ReportBody> capture;
     std::vector<uint8_t> expected;
-    for (uint8_t b : {1, 2, 3}) expected.insert(expected.end(), 70, b);
-    EXPECT_EQ(f.events.Blocks[0].Bytes, expected);
+    for (uint8_t tag : {0, 1, 2}) {
+        const std::vector<uint8_t> data(70, static_cast<uint8_t>(tag + 1));
+        const auto bodies = ReplyBodies(pktCaptureFragment, Fragment(0, tag, tag == 2, data));
+        ASSERT_EQ(bodies.size(), 3u);
+        capture.insert(capture.end(), bodies.begin(), bodies.end());
+        expected.insert(expected.end(), data.begin(), data.end());
+    }
+    // The capture's bodies [0, Started) are handed on before the read starts, [Started, Request)
+    // come between the request and the reply, [Request, Reply) right after the reply, and the rest
+    // once the read has returned.
+    struct Case {
+        size_t Started;
+        size_t Request;
+        size_t Reply;
+    };
+    for (const Case& c : {Case{3, 6, 6},     // between fragments; the second during the read
+                          Case{2, 3, 3},     // the first fragment's last body still to come
+                          Case{4, 9, 9},     // right after the second fragment's header
+                          Case{5, 6, 9},     // in the middle of it, the third after the reply
+                          Case{5, 6, 7}}) {  // the third's header after the reply, its rest later
+        SCOPED_TRACE(::testing::Message() << c.Started << " " << c.Request << " " << c.Reply);
+        const auto at = [&](size_t i) { return capture.begin() + static_cast<std::ptrdiff_t>(i); };
+        FakeController controller;
+        ScriptedInstrument instrument;
+        instrument.Before.assign(at(c.Started), at(c.Request));
+        instrument.After.assign(at(c.Request), at(c.Reply));
+        controller.State->Answer = instrument;
+        const FreshLockFolder lock;
+        LinkFixture f(controller, lock);
+        f.link.Start();
+        f.queue.RunPending();
+
+        // Routed to the live path, queued for the owner but not yet handled, when the read starts.
+        const size_t posted = f.posted.load();
+        controller.State->Queue({capture.begin(), at(c.Started)});
+        ASSERT_TRUE(f.WaitForPosts(posted, c.Started));
+
+        ASSERT_TRUE(f.link.ReadDeviceInfo());
+        EXPECT_EQ(f.link.DeviceInfo(), instrument.Info);
+        controller.State->Queue({at(c.Reply), capture.end()});
+        ASSERT_TRUE(f.RunUntil([&] { return !f.events.Blocks.empty(); }));
+        EXPECT_EQ(f.events.Blocks[0].Bytes, expected);
+    }
 }
 
-TEST(InstrumentLinkTransaction, TheLivePathDropsABlockCutByATransactionButNothingBeforeIt) {
+TEST(InstrumentLinkTransaction, TheLivePathDropsABlockThatLostAReportButNothingBeforeIt) {
     FakeController controller;
     ScriptedInstrument instrument;
-    const std::vector<ReportBody> cut = ReplyBodies(pktDebugText, std::vector<uint8_t>(100, 'A'));
-    ASSERT_EQ(cut.size(), 3u);
-    instrument.Before = {cut[2]};  // the tail of the cut block goes to the transaction
     controller.State->Answer = instrument;
     const FreshLockFolder lock;
     LinkFixture f(controller, lock);
     f.link.Start();
     f.queue.RunPending();
 
-    // A whole reading and the start of a debug line, queued for the owner before the transaction.
+    // A whole reading and the start of a debug line whose last body is lost: the reply's header
+    // comes in its place.
+    const std::vector<ReportBody> cut = ReplyBodies(pktDebugText, std::vector<uint8_t>(100, 'A'));
+    ASSERT_EQ(cut.size(), 3u);
     const size_t posted = f.posted.load();
     std::vector<ReportBody> before = ReplyBodies(pktLiveReadings, LiveReadingsPayload(5000));
     before.insert(before.end(), cut.begin(), cut.begin() + 2);
@@ -258,6 +311,38 @@ TEST(InstrumentLinkTransaction, TheLivePathDropsABlockCutByATransactionButNothin
     EXPECT_EQ(f.events.DebugLines, std::vector<std::string>{"after"});
     ASSERT_EQ(f.events.Readings.size(), 1u);
     EXPECT_EQ(f.events.Readings[0].VbusMillivolts, 5000);
+}
+
+TEST(InstrumentLinkTransaction, AReplyHalfReceivedWhenTheWaitEndsIsFinishedAndPassedOn) {
+    FakeController controller;
+    ScriptedInstrument instrument;
+    std::vector<uint8_t> values;
+    for (int32_t v : {5012, 5000, 1500, 1498, -250, -251}) PutU32(values, static_cast<uint32_t>(v));
+    const std::vector<ReportBody> late = ReplyBodies(pktCalibValues, values);
+    ASSERT_EQ(late.size(), 2u);
+    controller.State->Answer = [&](const WrittenCommand& command) {
+        if (command.Code != cmdCalibRead) return instrument(command);
+        return std::vector<ReportBody>{late[0]};  // only the header before the wait ends
+    };
+    const FreshLockFolder lock;
+    LinkFixture f(controller, lock, 150);
+    f.link.Start();
+    f.queue.RunPending();
+
+    std::array<uint8_t, 24> destination{};
+    EXPECT_FALSE(f.link.Transact({cmdCalibRead, {0}}, pktCalibValues, destination));
+    // The rest comes late: the reply is finished and goes to the live side, as the block after it.
+    std::vector<ReportBody> rest = {late[1]};
+    const auto after = ReplyBodies(pktDebugText, {'a', 'f', 't', 'e', 'r'});
+    rest.insert(rest.end(), after.begin(), after.end());
+    controller.State->Queue(rest);
+    ASSERT_TRUE(f.RunUntil([&] { return !f.events.DebugLines.empty(); }));
+    EXPECT_EQ(f.events.DebugLines, std::vector<std::string>{"after"});
+    ASSERT_EQ(f.events.CalibrationTexts.size(), 6u);
+    EXPECT_EQ(f.events.CalibrationTexts[0].second, "5.012");
+    EXPECT_EQ(f.events.CalibrationTexts[5].second, "-0.251");
+
+    EXPECT_TRUE(f.link.ReadDeviceInfo());
 }
 
 TEST(InstrumentLinkTransaction, ASpoiledChecksumTimesOutAndKeepsWhatWasHeld) {
@@ -278,7 +363,7 @@ TEST(InstrumentLinkTransaction, ASpoiledChecksumTimesOutAndKeepsWhatWasHeld) {
     EXPECT_FALSE(f.link.Transactions().TransactionMode());
 }
 
-TEST(InstrumentLinkTransaction, ATransactionStartsWithAnIdleAssembler) {
+TEST(InstrumentLinkTransaction, APartReplyLeftByATimedOutTransactionDoesNotSwallowTheNextOne) {
     FakeController controller;
     ScriptedInstrument instrument;
     controller.State->Answer = [&](const WrittenCommand& command) {
@@ -295,7 +380,7 @@ TEST(InstrumentLinkTransaction, ATransactionStartsWithAnIdleAssembler) {
 
     std::array<uint8_t, 24> values{};
     EXPECT_FALSE(f.link.Transact({cmdCalibRead, {0}}, pktCalibValues, values));
-    // Left over, the part block would swallow the next reply's header.
+    // Kept, the part block would take the next reply's header as its payload.
     EXPECT_TRUE(f.link.ReadDeviceInfo());
     EXPECT_EQ(f.link.DeviceInfo().Serial(), 1234u);
 }
@@ -335,7 +420,8 @@ TEST(TransactionChannel, WaitForReplyCopiesAtMostTheDestination) {
     EXPECT_EQ(destination, (std::array<uint8_t, 4>{7, 7, 1, 1}));
 
     // Outside a transaction the reader keeps its bodies for the live path.
-    EXPECT_FALSE(channel.FeedFromReader(ReplyBodies(pktScreenSetup, {1, 2})[0], stop));
+    EXPECT_EQ(channel.FeedFromReader(ReplyBodies(pktScreenSetup, {1, 2})[0], stop),
+              TransactionChannel::Route::Live);
     EXPECT_FALSE(channel.WaitForReply(pktScreenSetup, destination, 20));
 }
 
@@ -355,6 +441,80 @@ TEST(TransactionChannel, AStopWakesAReaderWaitingWithACompletedBlock) {
     channel.Wake();
     reader.join();
     EXPECT_TRUE(fed.load());
+}
+
+// The routing of the reader's bodies around the start and the end of transactions, one script
+// per case, played on a thread of its own (a block wrongly held for the owner would stop it).
+TEST(TransactionChannel, BlocksGoWholeToOneSide) {
+    using Route = TransactionChannel::Route;
+    const std::vector<ReportBody> a = ReplyBodies(pktDebugText, std::vector<uint8_t>(100, 'A'));
+    const std::vector<ReportBody> b = ReplyBodies(pktLiveReadings, LiveReadingsPayload(5000));
+    ASSERT_EQ(a.size(), 3u);
+    enum class Act { Begin, End, Feed };
+    struct Op {
+        Act What;
+        ReportBody Body = {};
+        Route Expected = Route::Live;
+    };
+    const auto begin = Op{Act::Begin};
+    const auto end = Op{Act::End};
+    const auto feed = [](const ReportBody& body, Route expected) { return Op{Act::Feed, body, expected}; };
+    struct Case {
+        const char* What;
+        std::vector<Op> Ops;
+        std::vector<uint32_t> PassedOn;  // kinds of the blocks passed on to the live side
+    };
+    const Route live = Route::Live;
+    const Route taken = Route::Transaction;
+    const Case cases[] = {
+        {"a live block begun is finished on the live path",
+         {feed(a[0], live), begin, feed(a[1], live), feed(a[2], live), feed(b[0], taken)},
+         {}},
+        {"a live block that lost a report is cut by the next header",
+         {feed(a[0], live), feed(a[1], live), begin, feed(b[0], Route::TransactionCutLive)},
+         {}},
+        {"a transaction's block is finished after it ends and passed on",
+         {begin, feed(a[0], taken), feed(a[1], taken), end, feed(a[2], taken), feed(b[0], live)},
+         {pktDebugText}},
+        {"a transaction's block that lost a report is dropped at the next header",
+         {begin, feed(a[0], taken), feed(a[1], taken), end, feed(b[0], live), feed(b[1], live)},
+         {}},
+        {"a block an earlier transaction began is passed on, not held for the next",
+         {begin, feed(a[0], taken), end, begin, feed(a[1], taken), feed(a[2], taken), feed(b[0], taken)},
+         {pktDebugText}},
+        {"a block an earlier transaction left half received is dropped at the next header",
+         {begin, feed(a[0], taken), feed(a[1], taken), end, begin, feed(b[0], taken), end, feed(b[1], taken)},
+         {pktLiveReadings}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<uint32_t> passedOn;  // written with the channel locked
+        TransactionChannel channel([&](uint32_t kind, std::vector<uint8_t>) { passedOn.push_back(kind); });
+        channel.ReaderStarted();
+        std::atomic<bool> stop{false};
+        std::vector<Route> routes;
+        std::promise<void> played;
+        std::thread script([&] {
+            for (const Op& op : c.Ops) {
+                if (op.What == Act::Begin) channel.Begin();
+                if (op.What == Act::End) channel.End();
+                if (op.What == Act::Feed) routes.push_back(channel.FeedFromReader(op.Body, stop));
+            }
+            played.set_value();
+        });
+        const bool finished = played.get_future().wait_for(2s) == std::future_status::ready;
+        EXPECT_TRUE(finished) << "the reader was held";
+        if (!finished) {
+            stop = true;
+            channel.Wake();
+        }
+        script.join();
+        std::vector<Route> expected;
+        for (const Op& op : c.Ops)
+            if (op.What == Act::Feed) expected.push_back(op.Expected);
+        EXPECT_EQ(routes, expected);
+        EXPECT_EQ(passedOn, c.PassedOn);
+    }
 }
 
 }  // namespace
