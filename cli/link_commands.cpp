@@ -18,6 +18,7 @@
 #include "cli/commands.h"
 #include "link/instrument_link.h"
 #include "link/owner_queue.h"
+#include "link/private_lock_folder.h"
 #include "pd/capability_entries.h"
 #include "pd/message_rows.h"
 #include "pd/number_text.h"
@@ -139,13 +140,17 @@ private:
 class Session {
 public:
     Session(bool simulate, PrintingEvents& events) : events_(events) {
+        LinkOptions options;
         if (simulate) {
             controller_ = CreateVirtualHidController();
+            virtualLockFolder_ = std::make_unique<PrivateLockFolder>();
+            options.LockFolder = virtualLockFolder_->Path();
         } else {
             controller_ = CreateSystemHidController();
         }
         link_ = std::make_unique<InstrumentLink>(
-            *controller_, events_, [this](InstrumentLink::Task task) { queue_.Post(std::move(task)); });
+            *controller_, events_, [this](InstrumentLink::Task task) { queue_.Post(std::move(task)); },
+            options);
     }
     ~Session() {
         link_.reset();
@@ -193,6 +198,7 @@ public:
 
 private:
     PrintingEvents& events_;
+    std::unique_ptr<PrivateLockFolder> virtualLockFolder_;  // the virtual instrument's own device lock
     std::unique_ptr<HidController> controller_;
     OwnerQueue queue_;
     std::unique_ptr<InstrumentLink> link_;

@@ -19,6 +19,7 @@
 #include "link/hid_controller.h"
 #include "link/instrument_link.h"
 #include "link/link_events.h"
+#include "link/private_lock_folder.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -153,7 +154,8 @@ private:
 
     MainWindowOptions options_;
     CaptureSlots slots_;
-    std::unique_ptr<HidController> controller_;  // outlives the link
+    std::unique_ptr<PrivateLockFolder> virtualLockFolder_;  // the virtual instrument's own device lock
+    std::unique_ptr<HidController> controller_;             // outlives the link
     std::unique_ptr<InstrumentLink> link_;
     CaptureList history_;
     CaptureList favourites_;

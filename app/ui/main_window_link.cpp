@@ -11,17 +11,21 @@
 namespace tq {
 
 void TfmMain::CreateLink() {
+    LinkOptions linkOptions;
     if (options_.Simulate) {
         VirtualInstrumentOptions virtualOptions;
         virtualOptions.StartAttached = true;  // a newcomer sees a negotiation without pressing anything
         controller_ = CreateVirtualHidController(virtualOptions);
+        virtualLockFolder_ = std::make_unique<PrivateLockFolder>();
+        linkOptions.LockFolder = virtualLockFolder_->Path();
     } else {
         controller_ = CreateSystemHidController();
     }
     auto post = [this](InstrumentLink::Task task) {
         QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
     };
-    link_ = std::make_unique<InstrumentLink>(*controller_, static_cast<LinkEvents&>(*this), post);
+    link_ =
+        std::make_unique<InstrumentLink>(*controller_, static_cast<LinkEvents&>(*this), post, linkOptions);
 }
 
 void TfmMain::OnConnectionState(ConnectionState state) {

@@ -166,5 +166,16 @@ TEST(MainWindowLink, VirtualInstrumentConnectsAndDeliversANegotiation) {
     EXPECT_FALSE(f.Find<QPlainTextEdit>("Memo1")->toPlainText().isEmpty());  // the fragments' lines
 }
 
+// Every copy has a virtual instrument of its own: two at once are both connected, neither sees the
+// other's as in use.
+TEST(MainWindowLink, TwoVirtualInstrumentsAreNotInUseByEachOther) {
+    MainWindowFixture first(/*simulate=*/true);
+    MainWindowFixture second(/*simulate=*/true);
+    for (MainWindowFixture* f : {&first, &second}) {
+        auto* status = f->Find<QLabel>("spSkinStatusPanel2");
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QString("TQ-740已连接"), 10000);
+    }
+}
+
 }  // namespace
 }  // namespace tq
