@@ -411,7 +411,7 @@ TEST(WaveformCut, WhatFollowsTheIntervalUnderThePoint) {
         EXPECT_EQ(cut->Header.RawLength, static_cast<int32_t>(c.rest.size()));
         EXPECT_EQ(cut->Header.StartLevel, c.level);
         EXPECT_EQ(cut->Header.CcLine, 1);
-        EXPECT_EQ(cut->Header.Year, 2024);
+        EXPECT_EQ(int{cut->Header.Year}, 2024);  // a copy: the packed field is misaligned
     }
 }
 
