@@ -6,41 +6,15 @@
 
 #include <vector>
 
+#include "bench/dense_capture.h"
 #include "capture/capture_record.h"
-#include "pd/bmc_encoder.h"
 #include "pd/decoder.h"
 
 namespace tq {
 namespace {
 
-std::vector<uint8_t> DenseCaptureRaw() {
-    const EncodedMessage conversation[] = {
-        {0, 0x61A1, {0x0A01912C, 0x0002D12C, 0x0003C12C, 0x0004B12C, 0x00064145, 0xC1A4213C}},
-        {0, 0x0041, {}},
-        {0, 0x1082, {0x5304B12C}},
-        {0, 0x0241, {}},
-        {0, 0x03A3, {}},
-        {0, 0x0441, {}},
-        {0, 0x05A6, {}},
-        {0, 0x0641, {}},
-        {1, 0x118F, {0xFF008001}},
-        {0, 0x0841, {}},
-    };
-    CaptureBuilder builder(42, 1.5);
-    builder.SetVbus(5000);
-    builder.AddIdle(3000);
-    for (int round = 0;; ++round) {
-        for (const EncodedMessage& m : conversation) {
-            if (builder.EdgeCount() + 700 > static_cast<size_t>(kMaxEdgeTimes)) return builder.RawData();
-            builder.AddMessage(m);
-            builder.AddIdle(300 + 97 * (round % 7));
-        }
-        if (round % 20 == 19) builder.AddReset(kHardReset);
-    }
-}
-
 const std::vector<uint8_t>& Raw() {
-    static const std::vector<uint8_t> raw = DenseCaptureRaw();
+    static const std::vector<uint8_t> raw = DenseCapture(42).RawData;
     return raw;
 }
 

@@ -10,37 +10,13 @@
 #include <memory>
 #include <vector>
 
+#include "bench/dense_capture.h"
 #include "capture/capture_slots.h"
 #include "capture/ui/wave_bitmap.h"
 #include "capture/waveform_walk.h"
-#include "pd/bmc_encoder.h"
 
 namespace tq {
 namespace {
-
-TStoredCapture DenseCapture(uint32_t seed) {
-    const EncodedMessage conversation[] = {
-        {0, 0x61A1, {0x0A01912C, 0x0002D12C, 0x0003C12C, 0x0004B12C, 0x00064145, 0xC1A4213C}},
-        {0, 0x0041, {}},
-        {0, 0x1082, {0x5304B12C}},
-        {0, 0x0241, {}},
-        {0, 0x03A3, {}},
-        {0, 0x0441, {}},
-        {0, 0x05A6, {}},
-        {0, 0x0641, {}},
-    };
-    CaptureBuilder builder(seed, 1.5);
-    builder.SetVbus(5000);
-    builder.AddIdle(3000);
-    for (int round = 0;; ++round) {
-        for (const EncodedMessage& m : conversation) {
-            if (builder.EdgeCount() + 700 > static_cast<size_t>(kMaxEdgeTimes)) return builder.Stored(0);
-            builder.AddMessage(m);
-            builder.AddIdle(300 + 97 * (round % 7));
-        }
-        builder.SetVbus(round % 2 ? 5000 : 20000);
-    }
-}
 
 const CaptureSlots& TenFullSlots() {
     static const std::unique_ptr<CaptureSlots> full = [] {
