@@ -24,7 +24,7 @@
 #include <ctime>
 
 #include "app/file_types.h"
-#include "app/ui/colour.h"
+#include "misc/ui/colour.h"
 #include "app/ui/skin_message.h"
 #include "app/ui/tool_icons.h"
 #include "capture/ui/waveform_view.h"

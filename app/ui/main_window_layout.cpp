@@ -17,7 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/ui/colour.h"
+#include "misc/ui/colour.h"
 #include "app/ui/main_window.h"
 #include "app/ui/tool_icons.h"
 #include "capture/waveform_geometry.h"

@@ -8,6 +8,7 @@
 #include "capture/ui/wave_raster.h"
 #include "capture/waveform_fonts.h"
 #include "capture/waveform_walk.h"
+#include "misc/ui/colour.h"
 
 namespace tq {
 
@@ -21,10 +22,6 @@ QFont MakeFont(const char* family, int pixelSize) {
 }
 
 constexpr size_t kMaxCachedLabels = 4096;
-
-QColor ToQColor(TColour c) {
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "capture/waveform_cut.h"
+#include "misc/ui/colour.h"
 
 namespace tq {
 
@@ -449,8 +450,7 @@ void WaveformView::animationStep() {
          AnimationStepOps(animationKind_, step, animationBand_, animationBands_, width(), height())) {
         const QRect target(op.Target.Left, op.Target.Top, op.Target.Width, op.Target.Height);
         if (op.Op == AnimationOp::Kind::Fill) {
-            painter.fillRect(target,
-                             QColor(op.Colour & 0xFF, (op.Colour >> 8) & 0xFF, (op.Colour >> 16) & 0xFF));
+            painter.fillRect(target, ToQColor(op.Colour));
         } else {
             const QRect source(op.Source.Left, op.Source.Top, op.Source.Width, op.Source.Height);
             painter.drawImage(target, bitmap_.Image(), source);

@@ -1,6 +1,6 @@
 #include "pd/ui/message_list_model.h"
 
-#include "app/ui/colour.h"
+#include "misc/ui/colour.h"
 
 namespace tq {
 
