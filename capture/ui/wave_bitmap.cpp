@@ -26,7 +26,18 @@ constexpr size_t kMaxCachedLabels = 4096;
 }  // namespace
 
 QFont WaveCanvasFont() {
-    return MakeFont("隶书", 12);
+    QFont font = MakeFont("隶书", 12);
+    // The ruler centres its labels as if every character were 6 pixels wide, and puts them 50
+    // pixels apart. A wider stand-in for the designed face would run the labels into each other,
+    // so it is narrowed to that width.
+    constexpr double kDesignedCharWidth = 6.0;
+    const QString digits = QStringLiteral("0123456789");
+    const double width = QFontMetricsF(font).horizontalAdvance(digits) / digits.size();
+    if (width > kDesignedCharWidth) {
+        font.setStretch(static_cast<int>(100.0 * kDesignedCharWidth / width));
+        font.setStyleStrategy(QFont::NoAntialias);  // narrowed glyphs blur when smoothed
+    }
+    return font;
 }
 QFont BitRowFont() {
     return MakeFont("Cambria", 11);
