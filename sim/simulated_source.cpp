@@ -1,15 +1,9 @@
 #include "sim/simulated_source.h"
 
+#include "pd/power_objects.h"
 #include "sim/pd_messages.h"
 
 namespace tq::sim {
-namespace {
-
-int Bits(uint32_t value, int lowBit, int width) {
-    return static_cast<int>((value >> lowBit) & ((1u << width) - 1u));
-}
-
-}  // namespace
 
 SimulatedSource::SimulatedSource()
     : Pdos{FixedPdo(5000, 3000, true), FixedPdo(9000, 3000, false), FixedPdo(15000, 3000, false),
@@ -17,7 +11,7 @@ SimulatedSource::SimulatedSource()
 
 RequestDecision SimulatedSource::Evaluate(uint32_t rdo) const {
     RequestDecision d;
-    const int position = Bits(rdo, 28, 3);
+    const int position = RdoObjectPosition(rdo);
     if (position < 1 || position > static_cast<int>(Pdos.size())) {
         d.Reason = "no object at position " + std::to_string(position);
         return d;
@@ -26,12 +20,12 @@ RequestDecision SimulatedSource::Evaluate(uint32_t rdo) const {
     Contract c;
     c.Explicit = true;
     c.ObjectPosition = position;
-    if ((pdo >> 30) == 3) {  // programmable supply: the request is read as a programmable one
-        const int mv = Bits(rdo, 9, 11) * 20;
-        const int ma = Bits(rdo, 0, 7) * 50;
-        const int minMv = Bits(pdo, 8, 8) * 100;
-        const int maxMv = Bits(pdo, 17, 8) * 100;
-        const int maxMa = Bits(pdo, 0, 7) * 50;
+    if (PdoKind(pdo) == TPdoKind::Apdo) {  // programmable supply: the request is read as a programmable one
+        const int mv = RdoPpsOutputVoltageMv(rdo);
+        const int ma = RdoPpsOperatingCurrentMa(rdo);
+        const int minMv = ApdoMinVoltageMv(pdo);
+        const int maxMv = ApdoMaxVoltageMv(pdo);
+        const int maxMa = ApdoMaxCurrentMa(pdo);
         if (mv < minMv || mv > maxMv) {
             d.Reason = "PPS voltage " + std::to_string(mv) + " mV out of range";
             return d;
@@ -44,15 +38,15 @@ RequestDecision SimulatedSource::Evaluate(uint32_t rdo) const {
         c.VoltageMv = mv;
         c.CurrentMa = ma;
     } else {
-        const int operatingMa = Bits(rdo, 10, 10) * 10;
-        const int maxOperatingMa = Bits(rdo, 0, 10) * 10;
-        const int offeredMa = Bits(pdo, 0, 10) * 10;
+        const int operatingMa = RdoOperatingCurrentMa(rdo);
+        const int maxOperatingMa = RdoMaxOperatingCurrentMa(rdo);
+        const int offeredMa = FixedPdoMaxCurrentMa(pdo);
         if (operatingMa > offeredMa || maxOperatingMa > offeredMa) {
             d.Reason =
                 "current " + std::to_string(operatingMa) + " mA above " + std::to_string(offeredMa) + " mA";
             return d;
         }
-        c.VoltageMv = Bits(pdo, 10, 10) * 50;
+        c.VoltageMv = FixedPdoVoltageMv(pdo);
         c.CurrentMa = operatingMa;
     }
     d.Accepted = true;
