@@ -9,10 +9,14 @@ namespace tq {
 std::string PickText(std::string_view simplified, std::string_view traditional, std::string_view english,
                      int language) {
     switch (language) {
-        case 0: return std::string(simplified);
-        case 1: return std::string(traditional);
-        case 2: return std::string(english);
-        default: return {};
+        case 0:
+            return std::string(simplified);
+        case 1:
+            return std::string(traditional);
+        case 2:
+            return std::string(english);
+        default:
+            return {};
     }
 }
 
@@ -47,8 +51,12 @@ std::string Convert(const char* to, const char* from, std::string_view in, std::
 
 }  // namespace
 
-std::string GbkToUtf8(std::string_view gbk) { return Convert("UTF-8", "GBK", gbk, "\xEF\xBF\xBD"); }
+std::string GbkToUtf8(std::string_view gbk) {
+    return Convert("UTF-8", "GBK", gbk, "\xEF\xBF\xBD");
+}
 
-std::string Utf8ToGbk(std::string_view utf8) { return Convert("GBK", "UTF-8", utf8, "?"); }
+std::string Utf8ToGbk(std::string_view utf8) {
+    return Convert("GBK", "UTF-8", utf8, "?");
+}
 
 }  // namespace tq
