@@ -8,7 +8,7 @@ namespace tq::cli {
 using Args = std::vector<std::string>;
 
 int RunDecode(const Args& args);   // decode [--json] FILE
-int RunTree(const Args& args);     // tree FILE INDEX
+int RunTree(const Args& args);     // tree [--full] FILE INDEX
 int RunExport(const Args& args);   // export FILE.pdw OUT.txt
 int RunImport(const Args& args);   // import FILE.txt OUT.pdw
 int RunMonitor(const Args& args);  // monitor [--simulate] [--seconds N] [--csv]

@@ -11,6 +11,7 @@
 #include "files/text_capture.h"
 #include "pd/analysis_tree.h"
 #include "pd/message_rows.h"
+#include "pd/pd_full_decode.h"
 
 namespace tq::cli {
 
@@ -120,10 +121,41 @@ std::string SopText(const TPdPacket& packet) {
     return packet.SopName;
 }
 
+// The full decode's fields as a JSON list; a field with children carries them as "fields".
+std::string FieldsJson(const std::vector<TPdField>& fields) {
+    std::string json = "[";
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const TPdField& field = fields[i];
+        if (i > 0) json += ',';
+        json += "{\"name\":" + JsonString(field.Name) + ",\"value\":" + JsonString(field.Value) +
+                ",\"text\":" + JsonString(field.Text);
+        if (!field.Children.empty()) json += ",\"fields\":" + FieldsJson(field.Children);
+        json += '}';
+    }
+    return json + "]";
+}
+
+std::string PdJson(const TPdDecode& decode) {
+    std::string json = "{\"message\":" + JsonString(decode.Message) +
+                       ",\"extended\":" + (decode.Extended ? "true" : "false");
+    if (decode.Extended) {
+        json += ",\"chunk\":" + std::to_string(decode.Chunk) +
+                ",\"data_size\":" + std::to_string(decode.DataSize) +
+                ",\"complete\":" + (decode.Complete ? "true" : "false");
+    }
+    json += ",\"objects\":[";
+    for (size_t k = 0; k < decode.Objects.size(); ++k) {
+        if (k > 0) json += ',';
+        json += std::to_string(decode.Objects[k]);
+    }
+    return json + "],\"fields\":" + FieldsJson(decode.Fields) + "}";
+}
+
 // One object per packet, one per line, in a JSON array.
 std::string PacketsJson(const TCaptureRecord& record) {
     const std::vector<TPdPacket>& packets = record.DecodeLists.Packets;
     std::vector<TMessageRow> rows = BuildMessageRows(record);
+    TPdDecoder decoder;
     std::string json = "[\n";
     for (size_t i = 0; i < packets.size(); ++i) {
         const TPdPacket& packet = packets[i];
@@ -139,7 +171,8 @@ std::string PacketsJson(const TCaptureRecord& record) {
             ",\"end_tick\":" + std::to_string(packet.EndTick) + ",\"sop\":" + JsonString(SopText(packet)) +
             ",\"sop_kind\":" + std::to_string(packet.SopKind) +
             ",\"header\":" + std::to_string(packet.Header) + ",\"objects\":[" + objects +
-            "],\"type\":" + JsonString(type) + ",\"description\":" + JsonString(description) + "}";
+            "],\"type\":" + JsonString(type) + ",\"description\":" + JsonString(description) +
+            ",\"pd\":" + PdJson(decoder.Decode(packet)) + "}";
         json += i + 1 < packets.size() ? ",\n" : "\n";
     }
     json += "]\n";
@@ -170,20 +203,25 @@ int RunDecode(const Args& args) {
 }
 
 int RunTree(const Args& args) {
-    if (args.size() != 2) return Usage("tree FILE INDEX");
+    constexpr const char* kUsage = "tree [--full] FILE INDEX";
+    const bool full = !args.empty() && args[0] == "--full";
+    const Args rest(args.begin() + (full ? 1 : 0), args.end());
+    if (rest.size() != 2) return Usage(kUsage);
     int index = 0;
-    const std::string& indexText = args[1];
+    const std::string& indexText = rest[1];
     auto [end, error] = std::from_chars(indexText.data(), indexText.data() + indexText.size(), index);
-    if (error != std::errc() || end != indexText.data() + indexText.size()) return Usage("tree FILE INDEX");
-    std::optional<TStoredCapture> capture = OpenCapture(args[0]);
+    if (error != std::errc() || end != indexText.data() + indexText.size()) return Usage(kUsage);
+    std::optional<TStoredCapture> capture = OpenCapture(rest[0]);
     if (!capture) return kExitFailure;
     TCaptureRecord record = BuildCaptureRecord(*capture);
     const std::vector<TPdPacket>& packets = record.DecodeLists.Packets;
     if (index < 1 || static_cast<size_t>(index) > packets.size()) {
-        std::fprintf(stderr, "%s: no packet %s (the capture holds %zu)\n", args[0].c_str(), indexText.c_str(),
+        std::fprintf(stderr, "%s: no packet %s (the capture holds %zu)\n", rest[0].c_str(), indexText.c_str(),
                      packets.size());
         return kExitFailure;
     }
+    // --full: the text of the full decode pane; otherwise the designed tree's copy text.
+    if (full) return WriteOut(PdDecodeText(DecodePacketAt(packets, static_cast<size_t>(index - 1))));
     return WriteOut(TreeCopyText(BuildAnalysisTree(packets[static_cast<size_t>(index - 1)]).Nodes));
 }
 

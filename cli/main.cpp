@@ -9,7 +9,7 @@ namespace {
 void PrintUsage() {
     std::fputs(
         "usage: tq740-cli decode [--json] FILE\n"
-        "       tq740-cli tree FILE INDEX\n"
+        "       tq740-cli tree [--full] FILE INDEX\n"
         "       tq740-cli export FILE.pdw OUT.txt\n"
         "       tq740-cli import FILE.txt OUT.pdw\n"
         "       tq740-cli monitor [--simulate] [--seconds N] [--csv]\n"

@@ -13,6 +13,7 @@
 #include "capture/capture_record.h"
 #include "files/capture_file.h"
 #include "pd/analysis_tree.h"
+#include "pd/pd_full_decode.h"
 #include "tests/engine/temp_folder.h"
 
 namespace tq {
@@ -61,7 +62,8 @@ std::string CapturePath(const std::string& name) {
 std::vector<std::string> PacketLinesFromJson(const std::string& json) {
     static const std::regex object(
         R"re(\{"index":(\d+),"start_tick":(-?\d+),"end_tick":(-?\d+),"sop":"([^"]*)","sop_kind":(\d+),)re"
-        R"re("header":(\d+),"objects":\[([0-9,]*)\],"type":"(?:[^"\\]|\\.)*","description":"(?:[^"\\]|\\.)*"\},?)re");
+        R"re("header":(\d+),"objects":\[([0-9,]*)\],"type":"(?:[^"\\]|\\.)*","description":"(?:[^"\\]|\\.)*",)re"
+        R"re("pd":\{.*\}\},?)re");
     std::vector<std::string> lines;
     std::istringstream in(json);
     std::string line;
@@ -134,6 +136,41 @@ TEST(Cli, TreePrintsTheAnalysisTreeOfOnePacket) {
         SCOPED_TRACE(index);
         EXPECT_NE(RunCli({"tree", CapturePath("negotiation-20v"), index}).status, 0);
     }
+}
+
+TEST(Cli, DecodeJsonAndTreeFullGiveTheFullDecode) {
+    CaptureReadResult read = ReadCaptureFile(CapturePath("phone-get-source-cap-ext"));
+    ASSERT_TRUE(read.Ok());
+    const std::vector<TPdPacket> packets = BuildCaptureRecord(read.Capture).DecodeLists.Packets;
+    const std::vector<TPdDecode> decodes = DecodeAllPackets(packets);
+    CliRun run = RunCli({"decode", "--json", CapturePath("phone-get-source-cap-ext")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    static const std::regex pd(
+        R"re("pd":\{"message":"([^"]*)","extended":(true|false),"objects":\[([0-9,]*)\],"fields":\[)re");
+    std::istringstream in(run.out);
+    std::string line;
+    std::getline(in, line);
+    size_t index = 0;
+    while (std::getline(in, line) && line != "]") {
+        ASSERT_LT(index, decodes.size());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(line, m, pd)) << line;
+        EXPECT_EQ(m[1], decodes[index].Message);
+        std::string objects;
+        for (uint32_t object : decodes[index].Objects)
+            objects += (objects.empty() ? "" : ",") + std::to_string(object);
+        EXPECT_EQ(m[3], objects);
+        ++index;
+    }
+    EXPECT_EQ(index, decodes.size());
+    EXPECT_EQ(decodes[8].Message, "Get_Source_Cap_Extended");
+
+    CliRun tree = RunCli({"tree", "--full", CapturePath("phone-get-source-cap-ext"), "3"});
+    ASSERT_EQ(tree.status, 0) << tree.err;
+    EXPECT_EQ(tree.out, PdDecodeText(decodes[2]));
+    EXPECT_NE(tree.out.find("Points at = Fixed  (PDO 1: Fixed 5.00 V 3.00 A)"), std::string::npos)
+        << tree.out;
+    EXPECT_NE(RunCli({"tree", "--full", CapturePath("phone-get-source-cap-ext")}).status, 0);
 }
 
 TEST(Cli, ExportAndImportKeepTheRawData) {

@@ -1,0 +1,312 @@
+#include "pd/pd_extended_decode.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "pd/pd_message_names.h"
+#include "pd/pd_object_tables.h"
+
+namespace tq {
+
+namespace {
+
+using SV = std::string_view;
+
+constexpr TPdBits Byte(uint8_t at, TPdBits bits) {
+    return At(at, 1, bits);
+}
+constexpr TPdBits Half(uint8_t at, TPdBits bits) {
+    return At(at, 2, bits);
+}
+
+// Source_Capabilities_Extended Data Block: USB PD R3.2, section 6.5.1 (25 bytes).
+constexpr std::array<SV, 2> kLoadSteps = {"150 mA/us", "500 mA/us"};
+constexpr std::array<SV, 2> kMagnitudes = {"25% IoC", "90% IoC"};
+constexpr std::array<SV, 3> kTouchTemps = {"IEC 60950-1", "IEC 62368-1 TS1", "IEC 62368-1 TS2"};
+const TPdBits kSourceCapabilitiesExtended[] = {
+    Half(0, PdHexField("VID", 15, 0, 4)),
+    Half(2, PdHexField("PID", 15, 0, 4)),
+    At(4, 4, PdHexField("XID", 31, 0, 8)),
+    Byte(8, PdNumber("FW Version", 7, 0)),
+    Byte(9, PdNumber("HW Version", 7, 0)),
+    Byte(10, PdEnum("Voltage Regulation: Load Step", 1, 0, kLoadSteps)),
+    Byte(10, PdEnum("Voltage Regulation: Magnitude", 2, 2, kMagnitudes)),
+    Byte(11, PdUnits("Holdup Time", 7, 0, 1000, "ms", 0)),
+    Byte(12, PdFlag("Compliance: LPS compliant", 0)),
+    Byte(12, PdFlag("Compliance: PS1 compliant", 1)),
+    Byte(12, PdFlag("Compliance: PS2 compliant", 2)),
+    Byte(13, PdFlag("Touch Current: Low touch Current EPS", 0)),
+    Byte(13, PdFlag("Touch Current: Ground pin supported", 1)),
+    Byte(13, PdFlag("Touch Current: Ground pin intended for protective earth", 2)),
+    // Peak Current 1..3: overload in 10% steps (bits 4..0), period in 20 ms (10..5), duty cycle in
+    // 5% (14..11), VBUS droop (15).
+    Half(14, PdUnits("Peak Current1: Percent overload", 4, 0, 10000, "%", 0)),
+    Half(14, PdUnits("Peak Current1: Overload period", 10, 5, 20000, "ms", 0)),
+    Half(14, PdUnits("Peak Current1: Duty cycle", 14, 11, 5000, "%", 0)),
+    Half(14, PdFlag("Peak Current1: VBUS voltage droop", 15)),
+    Half(16, PdUnits("Peak Current2: Percent overload", 4, 0, 10000, "%", 0)),
+    Half(16, PdUnits("Peak Current2: Overload period", 10, 5, 20000, "ms", 0)),
+    Half(16, PdUnits("Peak Current2: Duty cycle", 14, 11, 5000, "%", 0)),
+    Half(16, PdFlag("Peak Current2: VBUS voltage droop", 15)),
+    Half(18, PdUnits("Peak Current3: Percent overload", 4, 0, 10000, "%", 0)),
+    Half(18, PdUnits("Peak Current3: Overload period", 10, 5, 20000, "ms", 0)),
+    Half(18, PdUnits("Peak Current3: Duty cycle", 14, 11, 5000, "%", 0)),
+    Half(18, PdFlag("Peak Current3: VBUS voltage droop", 15)),
+    Byte(20, PdEnum("Touch Temp", 7, 0, kTouchTemps)),
+    Byte(21, PdFlag("Source Inputs: External Power Supply present", 0)),
+    Byte(21, PdFlag("Source Inputs: External Power Supply is Unconstrained", 1)),
+    Byte(21, PdFlag("Source Inputs: Internal Battery present", 2)),
+    Byte(22, PdNumber("Batteries: Fixed", 3, 0)),
+    Byte(22, PdNumber("Batteries: Hot Swappable", 7, 4)),
+    Byte(23, PdUnits("SPR Source PDP Rating", 7, 0, 1000, "W", 0)),
+    Byte(24, PdUnits("EPR Source PDP Rating", 7, 0, 1000, "W", 0)),
+};
+
+// Status Data Block: USB PD R3.2, section 6.5.2 (7 bytes). Temperatures in degrees C, 0 = not
+// supported, 1 = below 2 degrees.
+std::string TemperatureMeaning(uint32_t value) {
+    if (value == 0) return "not supported";
+    if (value == 1) return "less than 2 C";
+    return {};
+}
+constexpr std::array<SV, 4> kTemperatureStatus = {"Not Supported", "Normal", "Warning", "Over temperature"};
+constexpr std::array<SV, 7> kPowerStates = {"Status Not Supported",
+                                            "S0",
+                                            "Modern Standby",
+                                            "S3",
+                                            "S4",
+                                            "S5 (Off with battery, wake events supported)",
+                                            "G3"};
+constexpr std::array<SV, 4> kIndicators = {"Off LED", "On LED", "Blinking LED", "Breathing LED"};
+const TPdBits kStatus[] = {
+    WithMeaning(Byte(0, PdUnits("Internal Temp", 7, 0, 1000, "C", 0)), TemperatureMeaning),
+    Byte(1, PdFlag("Present Input: External Power", 1)),
+    Byte(1, PdFlag("Present Input: External Power is AC", 2)),
+    Byte(1, PdFlag("Present Input: Internal Power from Battery", 3)),
+    Byte(1, PdFlag("Present Input: Internal Power from non-Battery", 4)),
+    Byte(2, PdHexField("Present Battery Input: Fixed Batteries", 3, 0, 1)),
+    Byte(2, PdHexField("Present Battery Input: Hot Swappable Batteries", 7, 4, 1)),
+    Byte(3, PdFlag("Event Flags: OCP", 1)),
+    Byte(3, PdFlag("Event Flags: OTP", 2)),
+    Byte(3, PdFlag("Event Flags: OVP", 3)),
+    Byte(3, PdFlag("Event Flags: CF mode", 4)),
+    Byte(4, PdEnum("Temperature Status", 2, 1, kTemperatureStatus)),
+    Byte(5, PdFlag("Power Status: limited by the cable", 1)),
+    Byte(5, PdFlag("Power Status: limited by multiple ports", 2)),
+    Byte(5, PdFlag("Power Status: limited by the external power", 3)),
+    Byte(5, PdFlag("Power Status: limited by Event Flags", 4)),
+    Byte(5, PdFlag("Power Status: limited by temperature", 5)),
+    Byte(6, PdEnum("Power State Change: New Power State", 2, 0, kPowerStates)),
+    Byte(6, PdEnum("Power State Change: New Power State indicator", 5, 3, kIndicators)),
+};
+
+// Get_Battery_Cap and Get_Battery_Status: one byte, the battery (0..3 fixed, 4..7 hot swappable).
+const TPdBits kBatteryCapRef[] = {
+    Byte(0, PdNumber("Battery Cap Ref", 7, 0)),
+};
+const TPdBits kBatteryStatusRef[] = {
+    Byte(0, PdNumber("Battery Status Ref", 7, 0)),
+};
+
+// Battery Capability Data Block: USB PD R3.2, section 6.5.5 (capacities in 0.1 Wh).
+const TPdBits kBatteryCapabilities[] = {
+    Half(0, PdHexField("VID", 15, 0, 4)),
+    Half(2, PdHexField("PID", 15, 0, 4)),
+    Half(4, PdUnits("Battery Design Capacity", 15, 0, 100, "Wh", 1)),
+    Half(6, PdUnits("Battery Last Full Charge Capacity", 15, 0, 100, "Wh", 1)),
+    Byte(8, PdFlag("Battery Type: Invalid Battery reference", 0)),
+};
+
+// Get_Manufacturer_Info Data Block: USB PD R3.2, section 6.5.6.
+constexpr std::array<SV, 2> kInfoTargets = {"Port/Cable Plug", "Battery"};
+const TPdBits kGetManufacturerInfo[] = {
+    Byte(0, PdEnum("Manufacturer Info Target", 7, 0, kInfoTargets)),
+    Byte(1, PdNumber("Manufacturer Info Ref", 7, 0)),
+};
+
+// Manufacturer Info Data Block: VID, PID, then the manufacturer string (section 6.5.7).
+const TPdBits kManufacturerInfo[] = {
+    Half(0, PdHexField("VID", 15, 0, 4)),
+    Half(2, PdHexField("PID", 15, 0, 4)),
+};
+
+// PPS Status Data Block: USB PD R3.2, section 6.5.10; 0xFFFF / 0xFF: not supported.
+std::string VoltageMeaning(uint32_t value) {
+    return value == 0xFFFF ? "not supported" : "";
+}
+std::string CurrentMeaning(uint32_t value) {
+    return value == 0xFF ? "not supported" : "";
+}
+constexpr std::array<SV, 4> kPtf = {"Not Supported", "Normal", "Warning", "Over temperature"};
+constexpr std::array<SV, 2> kOmf = {"Current Limit Mode off", "Current Limit Mode on"};
+const TPdBits kPpsStatus[] = {
+    WithMeaning(Half(0, PdUnits("Output Voltage", 15, 0, 20, "V")), VoltageMeaning),
+    WithMeaning(Byte(2, PdUnits("Output Current", 7, 0, 50, "A")), CurrentMeaning),
+    Byte(3, PdEnum("Real Time Flags: PTF", 2, 1, kPtf)),
+    Byte(3, PdEnum("Real Time Flags: OMF", 3, 3, kOmf)),
+};
+
+// Country Info Data Block: country code (two letters, first at byte 1), reserved, country data.
+const TPdBits kCountryInfo[] = {
+    Half(0, {.Name = "Country Code", .HighBit = 15, .LowBit = 0, .Kind = TPdValue::Ascii}),
+};
+
+// Sink Capabilities Extended Data Block: USB PD R3.2, section 6.5.13 (24 bytes).
+const TPdBits kSinkCapabilitiesExtended[] = {
+    Half(0, PdHexField("VID", 15, 0, 4)),
+    Half(2, PdHexField("PID", 15, 0, 4)),
+    At(4, 4, PdHexField("XID", 31, 0, 8)),
+    Byte(8, PdNumber("FW Version", 7, 0)),
+    Byte(9, PdNumber("HW Version", 7, 0)),
+    Byte(10, PdNumber("SKEDB Version", 7, 0)),
+    Byte(11, PdEnum("Load Step", 1, 0, kLoadSteps)),
+    Half(12, PdUnits("Sink Load Characteristics: Percent overload", 4, 0, 10000, "%", 0)),
+    Half(12, PdUnits("Sink Load Characteristics: Overload period", 10, 5, 20000, "ms", 0)),
+    Half(12, PdUnits("Sink Load Characteristics: Duty cycle", 14, 11, 5000, "%", 0)),
+    Half(12, PdFlag("Sink Load Characteristics: Can tolerate VBUS Voltage droop", 15)),
+    Byte(14, PdFlag("Compliance: Requires LPS Source", 0)),
+    Byte(14, PdFlag("Compliance: Requires PS1 Source", 1)),
+    Byte(14, PdFlag("Compliance: Requires PS2 Source", 2)),
+    Byte(15, PdEnum("Touch Temp", 7, 0, kTouchTemps)),
+    Byte(16, PdNumber("Battery Info: Fixed Batteries", 3, 0)),
+    Byte(16, PdNumber("Battery Info: Hot Swappable Battery Slots", 7, 4)),
+    Byte(17, PdFlag("Sink Modes: PPS charging supported", 0)),
+    Byte(17, PdFlag("Sink Modes: VBUS powered", 1)),
+    Byte(17, PdFlag("Sink Modes: AC Supply powered", 2)),
+    Byte(17, PdFlag("Sink Modes: Battery powered", 3)),
+    Byte(17, PdFlag("Sink Modes: Battery essentially unlimited", 4)),
+    Byte(17, PdFlag("Sink Modes: AVS Supported", 5)),
+    Byte(18, PdUnits("Sink Minimum PDP", 7, 0, 1000, "W", 0)),
+    Byte(19, PdUnits("Sink Operational PDP", 7, 0, 1000, "W", 0)),
+    Byte(20, PdUnits("Sink Maximum PDP", 7, 0, 1000, "W", 0)),
+    Byte(21, PdUnits("EPR Sink Minimum PDP", 7, 0, 1000, "W", 0)),
+    Byte(22, PdUnits("EPR Sink Operational PDP", 7, 0, 1000, "W", 0)),
+    Byte(23, PdUnits("EPR Sink Maximum PDP", 7, 0, 1000, "W", 0)),
+};
+
+// Extended Control Data Block: USB PD R3.2, section 6.5.14.
+constexpr std::array<SV, 5> kExtendedControlTypes = {"Reserved", "EPR_Get_Source_Cap", "EPR_Get_Sink_Cap",
+                                                     "EPR_KeepAlive", "EPR_KeepAlive_Ack"};
+const TPdBits kExtendedControl[] = {
+    Byte(0, PdEnum("Type", 7, 0, kExtendedControlTypes)),
+    Byte(1, PdHexField("Data", 7, 0, 2)),
+};
+
+// Vendor_Defined_Extended: an unstructured VDM header, then vendor data (section 6.5.17).
+const TPdBits kVendorDefinedExtended[] = {
+    At(0, 4, PdHexField("Vendor ID (VID)", 31, 16, 4)),
+    At(0, 4, PdNumber("VDM Type", 15, 15)),
+    At(0, 4, PdHexField("Vendor Use", 14, 0, 4)),
+};
+
+std::string HexBytes(std::span<const uint8_t> bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (uint8_t b : bytes) {
+        if (!text.empty()) text += ' ';
+        text += kHex[b >> 4];
+        text += kHex[b & 15];
+    }
+    return text;
+}
+
+TPdField BytesNode(std::string name, std::span<const uint8_t> bytes) {
+    return {std::move(name), HexBytes(bytes), std::to_string(bytes.size()) + " bytes", {}};
+}
+
+// The manufacturer string ends at its first zero byte or the block's end.
+TPdField StringNode(std::string name, std::span<const uint8_t> bytes) {
+    std::string text;
+    for (uint8_t b : bytes) {
+        if (b == 0) break;
+        text += (b >= 0x20 && b < 0x7F) ? char(b) : '?';
+    }
+    return {std::move(name), "\"" + text + "\"", {}, {}};
+}
+
+void AddPdoList(std::vector<TPdField>& out, std::span<const uint8_t> data, bool sink) {
+    const std::vector<uint32_t> words = DataWords(data);
+    for (size_t i = 0; i < words.size(); ++i) out.push_back(PdoNode(int(i) + 1, words[i], sink));
+}
+
+void AddCountryCodes(std::vector<TPdField>& out, std::span<const uint8_t> data) {
+    // Byte 0: number of codes, byte 1 reserved, then two letters per code (section 6.5.12).
+    if (data.empty()) return;
+    out.push_back({"Length", std::to_string(data[0]), {}, {}});
+    for (size_t at = 2; at + 1 < data.size(); at += 2) {
+        const TPdBits code =
+            Half(uint8_t(at), {.Name = "Country Code", .HighBit = 15, .LowBit = 0, .Kind = TPdValue::Ascii});
+        AddPdFields(out, std::span<const TPdBits>(&code, 1), data);
+    }
+}
+
+std::span<const uint8_t> From(std::span<const uint8_t> data, size_t at) {
+    return at < data.size() ? data.subspan(at) : std::span<const uint8_t>();
+}
+
+}  // namespace
+
+std::vector<uint32_t> DataWords(std::span<const uint8_t> data) {
+    std::vector<uint32_t> words((data.size() + 3) / 4, 0);
+    for (size_t i = 0; i < data.size(); ++i) words[i / 4] |= uint32_t(data[i]) << (8 * (i % 4));
+    return words;
+}
+
+void AddExtendedFields(std::vector<TPdField>& out, int type, std::span<const uint8_t> data) {
+    switch (type) {
+        case kPdSourceCapabilitiesExtended:
+            AddPdFields(out, kSourceCapabilitiesExtended, data);
+            break;
+        case kPdStatus:
+            AddPdFields(out, kStatus, data);
+            break;
+        case kPdGetBatteryCap:
+            AddPdFields(out, kBatteryCapRef, data);
+            break;
+        case kPdGetBatteryStatus:
+            AddPdFields(out, kBatteryStatusRef, data);
+            break;
+        case kPdBatteryCapabilities:
+            AddPdFields(out, kBatteryCapabilities, data);
+            break;
+        case kPdGetManufacturerInfo:
+            AddPdFields(out, kGetManufacturerInfo, data);
+            break;
+        case kPdManufacturerInfo:
+            AddPdFields(out, kManufacturerInfo, data);
+            out.push_back(StringNode("Manufacturer String", From(data, 4)));
+            break;
+        case kPdPpsStatus:
+            AddPdFields(out, kPpsStatus, data);
+            break;
+        case kPdCountryInfo:
+            AddPdFields(out, kCountryInfo, data);
+            out.push_back(BytesNode("Country Specific Data", From(data, 4)));
+            break;
+        case kPdCountryCodes:
+            AddCountryCodes(out, data);
+            break;
+        case kPdSinkCapabilitiesExtended:
+            AddPdFields(out, kSinkCapabilitiesExtended, data);
+            break;
+        case kPdExtendedControl:
+            AddPdFields(out, kExtendedControl, data);
+            break;
+        case kPdEprSourceCapabilities:
+            AddPdoList(out, data, false);
+            break;
+        case kPdEprSinkCapabilities:
+            AddPdoList(out, data, true);
+            break;
+        case kPdVendorDefinedExtended:
+            AddPdFields(out, kVendorDefinedExtended, data);
+            out.push_back(BytesNode("Vendor Data", From(data, 4)));
+            break;
+        default:  // Security and firmware update blocks follow their own standards: shown as bytes.
+            out.push_back(BytesNode("Data Block", data));
+            break;
+    }
+}
+
+}  // namespace tq

@@ -1,0 +1,387 @@
+#include "pd/pd_full_decode.h"
+
+#include <algorithm>
+
+#include "pd/pd_extended_decode.h"
+#include "pd/pd_message_names.h"
+#include "pd/pd_object_tables.h"
+#include "pd/pd_vdm_decode.h"
+#include "pd/power_objects.h"
+
+namespace tq {
+
+namespace {
+
+// A chunk carries at most 26 bytes of the data block (USB PD R3.2, section 6.2.1.2.3:
+// MaxExtendedMsgChunkLen).
+constexpr int kChunkBytes = 26;
+
+struct TExtendedHeader {
+    bool Chunked = false;
+    int ChunkNumber = 0;
+    bool RequestChunk = false;
+    int DataSize = 0;
+};
+
+TExtendedHeader ReadExtendedHeader(uint16_t word) {
+    return {bool(word >> 15), (word >> 11) & 0xF, bool((word >> 10) & 1), word & 0x1FF};
+}
+
+std::string_view ClassText(TPdMessageClass kind) {
+    switch (kind) {
+        case TPdMessageClass::Control:
+            return "Control Message";
+        case TPdMessageClass::Data:
+            return "Data Message";
+        case TPdMessageClass::Extended:
+            return "Extended Message";
+    }
+    return {};
+}
+
+bool IsCablePacket(const TPdPacket& packet) {
+    return packet.SopKind != kSop;
+}
+
+TPdField HeaderNode(const TPdPacket& packet) {
+    TPdField node{"Header", PdHex(packet.Header, 4), {}, {}};
+    AddPdFields(node.Children, IsCablePacket(packet) ? PdCableHeaderTable() : PdHeaderTable(), packet.Header);
+    for (TPdField& field : node.Children) {
+        if (field.Name == "Message Type") {
+            field.Text = std::string(PdMessageName(PdMessageClassOf(packet.Header), packet.Header & 0x1F));
+        }
+    }
+    return node;
+}
+
+TPdField ObjectNode(std::string name, uint32_t object, TPdTable table, std::string text = {}) {
+    TPdField node{std::move(name), PdHex(object, 8), std::move(text), {}};
+    AddPdFields(node.Children, table, object);
+    return node;
+}
+
+// The Data byte of an EPR Mode object reads by its Action (USB PD R3.2, section 6.4.10).
+std::string EprModeDataMeaning(uint32_t eprmdo) {
+    const uint32_t action = eprmdo >> 24;
+    const uint32_t data = (eprmdo >> 16) & 0xFF;
+    if (action == 1) return "EPR Sink Operational PDP " + std::to_string(data) + " W";
+    if (action != 4) return {};
+    constexpr std::array<std::string_view, 6> causes = {"Unknown cause",
+                                                        "Cable not EPR Capable",
+                                                        "Source failed to become VCONN Source",
+                                                        "EPR Capable bit not set in RDO",
+                                                        "Source unable to enter EPR Mode",
+                                                        "EPR Capable bit not set in PDO"};
+    return data < causes.size() ? std::string(causes[data]) : "Reserved";
+}
+
+std::string HexList(std::span<const uint32_t> words) {
+    std::string text;
+    for (uint32_t w : words) text += (text.empty() ? "" : " ") + PdHex(w, 8);
+    return text;
+}
+
+}  // namespace
+
+TPdDecoder::TPdDecoder() = default;
+
+TPdDecode TPdDecoder::Decode(const TPdPacket& packet) {
+    TPdDecode decode;
+    Step(packet, &decode);
+    return decode;
+}
+
+void TPdDecoder::Pass(const TPdPacket& packet) {
+    Step(packet, nullptr);
+}
+
+TPdDecoder::Assembly* TPdDecoder::FindAssembly(int key) {
+    for (Assembly& a : Assemblies_)
+        if (a.Key == key) return &a;
+    return nullptr;
+}
+
+void TPdDecoder::RememberSourceCapabilities(std::span<const uint32_t> pdos, bool epr) {
+    // Source_Capabilities fill positions 1..7; EPR_Source_Capabilities carries the SPR part again
+    // in 1..7 and the EPR objects from position 8 (USB PD R3.2, section 6.5.15.1).
+    if (!epr) {
+        SourcePdoCount_ = int(std::min<size_t>(pdos.size(), 7));
+    } else {
+        SourcePdoCount_ = int(std::min(pdos.size(), SourcePdos_.size()));
+    }
+    std::copy_n(pdos.begin(), SourcePdoCount_, SourcePdos_.begin());
+}
+
+void TPdDecoder::Step(const TPdPacket& packet, TPdDecode* out) {
+    if (packet.IsReset()) {
+        // A reset ends every contract and every message under way.
+        SourcePdoCount_ = 0;
+        Assemblies_.clear();
+        if (out) {
+            out->Message = packet.SopKind == kHardReset ? "Hard Reset" : "Cable Reset";
+            out->Fields.push_back({"Message", out->Message, "Signaling", {}});
+        }
+        return;
+    }
+    const TPdMessageClass kind = PdMessageClassOf(packet.Header);
+    const int type = packet.Header & 0x1F;
+    const std::span<const uint32_t> objects(packet.Objects.data(), size_t(packet.ObjectCount()));
+    if (out) {
+        out->Message = std::string(PdMessageName(kind, type));
+        out->Extended = kind == TPdMessageClass::Extended;
+        out->Fields.push_back({"Message", out->Message, std::string(ClassText(kind)), {}});
+        out->Fields.push_back(HeaderNode(packet));
+    }
+    if (kind == TPdMessageClass::Extended) {
+        std::array<uint8_t, 28> bytes{};
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const std::array<uint8_t, 4> word = WordBytes(objects[i]);
+            std::copy(word.begin(), word.end(), bytes.begin() + 4 * i);
+        }
+        StepExtended(packet, std::span<const uint8_t>(bytes.data(), objects.size() * 4), out);
+        return;
+    }
+    if (kind == TPdMessageClass::Data && type == kPdSourceCapabilities && packet.SopKind == kSop) {
+        RememberSourceCapabilities(objects, false);
+    }
+    if (!out) return;
+    out->Objects.assign(objects.begin(), objects.end());
+    if (kind == TPdMessageClass::Data) AddDataMessageFields(packet, *out);
+}
+
+void TPdDecoder::AddDataMessageFields(const TPdPacket& packet, TPdDecode& out) const {
+    const std::span<const uint32_t> objects(packet.Objects.data(), size_t(packet.ObjectCount()));
+    std::vector<TPdField>& fields = out.Fields;
+    switch (packet.Header & 0x1F) {
+        case kPdSourceCapabilities:
+        case kPdSinkCapabilities: {
+            const bool sink = (packet.Header & 0x1F) == kPdSinkCapabilities;
+            for (size_t i = 0; i < objects.size(); ++i)
+                fields.push_back(PdoNode(int(i) + 1, objects[i], sink));
+            break;
+        }
+        case kPdRequest:
+        case kPdEprRequest: {
+            const uint32_t rdo = objects[0];
+            const int position = RequestPosition(rdo);
+            const bool epr = (packet.Header & 0x1F) == kPdEprRequest;
+            const bool known = position >= 1 && position <= SourcePdoCount_;
+            const uint32_t remembered = known ? SourcePdos_[size_t(position - 1)] : 0;
+            // An EPR_Request carries a copy of the object it asks for; a Request is read against
+            // the last capabilities the source sent.
+            const bool hasCopy = epr && objects.size() > 1;
+            TPdoType pointedAt = TPdoType::Fixed;
+            std::string pointText;
+            if (hasCopy) {
+                pointedAt = PdoTypeOf(objects[1]);
+                pointText = "PDO " + std::to_string(position) + ": " + PdoSummary(objects[1]);
+            } else if (known) {
+                pointedAt = PdoTypeOf(remembered);
+                pointText = "PDO " + std::to_string(position) + ": " + PdoSummary(remembered);
+            } else {
+                pointedAt = IsPpsRequest(rdo) ? TPdoType::SprPps : TPdoType::Fixed;
+                pointText = "no capabilities seen before: read as " + std::string(PdoTypeName(pointedAt));
+            }
+            TPdField node = ObjectNode("RDO", rdo, RequestTable(pointedAt), RequestSummary(rdo, pointedAt));
+            node.Children.insert(node.Children.begin(),
+                                 {"Points at", std::string(PdoTypeName(pointedAt)), pointText, {}});
+            fields.push_back(std::move(node));
+            if (hasCopy) {
+                TPdField copy = PdoNode(position, objects[1], false);
+                copy.Name = "Requested PDO (copy)";
+                if (known && remembered != objects[1]) {
+                    copy.Text += "; differs from PDO " + std::to_string(position) +
+                                 " of the last capabilities (" + PdHex(remembered, 8) + ")";
+                }
+                fields.push_back(std::move(copy));
+            }
+            break;
+        }
+        case kPdBist:
+            fields.push_back(ObjectNode("BIST Data Object", objects[0], BistTable()));
+            if (objects.size() > 1) fields.push_back({"Test Data", HexList(objects.subspan(1)), {}, {}});
+            break;
+        case kPdBatteryStatus:
+            fields.push_back(ObjectNode("Battery Status Data Object", objects[0], BatteryStatusTable()));
+            break;
+        case kPdAlert:
+            fields.push_back(ObjectNode("Alert Data Object", objects[0], AlertTable()));
+            break;
+        case kPdGetCountryInfo:
+            fields.push_back(ObjectNode("Country Code Data Object", objects[0], CountryCodeTable()));
+            break;
+        case kPdEnterUsb:
+            fields.push_back(ObjectNode("Enter_USB Data Object", objects[0], EnterUsbTable()));
+            break;
+        case kPdEprMode: {
+            TPdField node = ObjectNode("EPR Mode Data Object", objects[0], EprModeTable());
+            for (TPdField& field : node.Children)
+                if (field.Name == "Data") field.Text = EprModeDataMeaning(objects[0]);
+            fields.push_back(std::move(node));
+            break;
+        }
+        case kPdSourceInfo:
+            fields.push_back(ObjectNode("Source Info Data Object", objects[0], SourceInfoTable()));
+            break;
+        case kPdRevision:
+            fields.push_back(ObjectNode("Revision Message Data Object", objects[0], RevisionTable()));
+            break;
+        case kPdVendorDefined:
+            AddVdmFields(fields, objects, packet.SopKind);
+            if (!fields.empty()) fields.front().Text = VdmSummary(objects[0]);
+            break;
+        default:
+            for (size_t i = 0; i < objects.size(); ++i)
+                fields.push_back({"Object " + std::to_string(i + 1), PdHex(objects[i], 8), {}, {}});
+            break;
+    }
+}
+
+void TPdDecoder::StepExtended(const TPdPacket& packet, std::span<const uint8_t> bytes, TPdDecode* out) {
+    const uint16_t headerWord = bytes.size() >= 2 ? uint16_t(bytes[0] | bytes[1] << 8) : 0;
+    const TExtendedHeader ext = ReadExtendedHeader(headerWord);
+    const std::span<const uint8_t> payload = bytes.size() > 2 ? bytes.subspan(2) : std::span<const uint8_t>();
+    const int type = packet.Header & 0x1F;
+    const int messageId = (packet.Header >> 9) & 7;
+    // Chunks of one message share SOP, type and the sender's power role.
+    const int key = packet.SopKind << 8 | type << 1 | ((packet.Header >> 8) & 1);
+
+    std::vector<TPdField> notes;
+    std::vector<uint8_t> whole;  // the complete data block, when this packet completes it
+    std::span<const uint8_t> part = payload;
+    bool complete = false;
+    std::string extendedText;
+
+    if (ext.RequestChunk) {
+        extendedText = "Chunk Request for chunk " + std::to_string(ext.ChunkNumber);
+        part = {};
+    } else if (!ext.Chunked) {
+        const size_t size = std::min<size_t>(size_t(ext.DataSize), payload.size());
+        part = payload.first(size);
+        complete = true;
+        whole.assign(part.begin(), part.end());
+        extendedText = "unchunked, " + std::to_string(ext.DataSize) + " bytes";
+        if (size_t(ext.DataSize) > payload.size()) {
+            notes.push_back({"Truncated",
+                             std::to_string(payload.size()) + " bytes",
+                             "Data Size says " + std::to_string(ext.DataSize) + " bytes",
+                             {}});
+        }
+    } else {
+        const int chunks = std::max(1, (ext.DataSize + kChunkBytes - 1) / kChunkBytes);
+        const int offset = ext.ChunkNumber * kChunkBytes;
+        const size_t expected = size_t(std::clamp(ext.DataSize - offset, 0, kChunkBytes));
+        part = payload.first(std::min(expected, payload.size()));
+        extendedText = "chunk " + std::to_string(ext.ChunkNumber) + " of " + std::to_string(chunks) + ", " +
+                       std::to_string(ext.DataSize) + " bytes in all";
+        Assembly* a = FindAssembly(key);
+        if (ext.ChunkNumber == 0) {
+            if (a && !a->Broken && a->NextChunk > 0) {
+                notes.push_back({"Missing chunk",
+                                 std::to_string(a->NextChunk),
+                                 "the message before ended without it",
+                                 {}});
+            }
+            if (!a) a = &Assemblies_.emplace_back();
+            *a = Assembly{key, ext.DataSize, 0, messageId, false, {}};
+        } else if (!a || a->DataSize != ext.DataSize) {
+            notes.push_back({"Missing chunk", "0", "this chunk's message was not seen from its start", {}});
+            if (!a) a = &Assemblies_.emplace_back();
+            *a = Assembly{key, ext.DataSize, ext.ChunkNumber, messageId, true, {}};
+        } else if (ext.ChunkNumber < a->NextChunk && messageId == a->MessageId) {
+            notes.push_back({"Repeated chunk", std::to_string(ext.ChunkNumber), "sent again (retry)", {}});
+            a = nullptr;  // already taken in
+        } else if (ext.ChunkNumber != a->NextChunk) {
+            const std::string missing =
+                ext.ChunkNumber > a->NextChunk + 1
+                    ? std::to_string(a->NextChunk) + "-" + std::to_string(ext.ChunkNumber - 1)
+                    : std::to_string(a->NextChunk);
+            notes.push_back({"Missing chunk", missing, "not received", {}});
+            a->Broken = true;
+        }
+        if (a) {
+            if (!a->Broken) a->Data.insert(a->Data.end(), part.begin(), part.end());
+            a->NextChunk = ext.ChunkNumber + 1;
+            a->MessageId = messageId;
+            if (offset + int(expected) >= ext.DataSize) {
+                if (!a->Broken && int(a->Data.size()) >= ext.DataSize) {
+                    complete = true;
+                    whole = std::move(a->Data);
+                    whole.resize(size_t(ext.DataSize));
+                } else {
+                    notes.push_back({"Incomplete",
+                                     std::to_string(ext.DataSize) + " bytes",
+                                     "the message misses chunks and is not decoded",
+                                     {}});
+                }
+                Assemblies_.erase(Assemblies_.begin() + (a - Assemblies_.data()));
+            }
+        }
+    }
+
+    if (complete && type == kPdEprSourceCapabilities && packet.SopKind == kSop) {
+        const std::vector<uint32_t> pdos = DataWords(whole);
+        RememberSourceCapabilities(pdos, true);
+    }
+    if (!out) return;
+
+    out->Chunk = ext.ChunkNumber;
+    out->DataSize = ext.DataSize;
+    out->Complete = complete;
+    out->Objects = DataWords(complete ? std::span<const uint8_t>(whole) : part);
+    TPdField headerNode{"Extended Header", PdHex(headerWord, 4), extendedText, {}};
+    AddPdFields(headerNode.Children, PdExtendedHeaderTable(), headerWord);
+    out->Fields.push_back(std::move(headerNode));
+    for (TPdField& note : notes) out->Fields.push_back(std::move(note));
+    if (complete) {
+        TPdField block{"Data Block",
+                       std::to_string(whole.size()) + " bytes",
+                       ext.Chunked && ext.DataSize > kChunkBytes ? "reassembled from its chunks" : "",
+                       {}};
+        AddExtendedFields(block.Children, type, whole);
+        out->Fields.push_back(std::move(block));
+    } else if (!ext.RequestChunk) {
+        out->Fields.push_back({"Chunk Data",
+                               std::to_string(part.size()) + " bytes",
+                               "decoded with the message's last chunk",
+                               {}});
+    }
+}
+
+std::vector<TPdDecode> DecodeAllPackets(std::span<const TPdPacket> packets) {
+    std::vector<TPdDecode> decodes;
+    decodes.reserve(packets.size());
+    TPdDecoder decoder;
+    for (const TPdPacket& packet : packets) decodes.push_back(decoder.Decode(packet));
+    return decodes;
+}
+
+TPdDecode DecodePacketAt(std::span<const TPdPacket> packets, size_t index) {
+    if (index >= packets.size()) return {};
+    TPdDecoder decoder;
+    for (size_t i = 0; i < index; ++i) decoder.Pass(packets[i]);
+    return decoder.Decode(packets[index]);
+}
+
+namespace {
+
+void AppendText(std::string& text, const std::vector<TPdField>& fields, int depth) {
+    for (const TPdField& field : fields) {
+        text.append(size_t(depth) * 4, ' ');
+        text += field.Name;
+        if (!field.Value.empty()) text += " = " + field.Value;
+        if (!field.Text.empty()) text += "  (" + field.Text + ")";
+        text += '\n';
+        AppendText(text, field.Children, depth + 1);
+    }
+}
+
+}  // namespace
+
+std::string PdDecodeText(const TPdDecode& decode) {
+    std::string text;
+    AppendText(text, decode.Fields, 0);
+    return text;
+}
+
+}  // namespace tq
