@@ -1,14 +1,19 @@
 #include "files/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <system_error>
 
 namespace tq {
 
@@ -53,7 +58,101 @@ void SyncFolder(const std::filesystem::path& file) {
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::filesystem::path path) : path_(std::move(path)) {
+std::filesystem::path FinalTarget(const std::filesystem::path& path) {
+    std::filesystem::path current = path;
+    for (int hop = 0; hop < 40; ++hop) {  // as many links as the system itself follows
+        std::error_code error;
+        if (!std::filesystem::is_symlink(current, error)) return current;
+        std::filesystem::path next = std::filesystem::read_symlink(current, error);
+        if (error) return current;
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    return current;
+}
+
+namespace {
+
+// The number in text from pos up to the next '.', which must be all digits; pos moves past it.
+bool TakeNumber(std::string_view text, size_t& pos, int base, unsigned long long* value) {
+    size_t end = text.find('.', pos);
+    if (end == std::string_view::npos || end == pos) return false;
+    unsigned long long number = 0;
+    auto [stop, error] = std::from_chars(text.data() + pos, text.data() + end, number, base);
+    if (error != std::errc() || stop != text.data() + end) return false;
+    if (value) *value = number;
+    pos = end + 1;
+    return true;
+}
+
+}  // namespace
+
+bool IsTemporaryName(std::string_view fileName, std::string_view targetName, long* pid) {
+    constexpr std::string_view kEnd = "tmp";
+    // From the end: <pid>.<n>.<hex>.<n>.tmp needs at least "1.1.1.1.tmp".
+    if (fileName.size() < 12 || !fileName.ends_with(".tmp")) return false;
+    size_t pos = 0;
+    if (targetName.empty()) {
+        // The target's name itself may hold dots: the last five dot-separated parts are the suffix.
+        size_t dots = 0;
+        pos = fileName.size();
+        while (pos > 0 && dots < 5) {
+            --pos;
+            if (fileName[pos] == '.') ++dots;
+        }
+        if (dots < 5 || pos == 0) return false;
+        ++pos;
+    } else {
+        if (!fileName.starts_with(targetName) || fileName.size() <= targetName.size() ||
+            fileName[targetName.size()] != '.') {
+            return false;
+        }
+        pos = targetName.size() + 1;
+    }
+    unsigned long long process = 0;
+    if (!TakeNumber(fileName, pos, 10, &process) || !TakeNumber(fileName, pos, 10, nullptr) ||
+        !TakeNumber(fileName, pos, 16, nullptr) || !TakeNumber(fileName, pos, 10, nullptr)) {
+        return false;
+    }
+    if (fileName.substr(pos) != kEnd) return false;
+    if (pid) *pid = static_cast<long>(process);
+    return true;
+}
+
+std::vector<std::filesystem::path> RemoveStaleTemporaries(const std::filesystem::path& folder,
+                                                          std::string_view targetName) {
+    std::vector<std::filesystem::path> removed;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::string name = entry.path().filename().string();
+        long pid = 0;
+        if (!IsTemporaryName(name, targetName, &pid)) continue;
+        std::error_code kind;
+        if (!entry.is_regular_file(kind) || entry.is_symlink(kind)) continue;
+        // A running writer holds a lock on its file; a file that nobody holds and whose writer
+        // process is gone is left from an interrupted save.
+        int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        bool unheld = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        bool writerGone = pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+        if (unheld && writerGone && ::unlink(entry.path().c_str()) == 0) removed.push_back(entry.path());
+        ::close(fd);
+    }
+    return removed;
+}
+
+FolderLock::FolderLock(const std::filesystem::path& folder) {
+    std::filesystem::path name = folder.empty() ? std::filesystem::path(".") : folder;
+    fd_ = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path path) : path_(FinalTarget(path)) {
     if (path_.empty() || !path_.has_filename()) return;
     // A file the user made read-only stays protected, as it would be when written in place.
     struct stat old {};
@@ -66,6 +165,8 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path path) : path_(std::move
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) return;
+    // Held while the file is being written: the start-up clean-up leaves it alone.
+    ::flock(fd_, LOCK_EX | LOCK_NB);
     if (replacing && S_ISREG(old.st_mode)) ::fchmod(fd_, old.st_mode & 07777);  // keep its permissions
     ok_ = true;
     buffer_.reserve(kBufferSize);

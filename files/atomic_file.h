@@ -1,8 +1,10 @@
 #pragma once
 // Every file the program writes (settings, history, favourites, capture files, text exports) goes
 // through here: the new content is written to a temporary file in the same folder, flushed to the
-// disk and only then renamed over the old file. A crash, a full disk or any write error leaves the
-// old file whole and no temporary file behind.
+// disk and only then renamed over the old file. A full disk or any write error leaves the old file
+// whole and no temporary file behind; a temporary file left by a crash is removed at the next start
+// (RemoveStaleTemporaries). A target that is a symbolic link stays a link: its final target is
+// what gets replaced.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -20,6 +22,34 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
 // The same for content written in pieces (e.g. the entries of a list). Nothing is visible at path
 // until Commit() succeeds; a writer destroyed without a successful Commit() removes its temporary
 // file. After the first failed Write() every later call fails too.
+// The file a path finally names: symbolic links followed (relative ones from the link's folder),
+// whether or not that file exists yet. A path that is no link comes back as it is.
+std::filesystem::path FinalTarget(const std::filesystem::path& path);
+
+// True for the name of a temporary file the writer makes for a target called targetName
+// ("<targetName>.<pid>.<n>.<hex>.<n>.tmp"); any targetName when it is empty. pid gets the
+// writer's process.
+bool IsTemporaryName(std::string_view fileName, std::string_view targetName, long* pid = nullptr);
+
+// Removes the writer's temporary files in folder that no running writer holds (an interrupted save
+// of an earlier run). Only names made for targetName are looked at, or every name of the writer's
+// form when targetName is empty. Returns the names removed.
+std::vector<std::filesystem::path> RemoveStaleTemporaries(const std::filesystem::path& folder,
+                                                          std::string_view targetName = {});
+
+// Writers of the same folder take turns while this is held (also across processes); a folder that
+// cannot be opened is not locked and nothing waits.
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path& folder);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::filesystem::path path);

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <system_error>
 
-#include "files/atomic_file.h"
-#include "files/whole_file.h"
 #include "misc/text.h"
 
 namespace tq {
@@ -42,13 +40,6 @@ TStoredCapture CopyOf(const TStoredCaptureHeader& header, std::span<const uint8_
     return copy;
 }
 
-// An entry's header as files keep it: RawLength is the number of raw bytes that follow.
-std::array<uint8_t, kHeaderSize> StoredHeaderBytes(const TStoredCapture& entry) {
-    TStoredCaptureHeader header = entry.Header;
-    header.RawLength = static_cast<int32_t>(entry.RawData.size());
-    return HeaderBytes(header);
-}
-
 }  // namespace
 
 void CaptureList::Add(const TStoredCapture& capture, size_t keepAtMost) {
@@ -82,24 +73,19 @@ bool CaptureList::Rename(size_t index, std::string_view utf8Name) {
     return true;
 }
 
-bool CaptureList::Load(const std::filesystem::path& file) {
-    entries_.clear();
+void CaptureList::Assign(std::vector<TStoredCapture> entries) {
+    entries_ = std::move(entries);
     changed_ = false;
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) return true;
-    std::optional<FileContent> content = ReadWholeFile(file);
-    if (!content) return false;
-    entries_ = ParseCaptureList(content->Bytes());
-    return true;
+}
+
+bool CaptureList::Load(const std::filesystem::path& file) {
+    ListFileContent content = ReadListFile(file);
+    Assign(std::move(content.Entries));
+    return content.Status != ListFileStatus::Unreadable;
 }
 
 bool CaptureList::Save(const std::filesystem::path& file) {
-    AtomicFileWriter writer(file);
-    for (const TStoredCapture& entry : entries_) {
-        writer.Write(StoredHeaderBytes(entry));
-        writer.Write(entry.RawData);
-    }
-    if (!writer.Commit()) return false;
+    if (!RewriteListFile(file, entries_)) return false;
     changed_ = false;
     return true;
 }
@@ -129,25 +115,10 @@ bool SaveFavourites(CaptureList& favourites, const std::filesystem::path& dataFo
     return !favourites.Changed() || favourites.Save(dataFolder / kFavouritesFileName);
 }
 
-std::vector<TStoredCapture> ParseCaptureList(std::span<const uint8_t> file) {
-    std::vector<TStoredCapture> entries;
-    size_t pos = 0;
-    while (file.size() - pos >= static_cast<size_t>(kHeaderSize)) {
-        TStoredCaptureHeader header = HeaderFromBytes(file.subspan(pos, kHeaderSize));
-        pos += kHeaderSize;
-        if (header.RawLength < 0) continue;  // no length to skip: the next header follows
-        size_t length = std::min<size_t>(static_cast<size_t>(header.RawLength), kMaxRawLength);
-        if (file.size() - pos < length) break;  // cut off by the end of the file
-        entries.push_back(CopyOf(header, file.subspan(pos, length)));
-        pos += length;
-    }
-    return entries;
-}
-
 std::vector<uint8_t> CaptureListBytes(const CaptureList& list) {
     std::vector<uint8_t> bytes;
     for (const TStoredCapture& entry : list.Entries()) {
-        auto headerBytes = StoredHeaderBytes(entry);
+        auto headerBytes = ListRecordHeader(entry);
         bytes.insert(bytes.end(), headerBytes.begin(), headerBytes.end());
         bytes.insert(bytes.end(), entry.RawData.begin(), entry.RawData.end());
     }

@@ -12,6 +12,7 @@
 
 #include "capture/capture_record.h"
 #include "capture/stored_capture.h"
+#include "files/capture_list_file.h"
 
 namespace tq {
 
@@ -42,6 +43,8 @@ public:
     // character). False for an index without an entry.
     bool Rename(size_t index, std::string_view utf8Name);
 
+    // Replaces the entries; Changed() is clear afterwards.
+    void Assign(std::vector<TStoredCapture> entries);
     // Replaces the entries with those of a file; Changed() stays clear. A missing file gives an
     // empty list (and true); false when the file exists but cannot be read.
     bool Load(const std::filesystem::path& file);
@@ -66,11 +69,6 @@ bool LoadFavourites(CaptureList& favourites, const std::filesystem::path& dataFo
 bool SaveHistory(CaptureList& history, const std::filesystem::path& dataFolder);
 bool SaveFavourites(CaptureList& favourites, const std::filesystem::path& dataFolder);
 
-// The entries of a History.Dat or Lib.Dat file held in memory: 312-byte headers each followed by
-// RawLength raw bytes. A stored RawLength above 400,000 is read as 400,000; a record cut off by the
-// end is dropped and ends the list; a record with a negative RawLength is dropped and reading goes
-// on after its header.
-std::vector<TStoredCapture> ParseCaptureList(std::span<const uint8_t> file);
 // The bytes Save writes.
 std::vector<uint8_t> CaptureListBytes(const CaptureList& list);
 

@@ -57,6 +57,7 @@ void CaptureListModel::Remove(int row) {
     list_.Remove(static_cast<size_t>(row));
     rows_ = static_cast<int>(list_.Count());
     endResetModel();
+    emit ChangedByUser();
 }
 
 void CaptureListModel::RemoveAll() {
@@ -64,12 +65,14 @@ void CaptureListModel::RemoveAll() {
     list_.RemoveAll();
     rows_ = 0;
     endResetModel();
+    emit ChangedByUser();
 }
 
 void CaptureListModel::Rename(int row, const QString& name) {
     if (row < 0 || row >= rows_) return;
     list_.Rename(static_cast<size_t>(row), name.toStdString());
     emit dataChanged(index(row), index(row));
+    emit ChangedByUser();
 }
 
 int CaptureListModel::rowCount(const QModelIndex& parent) const {

@@ -38,6 +38,10 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+signals:
+    // Remove, RemoveAll or Rename changed the list (the file is to follow).
+    void ChangedByUser();
+
 private:
     CaptureList& list_;
     CaptureListKind kind_;
