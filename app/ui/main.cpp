@@ -7,6 +7,8 @@
 #include <QStyleFactory>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,12 +18,19 @@
 #include "app/instance_lock.h"
 #include "app/ui/main_window.h"
 #include "app/ui/single_instance.h"
+#include "app/ui/termination_signals.h"
 #include "misc/ui/start_form.h"
 
 namespace {
 
-QString EnvironmentText(const char* name) {
-    return QString::fromLocal8Bit(qgetenv(name));
+std::string EnvironmentBytes(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string HomeBytes() {
+    std::string home = EnvironmentBytes("HOME");
+    return home.empty() ? QDir::homePath().toStdString() : home;
 }
 
 int RunProgram(int argc, char** argv, const tq::CommandLine& line, bool firstCopy) {
@@ -36,21 +45,24 @@ int RunProgram(int argc, char** argv, const tq::CommandLine& line, bool firstCop
     QString runtime = QString::fromStdString(tq::UserRuntimeFolder().string());
     tq::InstanceServer server;
     if (firstCopy) server.Listen(runtime);
+    tq::TerminationSignals termination;
 
+    // Paths stay the system's bytes from the command line to the files: a folder or file name
+    // that is not UTF-8 would not survive a QString.
+    std::error_code noProgram;
+    std::filesystem::path programFolder =
+        std::filesystem::read_symlink("/proc/self/exe", noProgram).parent_path();
     tq::MainWindowOptions options;
     options.Simulate = line.Simulate;
-    options.CommandLineFile = QString::fromLocal8Bit(line.File.c_str());
+    options.CommandLineFile = line.File;
     options.ExecutablePath = QCoreApplication::applicationFilePath();
     options.XdgDataHome = QString::fromStdString(
-        tq::XdgDataHomeFolder(EnvironmentText("XDG_DATA_HOME").toStdString(), QDir::homePath().toStdString())
-            .string());
-    options.DataFolder = QString::fromStdString(
-        tq::ResolveDataFolder({QCoreApplication::applicationDirPath().toStdString(), line.DataDir,
-                               EnvironmentText("XDG_DATA_HOME").toStdString(),
-                               QDir::homePath().toStdString()})
-            .string());
+        tq::XdgDataHomeFolder(EnvironmentBytes("XDG_DATA_HOME"), HomeBytes()).string());
+    options.DataFolder =
+        tq::ResolveDataFolder({programFolder, line.DataDir, EnvironmentBytes("XDG_DATA_HOME"), HomeBytes()});
 
     tq::TfmMain window(options);
+    termination.CloseWith([&window] { window.close(); }, [&window] { window.FormClose(); });
     QObject::connect(&server, &tq::InstanceServer::FileHandedOver, &window, &tq::TfmMain::OpenHandedOverFile);
     window.FormShow(splash);
     return app.exec();

@@ -50,7 +50,10 @@ void SetFontColour(QLabel* label, const QColor& colour) {
 }  // namespace
 
 TfmMain::TfmMain(MainWindowOptions options, QWidget* parent)
-    : QMainWindow(parent), options_(std::move(options)) {
+    : QMainWindow(parent),
+      options_(std::move(options)),
+      historyStore_(history_, options_.DataFolder / kHistoryFileName, kHistoryLimit),
+      favouritesStore_(favourites_, options_.DataFolder / kFavouritesFileName) {
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QApplication::applicationDisplayName());
 
@@ -102,8 +105,7 @@ void TfmMain::FormCreate() {
         pages->setTabVisible(pages->indexOf(page), false);
     }
     RegisterFileTypesQuietly();
-    LoadHistory(history_, options_.DataFolder.toStdString());
-    LoadFavourites(favourites_, options_.DataFolder.toStdString());
+    LoadLists();
     spSkinPageControl2_->setCurrentWidget(findChild<QWidget*>(QStringLiteral("spSkinTabSheet7")));
     spSkinPageControl1_->setCurrentWidget(findChild<QWidget*>(QStringLiteral("spSkinTabSheet1")));
     waveform_->redrawWaveform();
@@ -145,6 +147,7 @@ void TfmMain::FormShow(TfmStart* splash) {
         show();
         firstShown_ = true;
         LoadLanguage();
+        ShowListNotices();
     };
     uint32_t remaining = splash ? splash->RemainingMs() : 0;
     if (remaining == 0) {
@@ -176,9 +179,7 @@ void TfmMain::FormClose() {
     if (closed_) return;
     closed_ = true;
     link_->Stop();
-    // Failures to save are not reported; the lists stay as they were on disk.
-    SaveHistory(history_, options_.DataFolder.toStdString());
-    SaveFavourites(favourites_, options_.DataFolder.toStdString());
+    CloseLists();
 }
 
 bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -293,8 +294,9 @@ void TfmMain::ReceiveCaptureBlock(std::span<const uint8_t> block, std::span<cons
         CaptureFromBlock(block, lastPayload, ReceiveOptions{acceptance.FilterHead}, local, milliseconds);
     if (!capture) return;
     if (StoreCapture(*capture)) {
-        AddToHistory(history_, *capture);
+        historyStore_.Add(*capture);
         emit HistoryAdded();
+        ShowListNotices();
     }
 }
 
@@ -307,8 +309,12 @@ bool TfmMain::StoreCapture(const TStoredCapture& capture) {
 }
 
 void TfmMain::OpenCaptureFile(const QString& path) {
-    if (path.isEmpty()) return;
-    CaptureReadResult read = ReadCaptureFile(path.toStdString());
+    OpenCaptureFile(std::filesystem::path(path.toStdString()));
+}
+
+void TfmMain::OpenCaptureFile(const std::filesystem::path& path) {
+    if (path.empty()) return;
+    CaptureReadResult read = ReadCaptureFile(path);
     if (read.Ok()) {
         StoreCapture(read.Capture);
     } else if (!read.Message.empty()) {

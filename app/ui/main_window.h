@@ -9,13 +9,16 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "app/connection_status.h"
 #include "app/reading_texts.h"
 #include "capture/capture_slots.h"
 #include "files/capture_list.h"
+#include "files/list_store.h"
 #include "link/hid_controller.h"
 #include "link/instrument_link.h"
 #include "link/link_events.h"
@@ -44,11 +47,12 @@ class TfmView;
 class WaveformView;
 
 struct MainWindowOptions {
-    bool Simulate = false;    // run against the virtual instrument
-    QString DataFolder;       // settings, history and favourites (already resolved)
-    QString CommandLineFile;  // the file named on the command line, opened when first shown
-    QString ExecutablePath;   // the program the desktop opens capture files with
-    QString XdgDataHome;      // where the file types are registered; empty: not registered
+    bool Simulate = false;  // run against the virtual instrument
+    // Paths as the system's bytes: a name that is not UTF-8 survives.
+    std::filesystem::path DataFolder;       // settings, history and favourites (already resolved)
+    std::filesystem::path CommandLineFile;  // the file named on the command line, opened when first shown
+    QString ExecutablePath;                 // the program the desktop opens capture files with
+    QString XdgDataHome;                    // where the file types are registered; empty: not registered
 };
 
 // What the settings page decides about a received capture (defaults while the page is absent).
@@ -82,6 +86,7 @@ public:
     bool StoreCapture(const TStoredCapture& capture);
     // Reads a capture file and stores it; messages for unreadable files.
     void OpenCaptureFile(const QString& path);
+    void OpenCaptureFile(const std::filesystem::path& path);
     // The band menu's file commands for a slot: a .pdw file, the text form, the favourites. A
     // failed save or export is reported with "Save to disk fail.".
     bool SaveSlot(int slot, const QString& path);
@@ -113,6 +118,13 @@ public:
     CaptureList& History() { return history_; }
     CaptureList& Favourites() { return favourites_; }
     const MainWindowOptions& Options() const { return options_; }
+    // What the history and favourites files had to tell that is not yet shown (shown once the
+    // window is up).
+    const std::vector<ListNotice>& ListNotices() const { return listNotices_; }
+
+    // FormClose: stops the link and finishes the files; once only. Also run when the program is
+    // ended without its window's close (the display went away).
+    void FormClose();
 
 signals:
     // A capture was placed in a slot (-1: no slot is in roll mode); the message list refills.
@@ -145,7 +157,9 @@ private:
     QWidget* BuildLeftPages();
     QWidget* BuildRightPages();
     void FormCreate();
-    void FormClose();
+    void LoadLists();
+    void CloseLists();
+    void ShowListNotices();
     void RegisterFileTypesQuietly();
     void ToolButton10Click();
     void ToolButton11Click();
@@ -159,6 +173,10 @@ private:
     std::unique_ptr<InstrumentLink> link_;
     CaptureList history_;
     CaptureList favourites_;
+    CaptureListStore historyStore_;
+    CaptureListStore favouritesStore_;
+    std::vector<ListNotice> listNotices_;
+    bool showingNotices_ = false;
     ConnectionState connectionState_ = ConnectionState::NotConnected;
     bool closed_ = false;
     bool firstShown_ = false;  // FormShow has shown the window

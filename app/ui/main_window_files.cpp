@@ -38,6 +38,8 @@ bool TfmMain::ExportSlot(int slot, const QString& path) {
 
 void TfmMain::AddSlotToFavourites(int slot) {
     AddToFavourites(favourites_, slots_[slot]);
+    favouritesStore_.ListChanged();
+    ShowListNotices();
     spSkinPageControl2_->setCurrentWidget(findChild<QWidget*>(QStringLiteral("spSkinTabSheet5")));
     emit FavouritesAdded();
 }

@@ -71,7 +71,15 @@ void TfmMain::InstallPages() {
 
     connect(this, &TfmMain::HistoryAdded, historyPanel_, [this] { historyPanel_->Model()->Refresh(); });
     connect(this, &TfmMain::FavouritesAdded, favouritesPanel_, &FavouritesPanel::ShowAddedEntry);
-    connect(diskTab_, &DiskTab::FileChosen, this, &TfmMain::OpenCaptureFile);
+    connect(historyPanel_->Model(), &CaptureListModel::ChangedByUser, this, [this] {
+        historyStore_.ListChanged();
+        ShowListNotices();
+    });
+    connect(favouritesPanel_->Model(), &CaptureListModel::ChangedByUser, this, [this] {
+        favouritesStore_.ListChanged();
+        ShowListNotices();
+    });
+    connect(diskTab_, &DiskTab::FileChosen, this, qOverload<const QString&>(&TfmMain::OpenCaptureFile));
 }
 
 }  // namespace tq

@@ -15,7 +15,7 @@ public:
     explicit MainWindowFixture(bool simulate = false) {
         MainWindowOptions options;
         options.Simulate = simulate;
-        options.DataFolder = data_.path();
+        options.DataFolder = data_.path().toStdString();
         window_ = std::make_unique<TfmMain>(options);
     }
     TfmMain& Window() { return *window_; }

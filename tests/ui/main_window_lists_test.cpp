@@ -1,0 +1,186 @@
+// The main window keeps the history and favourites files in step with its lists, with folder and
+// file names that are not UTF-8 too, and ends through its close when told to from outside.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/ui/termination_signals.h"
+#include "files/capture_file.h"
+#include "files/capture_list_file.h"
+#include "files/ui/history_panel.h"
+#include "tests/ui/main_window_fixture.h"
+
+extern char** environ;
+
+namespace tq {
+namespace {
+
+using testing::MainWindowFixture;
+
+const std::filesystem::path kNegotiation = TQ740_SOURCE_DIR "/captures/negotiation-20v.pdw";
+// "数据" and "测试.pdw" in GBK: names copied from a system that does not use UTF-8.
+const std::string kGbkFolder = "\xca\xfd\xbe\xdd";
+const std::string kGbkFile = "\xb2\xe2\xca\xd4.pdw";
+
+size_t EntriesIn(const std::filesystem::path& file) {
+    return ReadListFile(file).Entries.size();
+}
+
+void ReceiveOneCapture(TfmMain& window) {
+    auto* valid = new QCheckBox(&window);
+    valid->setObjectName("cbValidWave");  // unchecked: keep captures without packets too
+    std::vector<uint8_t> block(4 + 20, 0x05);
+    window.ReceiveCaptureBlock(block, std::vector<uint8_t>{0, 0, 1, 1});
+}
+
+TEST(MainWindowLists, EveryChangeReachesTheFileAtOnce) {
+    MainWindowFixture f;
+    const std::filesystem::path data = f.DataFolder().toStdString();
+    ReceiveOneCapture(f.Window());
+    EXPECT_EQ(std::filesystem::file_size(data / "History.Dat"), 312u + 20u);
+
+    f.Window().OpenCaptureFile(kNegotiation);
+    f.Window().AddSlotToFavourites(0);
+    EXPECT_EQ(EntriesIn(data / "Lib.Dat"), 1u);
+    f.Find<FavouritesPanel>("pnlFavourites")->Model()->Rename(0, "charger");
+    EXPECT_STREQ(ReadListFile(data / "Lib.Dat").Entries.at(0).Header.Name, "charger");
+
+    f.Find<HistoryPanel>("pnlHistory")->Model()->RemoveAll();
+    EXPECT_EQ(std::filesystem::file_size(data / "History.Dat"), 0u);
+    EXPECT_TRUE(f.Window().ListNotices().empty());
+}
+
+TEST(MainWindowLists, DataFolderAndCaptureFileWithNamesThatAreNotUtf8) {
+    QTemporaryDir root;
+    const std::filesystem::path data = std::filesystem::path(root.path().toStdString()) / kGbkFolder;
+    std::filesystem::create_directories(data);
+    CaptureReadResult negotiation = ReadCaptureFile(kNegotiation);
+    ASSERT_TRUE(negotiation.Ok());
+    std::vector<TStoredCapture> one{negotiation.Capture};
+    ASSERT_TRUE(RewriteListFile(data / "History.Dat", one));
+    std::filesystem::copy_file(kNegotiation, data / kGbkFile);
+
+    MainWindowOptions options;
+    options.DataFolder = data;
+    TfmMain window(options);
+    EXPECT_EQ(window.History().Count(), 1u);
+    window.OpenCaptureFile(data / kGbkFile);
+    EXPECT_EQ(window.Slots()[0].RawData, negotiation.Capture.RawData);
+    ReceiveOneCapture(window);
+    EXPECT_EQ(EntriesIn(data / "History.Dat"), 2u);
+    EXPECT_TRUE(window.ListNotices().empty());
+}
+
+TEST(MainWindowLists, WhatCannotBeReadOrWrittenIsKeptForTheUser) {
+    MainWindowFixture f;
+    // A window on a folder whose History.Dat cannot be read.
+    const std::filesystem::path data = f.DataFolder().toStdString();
+    std::filesystem::create_directory(data / "other");
+    std::filesystem::create_directory(data / "other" / "History.Dat");
+    MainWindowOptions options;
+    options.DataFolder = data / "other";
+    TfmMain window(options);
+    ASSERT_EQ(window.ListNotices().size(), 1u);
+    EXPECT_EQ(ListNoticeText(window.ListNotices()[0]),
+              "File Error:" + (data / "other" / "History.Dat").string());
+    ReceiveOneCapture(window);
+    EXPECT_EQ(window.History().Count(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(data / "other" / "History.Dat"));
+    EXPECT_EQ(window.ListNotices().size(), 1u);  // told once
+}
+
+// Runs the program on its own folders and returns its process; args are passed as bytes.
+pid_t StartProgram(const std::filesystem::path& root, const std::vector<std::string>& args) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        if (!entry.starts_with("XDG_RUNTIME_DIR=") && !entry.starts_with("XDG_DATA_HOME=") &&
+            !entry.starts_with("QT_QPA_PLATFORM=")) {
+            env.push_back(entry);
+        }
+    }
+    env.push_back("XDG_RUNTIME_DIR=" + (root / "runtime").string());
+    env.push_back("XDG_DATA_HOME=" + (root / "share").string());
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    std::vector<std::string> argv{TQ740_APP_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> argvPointers, envPointers;
+    for (std::string& a : argv) argvPointers.push_back(a.data());
+    for (std::string& e : env) envPointers.push_back(e.data());
+    argvPointers.push_back(nullptr);
+    envPointers.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0].c_str(), nullptr, nullptr, argvPointers.data(), envPointers.data()) != 0) {
+        return -1;
+    }
+    return pid;
+}
+
+// The exit status, or -1 when the process is still running after the timeout.
+int WaitForEnd(pid_t pid, std::chrono::seconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+TEST(MainWindowLists, TerminationSignalsEndTheProgramThroughItsClose) {
+    if (std::string(TQ740_APP_PATH).empty()) GTEST_SKIP() << "the program is not built";
+    for (int signal : {SIGTERM, SIGHUP}) {
+        QTemporaryDir rootDir;
+        const std::filesystem::path root = rootDir.path().toStdString();
+        std::filesystem::create_directories(root / "runtime");
+        std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
+        // The data folder's name is not UTF-8; the program shows that it uses it by removing a
+        // temporary file an interrupted save left there.
+        const std::filesystem::path data = root / kGbkFolder;
+        std::filesystem::create_directories(data);
+        const std::filesystem::path stale = data / "History.Dat.2147483600.0.1.0.tmp";
+        std::ofstream(stale) << "x";
+
+        pid_t pid = StartProgram(root, {"--data-dir", data.string()});
+        ASSERT_GT(pid, 0);
+        for (int i = 0; i < 300 && std::filesystem::exists(stale); ++i) QThread::msleep(50);
+        EXPECT_FALSE(std::filesystem::exists(stale)) << "the program did not use its data folder";
+        kill(pid, signal);
+        int status = WaitForEnd(pid, std::chrono::seconds(15));
+        ASSERT_NE(status, -1) << "signal " << signal << " did not end the program";
+        EXPECT_TRUE(WIFEXITED(status)) << "signal " << signal << " killed the program without its close";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+
+TEST(MainWindowLists, TheCloseStillRunsWhenTheProgramIsEndedWithoutIt) {
+    QTemporaryDir dir;
+    const std::string marker = (dir.path() + "/closed").toStdString();
+    pid_t child = fork();
+    if (child == 0) {
+        // As the platform layer does when the display connection broke.
+        TerminationSignals termination;
+        termination.CloseWith([] {}, [marker] { std::ofstream(marker) << "closed"; });
+        std::exit(1);
+    }
+    WaitForEnd(child, std::chrono::seconds(15));
+    EXPECT_TRUE(std::filesystem::exists(marker));
+}
+
+}  // namespace
+}  // namespace tq
