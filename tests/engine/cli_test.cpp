@@ -1,5 +1,6 @@
 // Runs the built tq740-cli on the real captures and on damaged files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -196,6 +197,7 @@ TEST(Cli, BadFilesGiveTheProgramsMessageAndWriteNothing) {
     WriteBytes(folder / "bad.txt", "PDW\r\nT=1\r\n");
     WriteBytes(folder / "number.txt", "N=PDW\r\nT=1..5\r\n");
     WriteBytes(folder / "other.pdw", "GIF89a");
+    ASSERT_EQ(mkfifo((folder / "pipe.pdw").c_str(), 0600), 0);  // would block a plain open for ever
     const std::string out = (folder / "out.pdw").string();
     struct Case {
         std::vector<std::string> args;
@@ -207,6 +209,7 @@ TEST(Cli, BadFilesGiveTheProgramsMessageAndWriteNothing) {
         {{"export", (folder / "number.txt").string(), out},
          "File Error:" + (folder / "number.txt").string() + "\n"},
         {{"decode", "--json", (folder / "other.pdw").string()}, ""},
+        {{"decode", (folder / "pipe.pdw").string()}, "File Error:" + (folder / "pipe.pdw").string() + "\n"},
         {{"tree", (folder / "missing.pdw").string(), "1"}, ""},
         {{"import", CapturePath("hard-reset"), (folder / "no folder" / "x.pdw").string()},
          "Save to disk fail.\n"},
@@ -223,7 +226,8 @@ TEST(Cli, BadFilesGiveTheProgramsMessageAndWriteNothing) {
             EXPECT_EQ(run.err, c.err);
         }
     }
-    EXPECT_EQ(folder.FileNames(), (std::vector<std::string>{"bad.txt", "number.txt", "other.pdw"}));
+    EXPECT_EQ(folder.FileNames(),
+              (std::vector<std::string>{"bad.txt", "number.txt", "other.pdw", "pipe.pdw"}));
 }
 
 }  // namespace
