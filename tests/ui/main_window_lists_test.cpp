@@ -168,6 +168,29 @@ TEST(MainWindowLists, TerminationSignalsEndTheProgramThroughItsClose) {
     }
 }
 
+// Two copies on one data folder, each with a virtual instrument that sends a capture at once: one
+// is killed outright, the other told to end; the file holds both captures.
+TEST(MainWindowLists, TwoCopiesOnOneFolderKeepBothCapturesThroughAKillAndAClose) {
+    if (std::string(TQ740_APP_PATH).empty()) GTEST_SKIP() << "the program is not built";
+    QTemporaryDir rootDir;
+    const std::filesystem::path root = rootDir.path().toStdString();
+    std::filesystem::create_directories(root / "runtime");
+    std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
+    const std::filesystem::path data = root / "data";
+    pid_t killed = StartProgram(root, {"--simulate", "--data-dir", data.string()});
+    pid_t closed = StartProgram(root, {"--simulate", "--data-dir", data.string()});
+    ASSERT_GT(killed, 0);
+    ASSERT_GT(closed, 0);
+    for (int i = 0; i < 300 && EntriesIn(data / "History.Dat") < 2; ++i) QThread::msleep(50);
+    EXPECT_EQ(EntriesIn(data / "History.Dat"), 2u);
+    kill(killed, SIGKILL);
+    kill(closed, SIGTERM);
+    EXPECT_NE(WaitForEnd(killed, std::chrono::seconds(15)), -1);
+    int status = WaitForEnd(closed, std::chrono::seconds(15));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(EntriesIn(data / "History.Dat"), 2u);
+}
+
 TEST(MainWindowLists, TheCloseStillRunsWhenTheProgramIsEndedWithoutIt) {
     QTemporaryDir dir;
     const std::string marker = (dir.path() + "/closed").toStdString();
