@@ -272,11 +272,14 @@ void TPdDecoder::StepExtended(const TPdPacket& packet, std::span<const uint8_t> 
         const int offset = ext.ChunkNumber * kChunkBytes;
         const size_t expected = size_t(std::clamp(ext.DataSize - offset, 0, kChunkBytes));
         part = payload.first(std::min(expected, payload.size()));
-        extendedText = "chunk " + std::to_string(ext.ChunkNumber) + " of " + std::to_string(chunks) + ", " +
-                       std::to_string(ext.DataSize) + " bytes in all";
+        extendedText = "chunk " + std::to_string(ext.ChunkNumber) + " of chunks 0-" +
+                       std::to_string(chunks - 1) + ", " + std::to_string(ext.DataSize) + " bytes in all";
         Assembly* a = FindAssembly(key);
         if (ext.ChunkNumber == 0) {
-            if (a && !a->Broken && a->NextChunk > 0) {
+            // The first chunk sent again (no GoodCRC came) is not a new message.
+            const bool retry =
+                a && a->NextChunk == 1 && a->MessageId == messageId && a->DataSize == ext.DataSize;
+            if (a && !a->Broken && a->NextChunk > 0 && !retry) {
                 notes.push_back({"Missing chunk",
                                  std::to_string(a->NextChunk),
                                  "the message before ended without it",

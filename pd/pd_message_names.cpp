@@ -81,7 +81,7 @@ constexpr Names kData = {
     "Reserved",
 };
 
-// USB PD R3.2, section 6.5 (Extended Message types).
+// USB PD R3.2, Table 6.53 (Extended Message Types).
 constexpr Names kExtended = {
     "Reserved",
     "Source_Capabilities_Extended",

@@ -29,7 +29,7 @@ inline constexpr int kPdSourceInfo = 0x0B;
 inline constexpr int kPdRevision = 0x0C;
 inline constexpr int kPdVendorDefined = 0x0F;
 
-// Extended message types (USB PD R3.2, section 6.5, Extended Message types).
+// Extended message types (USB PD R3.2, Table 6.53).
 inline constexpr int kPdSourceCapabilitiesExtended = 0x01;
 inline constexpr int kPdStatus = 0x02;
 inline constexpr int kPdGetBatteryCap = 0x03;

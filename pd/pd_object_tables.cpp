@@ -485,6 +485,8 @@ TPdTable RevisionTable() {
 namespace tq {
 
 TPdField PdoNode(int position, uint32_t pdo, bool sink) {
+    // EPR capabilities fill unused SPR positions (up to 7) with zero objects.
+    if (pdo == 0) return {"PDO " + std::to_string(position), PdHex(pdo, 8), "empty position", {}};
     TPdField node{"PDO " + std::to_string(position), PdHex(pdo, 8), PdoSummary(pdo), {}};
     AddPdFields(node.Children, PdoTable(pdo, sink), pdo);
     return node;

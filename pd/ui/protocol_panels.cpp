@@ -2,11 +2,13 @@
 
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "capture/capture_slots.h"
 #include "pd/message_rows.h"
 #include "pd/ui/analysis_tree_view.h"
+#include "pd/ui/full_decode_view.h"
 #include "pd/ui/message_grid.h"
 #include "pd/ui/message_list_model.h"
 
@@ -30,9 +32,14 @@ ProtocolPanels::ProtocolPanels(CaptureSlots& captureSlots, QWidget* analysisPage
     split->setObjectName(QStringLiteral("splitterAnalysis"));
     split->setChildrenCollapsible(false);
     sgCommandList_ = new MessageGrid(split);
-    tvPDAnalyse_ = new AnalysisTreeView(split);
+    tabsTree_ = new QTabWidget(split);
+    tabsTree_->setObjectName(QStringLiteral("tabsTree"));
+    tvPDAnalyse_ = new AnalysisTreeView(tabsTree_);
+    tvFullDecode_ = new FullDecodeView(tabsTree_);
+    tabsTree_->addTab(tvPDAnalyse_, AnalysisTreeCaption());
+    tabsTree_->addTab(tvFullDecode_, FullDecodeCaption());
     split->addWidget(sgCommandList_);
-    split->addWidget(tvPDAnalyse_);
+    split->addWidget(tabsTree_);
     // The grid's designed columns are wider than the page: it gets two thirds.
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 1);
@@ -68,7 +75,14 @@ void ProtocolPanels::FillMessageList(int slot, int selectedIndex) {
 
     sgCommandList_->SetCurrentGridRow(selectedRow);
     const auto& packets = slots_[slot].DecodeLists.Packets;
-    tvPDAnalyse_->ShowPacketTree(shownPacket >= 0 ? &packets[static_cast<size_t>(shownPacket)] : nullptr);
+    ShowPacket(shownPacket >= 0 ? &packets[static_cast<size_t>(shownPacket)] : nullptr);
+}
+
+void ProtocolPanels::ShowPacket(const TPdPacket* packet) {
+    tvPDAnalyse_->ShowPacketTree(packet);
+    const auto& packets = slots_[ShownSlot()].DecodeLists.Packets;
+    const int index = packet ? static_cast<int>(packet - packets.data()) : -1;
+    tvFullDecode_->ShowPacket(packets, index);
 }
 
 const TPdPacket* ProtocolPanels::PacketOfRow(int row) const {
@@ -78,14 +92,13 @@ const TPdPacket* ProtocolPanels::PacketOfRow(int row) const {
 }
 
 void ProtocolPanels::sgCommandListClick() {
-    if (const TPdPacket* packet = PacketOfRow(sgCommandList_->CurrentGridRow()))
-        tvPDAnalyse_->ShowPacketTree(packet);
+    if (const TPdPacket* packet = PacketOfRow(sgCommandList_->CurrentGridRow())) ShowPacket(packet);
 }
 
 void ProtocolPanels::sgCommandListDblClick() {
     const TPdPacket* packet = PacketOfRow(sgCommandList_->CurrentGridRow());
     if (!packet) return;
-    tvPDAnalyse_->ShowPacketTree(packet);
+    ShowPacket(packet);
     emit ScrollWaveformTo(packet->StartTick);
 }
 

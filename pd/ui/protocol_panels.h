@@ -1,6 +1,7 @@
 #pragma once
-// The message grid with the analysis tree beside it (tab "协议分析") and the vendor memo memoApple
-// (tab "苹果电源"): FillMessageList and the grid's click handlers.
+// The message grid with the analysis tree beside it (tab "协议分析"), the full decode pane in a tab
+// beside the tree, and the vendor memo memoApple (tab "苹果电源"): FillMessageList and the grid's
+// click handlers.
 #include <QObject>
 
 #include <cstdint>
@@ -11,11 +12,13 @@
 
 class QPlainTextEdit;
 class QSplitter;
+class QTabWidget;
 
 namespace tq {
 
 class AnalysisTreeView;
 class CaptureSlots;
+class FullDecodeView;
 class MessageGrid;
 
 class ProtocolPanels : public QObject {
@@ -27,6 +30,9 @@ public:
 
     MessageGrid* Grid() const { return sgCommandList_; }
     AnalysisTreeView* Tree() const { return tvPDAnalyse_; }
+    FullDecodeView* FullDecode() const { return tvFullDecode_; }
+    // The tabs that switch between the analysis tree and the full decode.
+    QTabWidget* TreeTabs() const { return tabsTree_; }
     QPlainTextEdit* VendorMemo() const { return memoApple_; }
     // The slot the grid shows (its Tag).
     int ShownSlot() const;
@@ -49,10 +55,14 @@ signals:
 private:
     // The packet of grid row r in the slot the grid shows, or null.
     const TPdPacket* PacketOfRow(int row) const;
+    // Shows a packet of the shown slot (or none) in the analysis tree and the full decode.
+    void ShowPacket(const TPdPacket* packet);
 
     CaptureSlots& slots_;
     MessageGrid* sgCommandList_ = nullptr;
     AnalysisTreeView* tvPDAnalyse_ = nullptr;
+    QTabWidget* tabsTree_ = nullptr;
+    FullDecodeView* tvFullDecode_ = nullptr;
     QPlainTextEdit* memoApple_ = nullptr;
 };
 

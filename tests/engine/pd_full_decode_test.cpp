@@ -83,7 +83,8 @@ const TPdField* Find(const std::vector<TPdField>& fields, const std::string& pat
     for (const TPdField& field : fields) {
         if (path == field.Name) return &field;
         if (path.starts_with(field.Name + "/")) {
-            if (const TPdField* found = Find(field.Children, path.substr(field.Name.size() + 1))) return found;
+            if (const TPdField* found = Find(field.Children, path.substr(field.Name.size() + 1)))
+                return found;
         }
     }
     return nullptr;
@@ -467,6 +468,8 @@ TEST(PdFullDecode, ChunkedMessagesAreReassembledOnTheirLastChunk) {
     const TPdDecode& last = decodes[decodes.size() - 3];
     EXPECT_EQ(last.Message, "EPR_Source_Capabilities");
     EXPECT_EQ(TextAt(last, "Data Block/PDO 9"), "Fixed 36.00 V 5.00 A");
+    EXPECT_EQ(TextAt(last, "Data Block/PDO 7"), "empty position");
+    EXPECT_EQ(TextAt(last, "Extended Header"), "chunk 1 of chunks 0-1, 40 bytes in all");
     EXPECT_EQ(TextAt(last, "Data Block/PDO 10"), "EPR AVS 15.00-48.00 V 140 W");
     EXPECT_EQ(TextAt(decodes.back(), "RDO/Points at"), "PDO 10: EPR AVS 15.00-48.00 V 140 W");
 }
@@ -500,6 +503,16 @@ TEST(PdFullDecode, AMissingChunkIsSaid) {
     const std::vector<TPdDecode> decodes = DecodeMessages(messages);
     EXPECT_EQ(ValueAt(decodes[2], "Missing chunk"), "2");
     EXPECT_TRUE(decodes[3].Complete);
+
+    // A chunk sent again after a lost GoodCRC is no gap, the first chunk included.
+    std::vector<EncodedMessage> retried = Chunks(0x1E, Counting(60));
+    retried.insert(retried.begin() + 1, retried[0]);
+    retried.insert(retried.begin() + 3, retried[2]);
+    const std::vector<TPdDecode> again = DecodeMessages(retried);
+    for (const TPdDecode& d : again) EXPECT_EQ(Find(d.Fields, "Missing chunk"), nullptr);
+    EXPECT_EQ(ValueAt(again[3], "Repeated chunk"), "1");
+    EXPECT_TRUE(again.back().Complete);
+    EXPECT_EQ(again.back().Objects, Words(Counting(60)));
 }
 
 TEST(PdFullDecode, StructuredVdms) {
