@@ -63,7 +63,8 @@ int RunProgram(int argc, char** argv, const tq::CommandLine& line, bool firstCop
 
     tq::TfmMain window(options);
     termination.CloseWith([&window] { window.close(); }, [&window] { window.FormClose(); });
-    QObject::connect(&server, &tq::InstanceServer::FileHandedOver, &window, &tq::TfmMain::OpenHandedOverFile);
+    QObject::connect(&server, &tq::InstanceServer::FileHandedOver, &window,
+                     [&window](const QByteArray& file) { window.OpenHandedOverFile(file.toStdString()); });
     window.FormShow(splash);
     return app.exec();
 }
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
         // Another copy runs: it gets the file; this copy ends whether or not it was delivered.
         QCoreApplication core(argc, argv);
         tq::HandOverFile(QString::fromStdString(tq::UserRuntimeFolder().string()),
-                         QString::fromLocal8Bit(line.File.c_str()));
+                         std::filesystem::path(line.File));
         return 0;
     }
     return RunProgram(argc, argv, line, lock.has_value());

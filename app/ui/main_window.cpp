@@ -322,7 +322,7 @@ void TfmMain::OpenCaptureFile(const std::filesystem::path& path) {
     }
 }
 
-void TfmMain::OpenHandedOverFile(const QString& path) {
+void TfmMain::OpenHandedOverFile(const std::filesystem::path& path) {
     // While the splash is still up the window appears by itself once it goes.
     if (firstShown_) {
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);

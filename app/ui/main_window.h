@@ -93,7 +93,7 @@ public:
     bool ExportSlot(int slot, const QString& path);
     void AddSlotToFavourites(int slot);
     // A later copy of the program handed this file over: bring the window up and open it.
-    void OpenHandedOverFile(const QString& path);
+    void OpenHandedOverFile(const std::filesystem::path& path);
 
     // LinkEvents: the instrument link's calls, on the GUI thread.
     void OnConnectionState(ConnectionState state) override;

@@ -62,14 +62,16 @@ void InstanceServer::ReadFrom(QLocalSocket* socket) {
     pending_.erase(it);
     socket->disconnectFromServer();
     if (message.Status == HandOverStatus::Complete)
-        emit FileHandedOver(QString::fromStdString(message.FileName));
+        emit FileHandedOver(QByteArray::fromStdString(message.FileName));
 }
 
-bool HandOverFile(const QString& runtimeFolder, const QString& fileName, int timeoutMs) {
+bool HandOverFile(const QString& runtimeFolder, const std::filesystem::path& fileName, int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(InstanceServerPath(runtimeFolder));
     if (!socket.waitForConnected(timeoutMs)) return false;
-    std::vector<uint8_t> message = EncodeHandOver(QDir::current().absoluteFilePath(fileName).toStdString());
+    std::error_code noFolder;
+    std::filesystem::path absolute = std::filesystem::absolute(fileName, noFolder);
+    std::vector<uint8_t> message = EncodeHandOver((noFolder ? fileName : absolute).string());
     socket.write(reinterpret_cast<const char*>(message.data()), static_cast<qint64>(message.size()));
     if (!socket.waitForBytesWritten(timeoutMs)) return false;
     socket.disconnectFromServer();

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <filesystem>
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -22,8 +24,9 @@ public:
     QString ServerPath() const;
 
 signals:
-    // A later copy handed over this file name (as that copy saw it, made absolute).
-    void FileHandedOver(const QString& fileName);
+    // A later copy handed over this file name (as that copy saw it, made absolute), as the
+    // system's bytes: a name that is not UTF-8 arrives whole.
+    void FileHandedOver(const QByteArray& fileName);
 
 private:
     void AcceptConnections();
@@ -38,6 +41,9 @@ QString InstanceServerPath(const QString& runtimeFolder);
 
 // Sends the file name to the copy listening in the runtime folder. False when none listens (the
 // first copy is still starting or has gone) or the name could not be delivered in time.
-bool HandOverFile(const QString& runtimeFolder, const QString& fileName, int timeoutMs = 3000);
+bool HandOverFile(const QString& runtimeFolder, const std::filesystem::path& fileName, int timeoutMs = 3000);
+inline bool HandOverFile(const QString& runtimeFolder, const QString& fileName, int timeoutMs = 3000) {
+    return HandOverFile(runtimeFolder, std::filesystem::path(fileName.toStdString()), timeoutMs);
+}
 
 }  // namespace tq

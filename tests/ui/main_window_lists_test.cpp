@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/ui/single_instance.h"
 #include "app/ui/termination_signals.h"
 #include "files/capture_file.h"
 #include "files/capture_list_file.h"
@@ -44,6 +46,17 @@ void ReceiveOneCapture(TfmMain& window) {
     valid->setObjectName("cbValidWave");  // unchecked: keep captures without packets too
     std::vector<uint8_t> block(4 + 20, 0x05);
     window.ReceiveCaptureBlock(block, std::vector<uint8_t>{0, 0, 1, 1});
+}
+
+TEST(MainWindowLists, AFileNameThatIsNotUtf8IsHandedOverWhole) {
+    QTemporaryDir runtime;
+    InstanceServer server;
+    ASSERT_TRUE(server.Listen(runtime.path()));
+    QSignalSpy handed(&server, &InstanceServer::FileHandedOver);
+    const std::filesystem::path file = std::filesystem::path("/captures") / kGbkFile;
+    ASSERT_TRUE(HandOverFile(runtime.path(), file));
+    ASSERT_TRUE(handed.wait(5000));
+    EXPECT_EQ(handed[0][0].toByteArray().toStdString(), file.string());
 }
 
 TEST(MainWindowLists, EveryChangeReachesTheFileAtOnce) {
