@@ -65,6 +65,7 @@ void InstrumentLink::HidCtlDeviceChange() {
         return;
     }
     StartReader();
+    if (endTimeSet_) SendEndTime();
     events_.OnConnectionState(ConnectionState::Connected);
 }
 
@@ -156,6 +157,7 @@ bool InstrumentLink::WriteScreenSetup(const ScreenSetup& setup) {
 
 void InstrumentLink::SetEndTimeFromText(std::string_view text) {
     endTime_ = EndTimeFromText(text);
+    endTimeSet_ = true;
     SendEndTime();
 }
 

@@ -100,6 +100,8 @@ public:
     bool WriteScreenSetup(const ScreenSetup& setup);
 
     // The capture end time: set from edEndTime's text and sent; SendEndTime sends it unchanged.
+    // Once set, it is sent again whenever an instrument is claimed, so the instrument holds it also
+    // when it was set before the instrument was there.
     uint32_t EndTime() const { return endTime_; }
     void SetEndTimeFromText(std::string_view text);
     bool SendEndTime();
@@ -131,6 +133,7 @@ private:
     std::unique_ptr<TDevInThread> reader_;
     TDeviceInfo deviceInfo_;
     uint32_t endTime_ = 0;
+    bool endTimeSet_ = false;
 
     ReplyAssembler liveAssembler_;
     ReplyHandler replies_;

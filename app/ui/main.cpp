@@ -44,8 +44,8 @@ int RunProgram(int argc, char** argv, const tq::CommandLine& line, bool firstCop
 
     QString runtime = QString::fromStdString(tq::UserRuntimeFolder().string());
     tq::InstanceServer server;
-    if (firstCopy) server.Listen(runtime);
     tq::TerminationSignals termination;
+    if (firstCopy) server.Listen(runtime);
 
     // Paths stay the system's bytes from the command line to the files: a folder or file name
     // that is not UTF-8 would not survive a QString.

@@ -24,13 +24,14 @@
 #include <ctime>
 
 #include "app/file_types.h"
-#include "misc/ui/colour.h"
+#include "app/ui/settings_page.h"
 #include "app/ui/skin_message.h"
 #include "app/ui/tool_icons.h"
 #include "capture/ui/waveform_view.h"
 #include "files/capture_file.h"
 #include "files/ui/capture_file_dialogs.h"
 #include "link/ui/pd_controller_page.h"
+#include "misc/ui/colour.h"
 #include "misc/ui/start_form.h"
 #include "pd/ui/identity_window.h"
 #include "pd/ui/protocol_panels.h"
@@ -42,6 +43,7 @@ namespace {
 // Client size of the main window as designed.
 constexpr int kClientWidth = 1260;
 constexpr int kClientHeight = 591;
+constexpr int kHintDurationMs = 100000;
 
 void SetFontColour(QLabel* label, const QColor& colour) {
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colour.name()));
@@ -75,7 +77,7 @@ TfmMain::TfmMain(MainWindowOptions options, QWidget* parent)
     CreateLink();
     InstallPages();
 
-    // Hints come up at once and stay for 100 s.
+    // Hints come up at once (every look's style says so) and stay for 100 s.
     qApp->setEffectEnabled(Qt::UI_AnimateTooltip, false);
     qApp->installEventFilter(this);
     // The link looks for the instrument while the window is made, as the device watch reports the
@@ -133,6 +135,8 @@ void TfmMain::RegisterFileTypesQuietly() {
 
 void TfmMain::FormShow(TfmStart* splash) {
     LoadSettings();
+    settingsPage_->cbAllwayOnTopClick();
+    settingsPage_->ceUIColorChange();
     OpenCaptureFile(options_.CommandLineFile);
     auto finish = [this, splash] {
         if (splash) {
@@ -158,11 +162,7 @@ void TfmMain::FormShow(TfmStart* splash) {
 }
 
 void TfmMain::LoadSettings() {
-    // Without a settings file every setting takes its default; the capture end time is sent on.
-    if (auto* edEndTime = findChild<QLineEdit*>(QStringLiteral("edEndTime"));
-        edEndTime && edEndTime->text().isEmpty()) {
-        edEndTime->setText(QStringLiteral("500"));
-    }
+    settingsPage_->LoadSettings();
 }
 
 void TfmMain::LoadLanguage() {
@@ -179,10 +179,17 @@ void TfmMain::FormClose() {
     if (closed_) return;
     closed_ = true;
     link_->Stop();
+    // Failures to save are not reported; the files stay as they were on disk.
+    settingsPage_->SaveSettings();
     CloseLists();
 }
 
 bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
+    // Every hint of the program stays up for 100 s unless its widget asks for its own time.
+    if (event->type() == QEvent::ToolTip) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->toolTipDuration() < 0) widget->setToolTipDuration(kHintDurationMs);
+    }
     // The wheel zooms the waveform about the mouse wherever on the window it is turned, as long as
     // the mouse is over the waveform.
     if (event->type() == QEvent::Wheel) {

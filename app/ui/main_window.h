@@ -36,12 +36,12 @@ namespace tq {
 
 class CaptureFileDialogs;
 class DiskTab;
-class EndTimeField;
 class FavouritesPanel;
 class HistoryPanel;
 class InstrumentLinkPort;
 class PdControllerPage;
 class ProtocolPanels;
+class SettingsPage;
 class TfmStart;
 class TfmView;
 class WaveformView;
@@ -110,6 +110,8 @@ public:
     WaveformView* Waveform() const { return waveform_; }
     ProtocolPanels* Protocol() const { return protocol_; }
     TfmView* EMarkerWindow() const { return fmView_.get(); }
+    SettingsPage* Settings() const { return settingsPage_; }
+    HidController& Controller() { return *controller_; }
 
     bool IsReceiving() const;
     ConnectionState CurrentConnectionState() const { return connectionState_; }
@@ -194,7 +196,7 @@ private:
     CaptureFileDialogs* fileDialogs_ = nullptr;
     ProtocolPanels* protocol_ = nullptr;
     PdControllerPage* pdPage_ = nullptr;
-    EndTimeField* endTime_ = nullptr;
+    SettingsPage* settingsPage_ = nullptr;
     HistoryPanel* historyPanel_ = nullptr;
     FavouritesPanel* favouritesPanel_ = nullptr;
     DiskTab* diskTab_ = nullptr;

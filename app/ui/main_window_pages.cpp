@@ -1,10 +1,12 @@
 // The contents of the page controls, placed into their tabs and wired to the window: message grid
 // and analysis tree, vendor memo, PD controller page, capture end time, history, favourites, disk
 // tab, and the e-Marker window they open.
+#include <QAction>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "app/ui/main_window.h"
+#include "app/ui/settings_page.h"
 #include "capture/ui/waveform_view.h"
 #include "files/ui/capture_file_dialogs.h"
 #include "files/ui/disk_tab.h"
@@ -43,7 +45,9 @@ void TfmMain::InstallPages() {
 
     protocol_ = new ProtocolPanels(slots_, Page("spSkinTabSheet1"), Page("spSkinTabSheet3"), this);
     pdPage_ = PlaceInPage(Page("spSkinTabSheet7"), new PdControllerPage(*linkPort_));
-    endTime_ = PlaceInPage(Page("spSkinTabSheet10"), new EndTimeField(*linkPort_), false);
+    settingsPage_ = PlaceInPage(
+        Page("spSkinTabSheet10"),
+        new SettingsPage({this, waveform_, &slots_, linkPort_.get(), options_.DataFolder}), false);
     historyPanel_ = PlaceInPage(Page("spSkinTabSheet4"), new HistoryPanel(history_, store));
     favouritesPanel_ = PlaceInPage(Page("spSkinTabSheet5"), new FavouritesPanel(favourites_, store));
     diskTab_ = PlaceInPage(Page("spSkinTabSheet6"), new DiskTab);
@@ -80,6 +84,8 @@ void TfmMain::InstallPages() {
         ShowListNotices();
     });
     connect(diskTab_, &DiskTab::FileChosen, this, qOverload<const QString&>(&TfmMain::OpenCaptureFile));
+    connect(findChild<QAction*>(QStringLiteral("MenuItem1")), &QAction::triggered, settingsPage_,
+            &SettingsPage::MenuItem1Click);
 }
 
 }  // namespace tq
