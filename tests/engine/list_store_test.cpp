@@ -53,6 +53,35 @@ std::vector<ListNoticeKind> Kinds(const std::vector<ListNotice>& notices) {
     return kinds;
 }
 
+// Read from the file record by record, entries of any size come out as from the bytes in memory,
+// also where a header or raw data straddles the reader's buffer.
+TEST(ListStore, AFileReadsAsItsBytesParse) {
+    TempFolder folder;
+    std::string bytes;
+    int year = 0;
+    for (size_t length : {0, 1, 65535, 65536, 65224, 70000, 400000, 5, 131072 - 312, 3}) {
+        bytes += RecordBytes(Numbered(++year, length));
+    }
+    for (size_t cut : {size_t{0}, size_t{100}}) {  // whole, and with the last record cut off
+        std::string file = bytes.substr(0, bytes.size() - cut);
+        WriteBytes(folder / "History.Dat", file);
+        ListFileContent read = ReadListFile(folder / "History.Dat");
+        bool damaged = false;
+        std::vector<TStoredCapture> parsed =
+            ParseCaptureList(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()), &damaged);
+        ASSERT_EQ(read.Status, ListFileStatus::Read);
+        EXPECT_EQ(read.Damaged, damaged);
+        EXPECT_EQ(read.Damaged, cut != 0);
+        ASSERT_EQ(read.Entries.size(), parsed.size());
+        EXPECT_EQ(read.Entries.size(), cut ? 9u : 10u);
+        for (size_t i = 0; i < parsed.size(); ++i) {
+            EXPECT_EQ(read.Entries[i].Bytes(), parsed[i].Bytes()) << i;
+            EXPECT_EQ(read.Entries[i].Bytes(),
+                      Numbered(static_cast<int>(i) + 1, parsed[i].RawData.size()).Bytes());
+        }
+    }
+}
+
 TEST(ListStore, CapturesAndFavouritesAreInTheFilesWhenTheProgramIsKilled) {
     TempFolder folder;
     WriteBytes(folder / "History.Dat", RecordBytes(Numbered(1)));
