@@ -17,11 +17,15 @@ QString Picked(std::string_view simplified, std::string_view traditional, std::s
     return QString::fromStdString(PickText(simplified, traditional, english));
 }
 
+// Each line also as a tooltip, for when the pane is too narrow for the meaning column.
 void AddItems(QTreeWidgetItem* parent, const std::vector<TPdField>& fields) {
     for (const TPdField& field : fields) {
         auto* item = new QTreeWidgetItem(
             parent, {QString::fromStdString(field.Name), QString::fromStdString(field.Value),
                      QString::fromStdString(field.Text)});
+        QString line = item->text(0) + QStringLiteral(" = ") + item->text(1);
+        if (!field.Text.empty()) line += QStringLiteral("  (") + item->text(2) + ')';
+        for (int column = 0; column < 3; ++column) item->setToolTip(column, line);
         AddItems(item, field.Children);
     }
 }

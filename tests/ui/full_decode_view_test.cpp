@@ -71,6 +71,7 @@ TEST(FullDecodeView, ShowsTheDecodeAsATreeAndCopiesItAsText) {
     EXPECT_EQ(block->text(1), "40 bytes");
     ASSERT_NE(Child(block, "PDO 10"), nullptr);
     EXPECT_EQ(Child(block, "PDO 10")->text(2), "EPR AVS 15.00-48.00 V 140 W");
+    EXPECT_EQ(Child(block, "PDO 10")->toolTip(0), "PDO 10 = 0xD3C0968C  (EPR AVS 15.00-48.00 V 140 W)");
     EXPECT_EQ(Child(Child(block, "PDO 9"), "Voltage")->text(1), "36.00 V");
     // Nodes open except the headers and the objects of a long list; what the user opens or closes
     // stays so for the next packet.
