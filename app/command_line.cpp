@@ -25,6 +25,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 line.Error = "--data-dir needs a folder";
                 return line;
             }
+        } else if (!optionsEnded && a == "--trace") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+                line.Error = "--trace needs a file";
+                return line;
+            }
+            line.TraceFile = arguments[++i];
+        } else if (!optionsEnded && a.rfind("--trace=", 0) == 0) {
+            line.TraceFile = a.substr(8);
+            if (line.TraceFile.empty()) {
+                line.Error = "--trace needs a file";
+                return line;
+            }
         } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
             line.Error = "unknown option " + a;
             return line;

@@ -1,5 +1,5 @@
 #pragma once
-// The program's command line: tq740 [--simulate] [--data-dir DIR] [FILE].
+// The program's command line: tq740 [--simulate] [--data-dir DIR] [--trace FILE] [FILE].
 #include <string>
 #include <vector>
 
@@ -8,12 +8,13 @@ namespace tq {
 struct CommandLine {
     bool Simulate = false;  // use the virtual instrument
     std::string DataDir;    // --data-dir: the data folder instead of the usual one
+    std::string TraceFile;  // --trace: where every report to and from the instrument is recorded
     std::string File;       // the capture file to open (the first argument that is not an option)
     bool Help = false;
     std::string Error;  // what is wrong with the line; empty when it is fine
 };
 
-inline constexpr const char* kUsage = "usage: tq740 [--simulate] [--data-dir DIR] [FILE]";
+inline constexpr const char* kUsage = "usage: tq740 [--simulate] [--data-dir DIR] [--trace FILE] [FILE]";
 
 // Reads the arguments after the program name. Arguments after "--" are file names.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);

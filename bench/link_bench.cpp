@@ -3,7 +3,8 @@
 // block. The stream is what the instrument sends for a real capture (captures/negotiation-20v.pdw
 // cut into 58-byte fragments, two reports each) with a live-readings block every 200 reports.
 // The instrument sends at most 1,000 reports a second; the aim is over 100 times that.
-// A second benchmark adds the reader thread and the hand-off of each body to the owner thread.
+// A second benchmark adds the reader thread and the hand-off of each body to the owner thread, once
+// as it is and once with the link trace recording every report (the aim: within 10 % of it).
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include "link/dev_in_thread.h"
 #include "link/instrument_link.h"
 #include "link/owner_queue.h"
+#include "link/tracing_hid_controller.h"
 
 namespace {
 
@@ -138,17 +140,27 @@ private:
 };
 
 // The same stream read by the reader thread and handed over to this (owner) thread report by
-// report, as the program does with its queued calls.
+// report, as the program does with its queued calls. Argument 1: with the link trace (written to
+// /dev/null without a size bound, so that it records all the way and the disk is not measured).
 void BM_ReaderThreadToOwner(benchmark::State& state) {
     const std::vector<ReportBody> reports = CaptureReports();
     NoDevices controller;
     StoringEvents events;
     OwnerQueue queue;
     InstrumentLink link(controller, events, [&](InstrumentLink::Task task) { queue.Post(std::move(task)); });
-    ReplayDevice device(reports);
+    auto replay = std::make_unique<ReplayDevice>(reports);
+    ReplayDevice& device = *replay;
+    std::unique_ptr<HidDevice> read = std::move(replay);
+    std::shared_ptr<LinkTrace> trace;
+    if (state.range(0) != 0) {
+        LinkTrace::Options options;
+        options.MaxBytes = UINT64_MAX;
+        trace = LinkTrace::Open("/dev/null", nullptr, options);
+        read = TracingHidDevice(std::move(read), trace);
+    }
     TransactionChannel channel;
     size_t handled = 0;  // owner thread only
-    TDevInThread reader(device, channel, [&](const ReportBody& body) {
+    TDevInThread reader(*read, channel, [&](const ReportBody& body) {
         queue.Post([&link, &handled, body] {
             link.ReceiveReport(body);
             ++handled;
@@ -164,8 +176,21 @@ void BM_ReaderThreadToOwner(benchmark::State& state) {
     queue.Clear();
     if (events.Captures != static_cast<size_t>(state.iterations())) state.SkipWithError("a capture was lost");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(reports.size()));
+    if (trace) {
+        trace->Close();
+        // The writer runs niced: on a busy machine it drops (and counts) lines rather than slow the link.
+        state.counters["trace_lost_share"] =
+            static_cast<double>(trace->LostLines()) /
+            static_cast<double>(
+                std::max<int64_t>(1, state.iterations() * static_cast<int64_t>(reports.size())));
+    }
 }
-BENCHMARK(BM_ReaderThreadToOwner)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ReaderThreadToOwner)
+    ->ArgName("trace")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace
 

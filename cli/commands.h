@@ -11,7 +11,9 @@ int RunDecode(const Args& args);   // decode [--json] FILE
 int RunTree(const Args& args);     // tree [--full] FILE INDEX
 int RunExport(const Args& args);   // export FILE.pdw OUT.txt
 int RunImport(const Args& args);   // import FILE.txt OUT.pdw
-int RunMonitor(const Args& args);  // monitor [--simulate] [--seconds N] [--csv]
-int RunSink(const Args& args);     // sink attach|detach|emarker|request POS [--mv MV] [--simulate]
+int RunMonitor(const Args& args);  // monitor [--simulate] [--seconds N] [--csv] [--trace FILE]
+int RunSink(
+    const Args& args);  // sink attach|detach|emarker|request POS [--mv MV] [--simulate] [--trace FILE]
+int RunTrace(const Args& args);  // trace FILE
 
 }  // namespace tq::cli

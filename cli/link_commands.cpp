@@ -16,6 +16,7 @@
 
 #include "capture/capture_record.h"
 #include "cli/commands.h"
+#include "cli/trace_option.h"
 #include "link/instrument_link.h"
 #include "link/owner_queue.h"
 #include "link/private_lock_folder.h"
@@ -139,7 +140,8 @@ private:
 // The controller, the owner queue and the link of one command.
 class Session {
 public:
-    Session(bool simulate, PrintingEvents& events) : events_(events) {
+    Session(bool simulate, PrintingEvents& events, std::shared_ptr<LinkTrace> trace = {})
+        : events_(events), trace_(std::move(trace)) {
         LinkOptions options;
         if (simulate) {
             controller_ = CreateVirtualHidController();
@@ -148,6 +150,7 @@ public:
         } else {
             controller_ = CreateSystemHidController();
         }
+        controller_ = WithTrace(std::move(controller_), trace_);
         link_ = std::make_unique<InstrumentLink>(
             *controller_, events_, [this](InstrumentLink::Task task) { queue_.Post(std::move(task)); },
             options);
@@ -155,6 +158,8 @@ public:
     ~Session() {
         link_.reset();
         queue_.Clear();
+        controller_.reset();
+        CloseTrace(trace_);
     }
 
     // Looks for the instrument; false (with the reason on stderr) when it cannot be used.
@@ -198,6 +203,7 @@ public:
 
 private:
     PrintingEvents& events_;
+    std::shared_ptr<LinkTrace> trace_;
     std::unique_ptr<PrivateLockFolder> virtualLockFolder_;  // the virtual instrument's own device lock
     std::unique_ptr<HidController> controller_;
     OwnerQueue queue_;
@@ -219,8 +225,11 @@ void PrintDeviceInfo(InstrumentLink& link, std::FILE* out) {
 
 }  // namespace
 
-int RunMonitor(const Args& args) {
-    constexpr const char* kUsage = "monitor [--simulate] [--seconds N] [--csv]";
+int RunMonitor(const Args& arguments) {
+    constexpr const char* kUsage = "monitor [--simulate] [--seconds N] [--csv] [--trace FILE]";
+    Args args = arguments;
+    TraceOption trace = TakeTraceOption(args);
+    if (trace.ExitStatus != 0) return trace.ExitStatus;
     bool simulate = false;
     bool csv = false;
     std::optional<long> seconds;
@@ -237,7 +246,7 @@ int RunMonitor(const Args& args) {
         }
     }
     PrintingEvents events(csv);
-    Session session(simulate, events);
+    Session session(simulate, events, trace.Trace);
     if (!session.Connect(simulate)) return kExitFailure;
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
@@ -314,8 +323,12 @@ int RequestPower(Session& session, PrintingEvents& events, long position, std::o
 
 }  // namespace
 
-int RunSink(const Args& args) {
-    constexpr const char* kUsage = "sink attach|detach|emarker|request POS [--mv MV] [--simulate]";
+int RunSink(const Args& arguments) {
+    constexpr const char* kUsage =
+        "sink attach|detach|emarker|request POS [--mv MV] [--simulate] [--trace FILE]";
+    Args args = arguments;
+    TraceOption trace = TakeTraceOption(args);
+    if (trace.ExitStatus != 0) return trace.ExitStatus;
     if (args.empty()) return Usage(kUsage);
     const std::string& action = args[0];
     bool simulate = false;
@@ -339,7 +352,7 @@ int RunSink(const Args& args) {
     if (!request && action != "attach" && action != "detach" && action != "emarker") return Usage(kUsage);
 
     PrintingEvents events(false);
-    Session session(simulate, events);
+    Session session(simulate, events, trace.Trace);
     if (!session.Connect(simulate)) {
         std::fprintf(stderr, "%s\n", SinkNotConnectedText().c_str());
         return kExitFailure;

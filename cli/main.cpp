@@ -12,8 +12,9 @@ void PrintUsage() {
         "       tq740-cli tree [--full] FILE INDEX\n"
         "       tq740-cli export FILE.pdw OUT.txt\n"
         "       tq740-cli import FILE.txt OUT.pdw\n"
-        "       tq740-cli monitor [--simulate] [--seconds N] [--csv]\n"
-        "       tq740-cli sink attach|detach|emarker|request POS [--mv MV] [--simulate]\n",
+        "       tq740-cli monitor [--simulate] [--seconds N] [--csv] [--trace FILE]\n"
+        "       tq740-cli sink attach|detach|emarker|request POS [--mv MV] [--simulate] [--trace FILE]\n"
+        "       tq740-cli trace FILE\n",
         stderr);
 }
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     if (command == "import") return tq::cli::RunImport(args);
     if (command == "monitor") return tq::cli::RunMonitor(args);
     if (command == "sink") return tq::cli::RunSink(args);
+    if (command == "trace") return tq::cli::RunTrace(args);
     PrintUsage();
     return 2;
 }

@@ -1,5 +1,5 @@
-// tq740 [--simulate] [--data-dir DIR] [FILE]: the program. A second copy started with a FILE while
-// one runs hands the file to the first copy and ends.
+// tq740 [--simulate] [--data-dir DIR] [--trace FILE] [FILE]: the program. A second copy started with a FILE
+// while one runs hands the file to the first copy and ends.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -33,7 +33,8 @@ std::string HomeBytes() {
     return home.empty() ? QDir::homePath().toStdString() : home;
 }
 
-int RunProgram(int argc, char** argv, const tq::CommandLine& line, bool firstCopy) {
+int RunProgram(int argc, char** argv, const tq::CommandLine& line, bool firstCopy,
+               std::shared_ptr<tq::LinkTrace> trace) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tq740"));
     QApplication::setApplicationDisplayName(QStringLiteral("Veltrina"));
@@ -54,6 +55,7 @@ int RunProgram(int argc, char** argv, const tq::CommandLine& line, bool firstCop
         std::filesystem::read_symlink("/proc/self/exe", noProgram).parent_path();
     tq::MainWindowOptions options;
     options.Simulate = line.Simulate;
+    options.Trace = trace;
     options.CommandLineFile = line.File;
     options.ExecutablePath = QCoreApplication::applicationFilePath();
     options.XdgDataHome = QString::fromStdString(
@@ -86,5 +88,14 @@ int main(int argc, char** argv) {
                          std::filesystem::path(line.File));
         return 0;
     }
-    return RunProgram(argc, argv, line, lock.has_value());
+    std::shared_ptr<tq::LinkTrace> trace;
+    if (!line.TraceFile.empty()) {
+        std::string error;
+        trace = tq::LinkTrace::Open(line.TraceFile, &error);
+        if (!trace) {
+            std::fprintf(stderr, "tq740: --trace %s: %s\n", line.TraceFile.c_str(), error.c_str());
+            return 1;
+        }
+    }
+    return RunProgram(argc, argv, line, lock.has_value(), std::move(trace));
 }

@@ -22,6 +22,7 @@
 #include "link/hid_controller.h"
 #include "link/instrument_link.h"
 #include "link/link_events.h"
+#include "link/link_trace.h"
 #include "link/private_lock_folder.h"
 
 class QLabel;
@@ -53,6 +54,7 @@ struct MainWindowOptions {
     std::filesystem::path CommandLineFile;  // the file named on the command line, opened when first shown
     QString ExecutablePath;                 // the program the desktop opens capture files with
     QString XdgDataHome;                    // where the file types are registered; empty: not registered
+    std::shared_ptr<LinkTrace> Trace;       // --trace: records every report of the link; may be empty
 };
 
 // What the settings page decides about a received capture (defaults while the page is absent).

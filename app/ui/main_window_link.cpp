@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include "app/ui/main_window.h"
+#include "link/tracing_hid_controller.h"
 #include "misc/text.h"
 #include "sim/virtual_instrument.h"
 
@@ -21,6 +22,7 @@ void TfmMain::CreateLink() {
     } else {
         controller_ = CreateSystemHidController();
     }
+    if (options_.Trace) controller_ = TracingHidController(std::move(controller_), options_.Trace);
     auto post = [this](InstrumentLink::Task task) {
         QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
     };

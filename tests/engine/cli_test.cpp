@@ -230,5 +230,45 @@ TEST(Cli, BadFilesGiveTheProgramsMessageAndWriteNothing) {
               (std::vector<std::string>{"bad.txt", "number.txt", "other.pdw", "pipe.pdw"}));
 }
 
+TEST(Cli, TraceRecordsTheLinkAndReadsItBack) {
+    TempFolder folder;
+    const std::string trace = (folder / "emarker.trace").string();
+    CliRun run = RunCli({"sink", "emarker", "--simulate", "--trace", trace});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    run = RunCli({"trace", trace});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* expected : {"OUT cmdSinkControl (13), 1 byte: action 3 (read the cable e-Marker)",
+                                 "IN  pktEMarker (11), 20 bytes: ID Header 0x", " 0 framing problems"}) {
+        EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+    }
+
+    // Where the trace cannot go, or what is not a trace.
+    WriteBytes(folder / "not-a-trace.txt", "hello\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"monitor", "--simulate", "--trace", (folder / "no folder" / "t").string()},
+         1,
+         "tq740-cli: --trace " + (folder / "no folder" / "t").string() + ": No such file or directory\n"},
+        {{"sink", "attach", "--trace"}, 2, "tq740-cli: --trace: needs a file to write the trace to\n"},
+        {{"trace", (folder / "missing").string()},
+         1,
+         "tq740-cli: " + (folder / "missing").string() + ": No such file or directory\n"},
+        {{"trace", (folder / "not-a-trace.txt").string()},
+         1,
+         "tq740-cli: " + (folder / "not-a-trace.txt").string() + ": not a link trace\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        run = RunCli(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
 }  // namespace
 }  // namespace tq

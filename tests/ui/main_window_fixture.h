@@ -12,9 +12,10 @@ namespace tq::testing {
 
 class MainWindowFixture {
 public:
-    explicit MainWindowFixture(bool simulate = false) {
+    explicit MainWindowFixture(bool simulate = false, std::shared_ptr<LinkTrace> trace = {}) {
         MainWindowOptions options;
         options.Simulate = simulate;
+        options.Trace = std::move(trace);
         options.DataFolder = data_.path().toStdString();
         window_ = std::make_unique<TfmMain>(options);
     }

@@ -6,9 +6,14 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
+#include <fstream>
+#include <sstream>
+
+#include "link/trace_decoder.h"
 #include "pd/bmc_encoder.h"
 #include "tests/ui/main_window_fixture.h"
 
@@ -175,6 +180,29 @@ TEST(MainWindowLink, TwoVirtualInstrumentsAreNotInUseByEachOther) {
         auto* status = f->Find<QLabel>("spSkinStatusPanel2");
         QTRY_COMPARE_WITH_TIMEOUT(status->text(), QString("TQ-740已连接"), 10000);
     }
+}
+
+// tq740 --trace: the window's link records what passes, and the trace reads back as the session.
+TEST(MainWindowLink, TraceRecordsTheVirtualInstrumentsNegotiation) {
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/window.trace").toStdString();
+    std::string error;
+    std::shared_ptr<LinkTrace> trace = LinkTrace::Open(path, &error);
+    ASSERT_TRUE(trace) << error;
+    {
+        MainWindowFixture f(/*simulate=*/true, trace);
+        QSignalSpy stored(&f.Window(), &TfmMain::CaptureStored);
+        ASSERT_TRUE(stored.wait(15000));
+    }
+    trace->Close();
+    std::ifstream in(path);
+    std::ostringstream out;
+    const TraceSummary summary = DecodeTrace(in, out);
+    EXPECT_GE(summary.Captures, 1u);
+    EXPECT_GT(summary.Blocks, 10u);
+    EXPECT_EQ(summary.FramingProblems, 0u);
+    EXPECT_EQ(summary.BadChecksums, 0u);
+    EXPECT_NE(out.str().find("Source Cap"), std::string::npos);
 }
 
 }  // namespace

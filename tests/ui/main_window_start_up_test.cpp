@@ -22,6 +22,7 @@ TEST(MainWindowStartUp, CommandLine) {
         std::string DataDir;
         std::string File;
         bool Error;
+        std::string TraceFile = "";
     };
     const std::vector<Case> cases = {
         {{}, false, "", "", false},
@@ -31,6 +32,9 @@ TEST(MainWindowStartUp, CommandLine) {
         {{"--", "--simulate"}, false, "", "--simulate", false},
         {{"--data-dir"}, false, "", "", true},
         {{"--bogus"}, false, "", "", true},
+        {{"--trace", "t.txt", "a.pdw"}, false, "", "a.pdw", false, "t.txt"},
+        {{"--trace=t.txt"}, false, "", "", false, "t.txt"},
+        {{"a.pdw", "--trace"}, false, "", "a.pdw", true},
     };
     for (const Case& c : cases) {
         CommandLine line = ParseCommandLine(c.Arguments);
@@ -38,6 +42,7 @@ TEST(MainWindowStartUp, CommandLine) {
         EXPECT_EQ(line.DataDir, c.DataDir);
         EXPECT_EQ(line.File, c.File);
         EXPECT_EQ(!line.Error.empty(), c.Error);
+        EXPECT_EQ(line.TraceFile, c.TraceFile);
     }
 }
 

@@ -1,0 +1,214 @@
+#include "link/link_trace.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace tq {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long the writer sleeps when nobody wakes it, and how often at least written lines reach
+// the file.
+constexpr auto kWriterWait = 100ms;
+constexpr auto kFlushInterval = 250ms;
+// How much nicer than the rest of the program the writer thread runs.
+constexpr int kWriterNice = 10;
+// Room kept below the bound for the END line.
+constexpr uint64_t kEndLineRoom = 128;
+
+}  // namespace
+
+TraceQueue::TraceQueue(size_t capacity) : capacity_(std::max<size_t>(capacity, 1)) {
+    pending_.reserve(capacity_);
+}
+
+bool TraceQueue::Push(const TraceRecord& record, bool* halfFull) {
+    std::lock_guard lock(mutex_);
+    if (pending_.size() >= capacity_) {
+        if (lost_++ == 0) firstLostMicros_ = record.Micros;
+        return false;
+    }
+    pending_.push_back(record);
+    // Once per filling, so that a writer that is slow to run is not woken for every record.
+    if (halfFull) *halfFull = pending_.size() == (capacity_ + 1) / 2;
+    return true;
+}
+
+void TraceQueue::Take(Batch& batch) {
+    batch.Records.clear();
+    batch.Records.reserve(capacity_);
+    std::lock_guard lock(mutex_);
+    std::swap(batch.Records, pending_);  // both keep their reserved room: no allocation here
+    batch.Lost = lost_;
+    batch.FirstLostMicros = firstLostMicros_;
+    lost_ = 0;
+}
+
+std::shared_ptr<LinkTrace> LinkTrace::Open(const std::filesystem::path& path, std::string* error) {
+    return Open(path, error, Options{});
+}
+
+std::shared_ptr<LinkTrace> LinkTrace::Open(const std::filesystem::path& path, std::string* error,
+                                           Options options) {
+    std::FILE* file = std::fopen(path.c_str(), "we");
+    if (!file) {
+        if (error) *error = std::strerror(errno);
+        return nullptr;
+    }
+    return std::shared_ptr<LinkTrace>(new LinkTrace(file, options));
+}
+
+LinkTrace::LinkTrace(std::FILE* file, Options options)
+    : options_(options), queue_(options.QueueCapacity), file_(file) {
+    Append(TraceFileHeader(), 0);
+    Flush();
+    if (options_.WriterThread) writer_ = std::thread([this] { RunWriter(); });
+}
+
+LinkTrace::~LinkTrace() {
+    Close();
+}
+
+uint64_t LinkTrace::NowMicros() const {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_)
+            .count());
+}
+
+void LinkTrace::RecordOut(std::span<const uint8_t> report) {
+    Record(TraceDirection::Out, report);
+}
+
+void LinkTrace::RecordIn(std::span<const uint8_t> body) {
+    Record(TraceDirection::In, body);
+}
+
+void LinkTrace::Record(TraceDirection direction, std::span<const uint8_t> bytes) {
+    if (stopped_.load(std::memory_order_relaxed)) return;
+    TraceRecord record;
+    record.Micros = NowMicros();
+    record.Direction = direction;
+    record.Size = static_cast<uint8_t>(std::min(bytes.size(), record.Bytes.size()));
+    std::copy_n(bytes.begin(), record.Size, record.Bytes.begin());
+    bool wake = false;
+    queue_.Push(record, &wake);
+    if (wake && options_.WriterThread) {
+        {
+            std::lock_guard lock(wakeMutex_);
+            wakeRequested_ = true;
+        }
+        wake_.notify_one();
+    }
+}
+
+void LinkTrace::RunWriter() {
+    // The writer yields to the link's threads and the windows: when the machine is busy it falls
+    // behind (and the queue drops lines, counted) rather than taking time from them.
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    if (errno == 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(nice + kWriterNice, 19));
+    std::unique_lock lock(wakeMutex_);
+    while (!closing_) {
+        wake_.wait_for(lock, kWriterWait, [&] { return closing_ || wakeRequested_; });
+        wakeRequested_ = false;
+        if (closing_) break;
+        lock.unlock();
+        WritePending();
+        lock.lock();
+    }
+}
+
+void LinkTrace::WritePending() {
+    std::lock_guard lock(writeMutex_);
+    if (!file_) return;
+    queue_.Take(batch_);
+    lines_.clear();
+    for (const TraceRecord& r : batch_.Records) {
+        AppendTraceBytesLine(lines_, r.Micros, r.Direction, std::span(r.Bytes.data(), r.Size));
+        // Written in pieces of about 64 kB so that the bound is checked close to where it falls.
+        if (lines_.size() >= 65536) {
+            Append(lines_, r.Micros);
+            lines_.clear();
+        }
+    }
+    if (batch_.Lost > 0) {
+        lostLines_ += batch_.Lost;
+        AppendTraceLostLine(lines_, batch_.FirstLostMicros, batch_.Lost);
+    }
+    if (!lines_.empty()) Append(lines_, batch_.Records.empty() ? NowMicros() : batch_.Records.back().Micros);
+    if (unflushed_ && std::chrono::steady_clock::now() - lastFlush_ >= kFlushInterval) Flush();
+}
+
+// Writes whole lines as long as they fit below the bound; the line that does not fit is replaced by
+// the END line.
+void LinkTrace::Append(const std::string& lines, uint64_t micros) {
+    if (stopped_.load() || lines.empty()) return;
+    const uint64_t room = options_.MaxBytes > kEndLineRoom ? options_.MaxBytes - kEndLineRoom : 0;
+    size_t fits = lines.size();
+    if (written_ + lines.size() > room) {
+        // The whole lines that still fit.
+        const size_t allowed = room > written_ ? static_cast<size_t>(room - written_) : 0;
+        const size_t lastBreak = lines.rfind('\n', allowed == 0 ? 0 : allowed - 1);
+        fits = lastBreak == std::string::npos || allowed == 0 ? 0 : lastBreak + 1;
+    }
+    if (fits > 0 && std::fwrite(lines.data(), 1, fits, file_) != fits) {
+        problem_ = std::string("writing the trace failed: ") + std::strerror(errno);
+        stopped_.store(true);
+        return;
+    }
+    written_ += fits;
+    unflushed_ = true;
+    if (fits < lines.size()) {
+        std::string end;
+        AppendTraceEndLine(end, micros, options_.MaxBytes);
+        std::fwrite(end.data(), 1, end.size(), file_);
+        written_ += end.size();
+        problem_ = "the trace reached its size bound of " + std::to_string(options_.MaxBytes) + " bytes";
+        stopped_.store(true);
+        Flush();
+    }
+}
+
+void LinkTrace::Flush() {
+    if (file_ && std::fflush(file_) != 0 && problem_.empty()) {
+        problem_ = std::string("writing the trace failed: ") + std::strerror(errno);
+        stopped_.store(true);
+    }
+    lastFlush_ = std::chrono::steady_clock::now();
+    unflushed_ = false;
+}
+
+void LinkTrace::Close() {
+    {
+        std::lock_guard lock(wakeMutex_);
+        closing_ = true;
+    }
+    wake_.notify_one();
+    if (writer_.joinable()) writer_.join();
+    WritePending();
+    std::lock_guard lock(writeMutex_);
+    if (!file_) return;
+    Flush();
+    stopped_.store(true);
+    if (std::fclose(file_) != 0 && problem_.empty())
+        problem_ = std::string("closing the trace failed: ") + std::strerror(errno);
+    file_ = nullptr;
+}
+
+std::string LinkTrace::Problem() const {
+    std::lock_guard lock(writeMutex_);
+    return problem_;
+}
+
+uint64_t LinkTrace::LostLines() const {
+    std::lock_guard lock(writeMutex_);
+    return lostLines_;
+}
+
+}  // namespace tq
