@@ -24,12 +24,15 @@ constexpr uint64_t kEndLineRoom = 128;
 
 }  // namespace
 
-TraceQueue::TraceQueue(size_t capacity) : capacity_(std::max<size_t>(capacity, 1)) {
+TraceQueue::TraceQueue(size_t capacity, Clock::time_point start)
+    : capacity_(std::max<size_t>(capacity, 1)), start_(start) {
     pending_.reserve(capacity_);
 }
 
-bool TraceQueue::Push(const TraceRecord& record, bool* halfFull) {
+bool TraceQueue::Push(TraceRecord record, bool* halfFull) {
     std::lock_guard lock(mutex_);
+    record.Micros = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count());
     if (pending_.size() >= capacity_) {
         if (lost_++ == 0) firstLostMicros_ = record.Micros;
         return false;
@@ -65,7 +68,7 @@ std::shared_ptr<LinkTrace> LinkTrace::Open(const std::filesystem::path& path, st
 }
 
 LinkTrace::LinkTrace(std::FILE* file, Options options)
-    : options_(options), queue_(options.QueueCapacity), file_(file) {
+    : options_(options), queue_(options.QueueCapacity, start_), file_(file) {
     Append(TraceFileHeader(), 0);
     Flush();
     if (options_.WriterThread) writer_ = std::thread([this] { RunWriter(); });
@@ -92,7 +95,6 @@ void LinkTrace::RecordIn(std::span<const uint8_t> body) {
 void LinkTrace::Record(TraceDirection direction, std::span<const uint8_t> bytes) {
     if (stopped_.load(std::memory_order_relaxed)) return;
     TraceRecord record;
-    record.Micros = NowMicros();
     record.Direction = direction;
     record.Size = static_cast<uint8_t>(std::min(bytes.size(), record.Bytes.size()));
     std::copy_n(bytes.begin(), record.Size, record.Bytes.begin());

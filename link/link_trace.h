@@ -32,10 +32,13 @@ struct TraceRecord {
     std::array<uint8_t, kTraceOutBytes> Bytes = {};
 };
 
-// Records waiting for the writer: any number of producers, one consumer, a fixed capacity.
+// Records waiting for the writer: any number of producers, one consumer, a fixed capacity. Each
+// record is stamped as it enters, under the queue's lock, so times rise through the queue even when
+// two threads record at once.
 class TraceQueue {
 public:
-    explicit TraceQueue(size_t capacity);
+    using Clock = std::chrono::steady_clock;
+    explicit TraceQueue(size_t capacity, Clock::time_point start = Clock::now());
 
     struct Batch {
         std::vector<TraceRecord> Records;
@@ -46,13 +49,14 @@ public:
     // Any thread; never waits for the consumer. False when the queue was full and the record was
     // dropped. *halfFull is set once per filling, when the queue reaches half its
     // capacity: the producer then wakes the consumer.
-    bool Push(const TraceRecord& record, bool* halfFull = nullptr);
+    bool Push(TraceRecord record, bool* halfFull = nullptr);
     // Consumer: everything queued since the last Take (the batch's earlier content is dropped).
     void Take(Batch& batch);
 
 private:
     std::mutex mutex_;
     size_t capacity_;
+    Clock::time_point start_;
     std::vector<TraceRecord> pending_;
     uint64_t lost_ = 0;
     uint64_t firstLostMicros_ = 0;

@@ -111,14 +111,15 @@ TEST(LinkTrace, AFullQueueDropsAndTheNextLineCountsWhatWasLost) {
     TraceQueue queue(3);
     TraceRecord record;
     for (int i = 0; i < 5; ++i) {
-        record.Micros = static_cast<uint64_t>(i);
+        record.Size = static_cast<uint8_t>(i);
         EXPECT_EQ(queue.Push(record), i < 3) << i;
     }
     TraceQueue::Batch batch;
     queue.Take(batch);
-    EXPECT_EQ(batch.Records.size(), 3u);
+    ASSERT_EQ(batch.Records.size(), 3u);
+    EXPECT_EQ(batch.Records[2].Size, 2);
     EXPECT_EQ(batch.Lost, 2u);
-    EXPECT_EQ(batch.FirstLostMicros, 3u);
+    EXPECT_GE(batch.FirstLostMicros, batch.Records[2].Micros);
     EXPECT_TRUE(queue.Push(record));
     queue.Take(batch);
     EXPECT_EQ(batch.Records.size(), 1u);
