@@ -1,5 +1,7 @@
 #include "app/file_types.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -30,15 +32,39 @@ bool WriteWhenDifferent(const std::filesystem::path& path, const std::string& co
 
 std::string MimePackageText() {
     std::ostringstream out;
+    // The installed package's text (packaging/tq740-mime.xml, compared by a test): a capture is
+    // known by its first bytes too, "PDW", 1, 0, or "N=PDW" for the text form, also when renamed.
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
         << "  <mime-type type=\"" << kPdwMimeType << "\">\n"
         << "    <comment>TQ-740 capture</comment>\n"
+        << "    <comment xml:lang=\"zh_CN\">TQ-740 波形文件</comment>\n"
+        << "    <comment xml:lang=\"zh_TW\">TQ-740 波形檔案</comment>\n"
+        << "    <generic-icon name=\"tq740\"/>\n"
+        << "    <magic priority=\"60\">\n"
+        << "      <match type=\"string\" offset=\"0\" value=\"PDW\\001\">\n"
+        << "        <match type=\"byte\" offset=\"4\" value=\"0\"/>\n"
+        << "      </match>\n"
+        << "    </magic>\n"
         << "    <glob pattern=\"*.pdw\"/>\n"
         << "  </mime-type>\n"
         << "  <mime-type type=\"" << kGirMimeType << "\">\n"
         << "    <comment>TQ-740 data file</comment>\n"
+        << "    <comment xml:lang=\"zh_CN\">TQ-740 数据文件</comment>\n"
+        << "    <comment xml:lang=\"zh_TW\">TQ-740 資料檔案</comment>\n"
+        << "    <generic-icon name=\"tq740\"/>\n"
         << "    <glob pattern=\"*.gir\"/>\n"
+        << "  </mime-type>\n"
+        << "  <mime-type type=\"" << kTextCaptureMimeType << "\">\n"
+        << "    <comment>TQ-740 capture as text</comment>\n"
+        << "    <comment xml:lang=\"zh_CN\">TQ-740 文本波形</comment>\n"
+        << "    <comment xml:lang=\"zh_TW\">TQ-740 文字波形</comment>\n"
+        << "    <sub-class-of type=\"text/plain\"/>\n"
+        << "    <generic-icon name=\"tq740\"/>\n"
+        << "    <magic priority=\"60\">\n"
+        << "      <match type=\"string\" offset=\"0\" value=\"N=PDW\\r\\n\"/>\n"
+        << "      <match type=\"string\" offset=\"0\" value=\"N=PDW\\n\"/>\n"
+        << "    </magic>\n"
         << "  </mime-type>\n"
         << "</mime-info>\n";
     return out.str();
@@ -77,7 +103,7 @@ std::string DesktopEntryText(const std::filesystem::path& executable) {
         << "Name=TQ-740\n"
         << "Comment=USB PD captures of the TQ-740 tester\n"
         << "Exec=" << QuoteExecArgument(executable.string()) << " %f\n"
-        << "MimeType=" << kPdwMimeType << ";" << kGirMimeType << ";\n"
+        << "MimeType=" << kPdwMimeType << ";" << kGirMimeType << ";" << kTextCaptureMimeType << ";\n"
         << "Terminal=false\n"
         << "NoDisplay=true\n"
         << "Categories=Development;Electronics;\n";
@@ -88,10 +114,46 @@ FileTypePaths FileTypePathsUnder(const std::filesystem::path& xdgDataHome) {
     return {xdgDataHome / "mime" / "packages" / "tq740.xml", xdgDataHome / "applications" / "tq740.desktop"};
 }
 
+std::vector<std::filesystem::path> SystemDataFolders(const char* xdgDataDirs) {
+    std::string list = xdgDataDirs && *xdgDataDirs ? xdgDataDirs : "/usr/local/share:/usr/share";
+    std::vector<std::filesystem::path> folders;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t end = std::min(list.find(':', start), list.size());
+        const std::filesystem::path folder = list.substr(start, end - start);
+        if (folder.is_absolute()) folders.push_back(folder);  // relative entries are ignored
+        start = end + 1;
+    }
+    return folders;
+}
+
+std::vector<std::filesystem::path> SystemDataFolders() {
+    return SystemDataFolders(std::getenv("XDG_DATA_DIRS"));
+}
+
+bool InstalledFileTypesCover(const std::vector<std::filesystem::path>& dataFolders) {
+    const char* types[] = {kPdwMimeType, kGirMimeType, kTextCaptureMimeType};
+    bool mime = false;
+    bool desktop = false;
+    for (const std::filesystem::path& folder : dataFolders) {
+        const std::string package = ReadText(folder / "mime" / "packages" / kInstalledMimePackage);
+        const std::string entry = ReadText(folder / "applications" / kInstalledDesktopEntry);
+        mime = mime || std::all_of(std::begin(types), std::end(types), [&](const char* type) {
+                   return package.find(std::string("type=\"") + type + "\"") != std::string::npos;
+               });
+        desktop = desktop || std::all_of(std::begin(types), std::end(types), [&](const char* type) {
+                      return entry.find(std::string(type) + ";") != std::string::npos;
+                  });
+    }
+    return mime && desktop;
+}
+
 FileTypeRegistration RegisterFileTypes(const std::filesystem::path& executable,
-                                       const std::filesystem::path& xdgDataHome) {
-    FileTypePaths paths = FileTypePathsUnder(xdgDataHome);
+                                       const std::filesystem::path& xdgDataHome,
+                                       const std::vector<std::filesystem::path>& dataFolders) {
     FileTypeRegistration result;
+    if (InstalledFileTypesCover(dataFolders)) return result;
+    FileTypePaths paths = FileTypePathsUnder(xdgDataHome);
     result.MimePackageWritten = WriteWhenDifferent(paths.MimePackage, MimePackageText());
     result.DesktopEntryWritten = WriteWhenDifferent(paths.DesktopEntry, DesktopEntryText(executable));
     return result;

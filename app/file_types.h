@@ -4,11 +4,16 @@
 // is rewritten only when its content differs from what this executable would write.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tq {
 
 inline constexpr const char* kPdwMimeType = "application/x-tq740-pdw";
 inline constexpr const char* kGirMimeType = "application/x-tq740-gir";
+inline constexpr const char* kTextCaptureMimeType = "application/x-tq740-pdw-text";
+// The installed desktop entry and mime package (see packaging/).
+inline constexpr const char* kInstalledDesktopEntry = "org.tq740.TQ740.desktop";
+inline constexpr const char* kInstalledMimePackage = "tq740.xml";
 
 std::string MimePackageText();
 // The desktop entry; its Exec line runs the given executable with the file as its one argument.
@@ -27,9 +32,19 @@ struct FileTypeRegistration {
     bool DesktopEntryWritten = false;  // the desktop's application cache needs an update
 };
 
-// Writes the two files when their content differs. Failures are not reported: the program then
-// runs without the registration.
-FileTypeRegistration RegisterFileTypes(const std::filesystem::path& executable,
-                                       const std::filesystem::path& xdgDataHome);
+// The system's data folders: $XDG_DATA_DIRS, or /usr/local/share and /usr/share when it is unset.
+std::vector<std::filesystem::path> SystemDataFolders(const char* xdgDataDirs);
+std::vector<std::filesystem::path> SystemDataFolders();
+
+// True when an installed package (a desktop entry and a mime package in one of the folders) already
+// declares every type this program opens.
+bool InstalledFileTypesCover(const std::vector<std::filesystem::path>& dataFolders);
+
+// Writes the two files when their content differs, unless the installed files cover the types (a
+// program run from its build folder, portable use, registers itself). Failures are not reported:
+// the program then runs without the registration.
+FileTypeRegistration RegisterFileTypes(
+    const std::filesystem::path& executable, const std::filesystem::path& xdgDataHome,
+    const std::vector<std::filesystem::path>& dataFolders = SystemDataFolders());
 
 }  // namespace tq

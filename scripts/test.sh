@@ -12,6 +12,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ740_WERROR=ON
 cmake --build build -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
 
+echo "== installed files and the Debian package"
+./scripts/check-package.sh build
+
 echo "== address and undefined-behaviour sanitizers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ740_SANITIZE=address,undefined \
     -DTQ740_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=undefined -O1" >/dev/null

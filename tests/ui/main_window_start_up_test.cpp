@@ -80,7 +80,7 @@ TEST(MainWindowStartUp, FileTypesAreRewrittenOnlyWhenTheyDiffer) {
     std::filesystem::path home = root.path().toStdString();
     FileTypePaths paths = FileTypePathsUnder(home);
 
-    FileTypeRegistration first = RegisterFileTypes("/opt/tq 740/tq740", home);
+    FileTypeRegistration first = RegisterFileTypes("/opt/tq 740/tq740", home, {});
     EXPECT_TRUE(first.MimePackageWritten);
     EXPECT_TRUE(first.DesktopEntryWritten);
     std::string mime = ReadText(paths.MimePackage);
@@ -88,20 +88,53 @@ TEST(MainWindowStartUp, FileTypesAreRewrittenOnlyWhenTheyDiffer) {
     EXPECT_NE(mime.find("<glob pattern=\"*.gir\"/>"), std::string::npos);
     std::string desktop = ReadText(paths.DesktopEntry);
     EXPECT_NE(desktop.find("Exec=\"/opt/tq 740/tq740\" %f\n"), std::string::npos) << desktop;
-    EXPECT_NE(desktop.find("MimeType=application/x-tq740-pdw;application/x-tq740-gir;\n"), std::string::npos);
+    EXPECT_NE(desktop.find(
+                  "MimeType=application/x-tq740-pdw;application/x-tq740-gir;application/x-tq740-pdw-text;\n"),
+              std::string::npos);
 
     // The same program again: nothing is written (the files keep their time).
     auto stamp = std::filesystem::last_write_time(paths.DesktopEntry);
-    FileTypeRegistration again = RegisterFileTypes("/opt/tq 740/tq740", home);
+    FileTypeRegistration again = RegisterFileTypes("/opt/tq 740/tq740", home, {});
     EXPECT_FALSE(again.MimePackageWritten);
     EXPECT_FALSE(again.DesktopEntryWritten);
     EXPECT_EQ(std::filesystem::last_write_time(paths.DesktopEntry), stamp);
 
     // The program moved: only the desktop entry changes.
-    FileTypeRegistration moved = RegisterFileTypes("/usr/bin/tq740", home);
+    FileTypeRegistration moved = RegisterFileTypes("/usr/bin/tq740", home, {});
     EXPECT_FALSE(moved.MimePackageWritten);
     EXPECT_TRUE(moved.DesktopEntryWritten);
     EXPECT_NE(ReadText(paths.DesktopEntry).find("Exec=\"/usr/bin/tq740\" %f\n"), std::string::npos);
+}
+
+// Installed by the package, the desktop entry and the mime package cover the types: the program
+// then writes no files of its own. The package's mime file is the one the program writes itself.
+TEST(MainWindowStartUp, InstalledFileTypesStopTheRegistrationPerUser) {
+    const std::filesystem::path packaging = std::filesystem::path(TQ740_SOURCE_DIR) / "packaging";
+    EXPECT_EQ(ReadText(packaging / "tq740-mime.xml"), MimePackageText());
+
+    QTemporaryDir root;
+    const std::filesystem::path base = root.path().toStdString();
+    const std::filesystem::path usr = base / "usr" / "share";
+    const std::filesystem::path local = base / "usr" / "local" / "share";
+    EXPECT_EQ(SystemDataFolders((local.string() + ":relative:" + usr.string()).c_str()),
+              (std::vector<std::filesystem::path>{local, usr}));
+    EXPECT_EQ(SystemDataFolders(nullptr),
+              (std::vector<std::filesystem::path>{"/usr/local/share", "/usr/share"}));
+
+    std::filesystem::create_directories(usr / "mime" / "packages");
+    std::filesystem::create_directories(usr / "applications");
+    std::filesystem::copy_file(packaging / "tq740-mime.xml", usr / "mime" / "packages" / "tq740.xml");
+    EXPECT_FALSE(InstalledFileTypesCover({local, usr}));  // the desktop entry is missing
+    std::filesystem::copy_file(packaging / "org.tq740.TQ740.desktop",
+                               usr / "applications" / "org.tq740.TQ740.desktop");
+    EXPECT_TRUE(InstalledFileTypesCover({local, usr}));
+
+    const std::filesystem::path home = base / "home";
+    FileTypeRegistration written = RegisterFileTypes("/usr/bin/tq740", home, {local, usr});
+    EXPECT_FALSE(written.MimePackageWritten);
+    EXPECT_FALSE(written.DesktopEntryWritten);
+    EXPECT_FALSE(std::filesystem::exists(home / "mime"));
+    EXPECT_FALSE(std::filesystem::exists(home / "applications"));
 }
 
 TEST(MainWindowStartUp, ExecArgumentsAreQuotedForTheDesktop) {
