@@ -11,10 +11,12 @@ struct CommandLine {
     std::string TraceFile;  // --trace: where every report to and from the instrument is recorded
     std::string File;       // the capture file to open (the first argument that is not an option)
     bool Help = false;
+    bool Version = false;
     std::string Error;  // what is wrong with the line; empty when it is fine
 };
 
-inline constexpr const char* kUsage = "usage: tq740 [--simulate] [--data-dir DIR] [--trace FILE] [FILE]";
+inline constexpr const char* kUsage =
+    "usage: tq740 [--simulate] [--data-dir DIR] [--trace FILE] [FILE]\n       tq740 --help | --version";
 
 // Reads the arguments after the program name. Arguments after "--" are file names.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);

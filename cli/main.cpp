@@ -6,7 +6,7 @@
 
 namespace {
 
-void PrintUsage() {
+void PrintUsage(std::FILE* out) {
     std::fputs(
         "usage: tq740-cli decode [--json] FILE\n"
         "       tq740-cli tree [--full] FILE INDEX\n"
@@ -14,18 +14,27 @@ void PrintUsage() {
         "       tq740-cli import FILE.txt OUT.pdw\n"
         "       tq740-cli monitor [--simulate] [--seconds N] [--csv] [--trace FILE]\n"
         "       tq740-cli sink attach|detach|emarker|request POS [--mv MV] [--simulate] [--trace FILE]\n"
-        "       tq740-cli trace FILE\n",
-        stderr);
+        "       tq740-cli trace FILE\n"
+        "       tq740-cli --help | --version\n",
+        out);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        PrintUsage();
+        PrintUsage(stderr);
         return 2;
     }
     std::string command = argv[1];
+    if (command == "--help" || command == "-h") {
+        PrintUsage(stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        std::printf("tq740-cli %s (built %s)\n", TQ740_VERSION, TQ740_BUILD_DATE);
+        return 0;
+    }
     tq::cli::Args args(argv + 2, argv + argc);
     if (command == "decode") return tq::cli::RunDecode(args);
     if (command == "tree") return tq::cli::RunTree(args);
@@ -34,6 +43,7 @@ int main(int argc, char** argv) {
     if (command == "monitor") return tq::cli::RunMonitor(args);
     if (command == "sink") return tq::cli::RunSink(args);
     if (command == "trace") return tq::cli::RunTrace(args);
-    PrintUsage();
+    std::fprintf(stderr, "tq740-cli: %s: unknown command\n", command.c_str());
+    PrintUsage(stderr);
     return 2;
 }

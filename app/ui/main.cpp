@@ -75,6 +75,10 @@ int RunProgram(int argc, char** argv, const tq::CommandLine& line, bool firstCop
 
 int main(int argc, char** argv) {
     tq::CommandLine line = tq::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (line.Version && line.Error.empty()) {
+        std::printf("tq740 %s (built %s)\n", TQ740_VERSION, TQ740_BUILD_DATE);
+        return 0;
+    }
     if (line.Help || !line.Error.empty()) {
         if (!line.Error.empty()) std::fprintf(stderr, "tq740: %s\n", line.Error.c_str());
         std::fprintf(line.Help ? stdout : stderr, "%s\n", tq::kUsage);

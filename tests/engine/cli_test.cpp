@@ -230,6 +230,22 @@ TEST(Cli, BadFilesGiveTheProgramsMessageAndWriteNothing) {
               (std::vector<std::string>{"bad.txt", "number.txt", "other.pdw", "pipe.pdw"}));
 }
 
+TEST(Cli, HelpVersionAndWrongCommands) {
+    CliRun run = RunCli({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("usage: tq740-cli decode"), std::string::npos);
+    EXPECT_TRUE(run.err.empty());
+    run = RunCli({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(
+        std::regex_match(run.out, std::regex("tq740-cli [0-9.]+ \\(built [0-9]{4}-[0-9]{2}-[0-9]{2}\\)\n")))
+        << run.out;
+    run = RunCli({"frobnicate"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_EQ(run.err.rfind("tq740-cli: frobnicate: unknown command\nusage: ", 0), 0u) << run.err;
+}
+
 TEST(Cli, TraceRecordsTheLinkAndReadsItBack) {
     TempFolder folder;
     const std::string trace = (folder / "emarker.trace").string();
