@@ -3,13 +3,18 @@
 // time reaching the virtual instrument, and the looks.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <cmath>
 #include <fstream>
@@ -22,6 +27,7 @@
 #include "misc/look_names.h"
 #include "misc/ui/looks.h"
 #include "sim/virtual_instrument.h"
+#include "tests/ui/modal_answer.h"
 
 namespace tq {
 namespace {
@@ -181,6 +187,58 @@ TEST(SettingsPage, TheInstrumentHoldsTheSavedEndTimeAfterStartUp) {
     EXPECT_EQ(instrument.EndTimeMs(), 500u);  // the instrument is claimed only now, from the event loop
     EXPECT_TRUE(QTest::qWaitFor([&] { return instrument.EndTimeMs() == 1200u; }, 5000));
     EXPECT_EQ(instrument.EndTimeMs(), 1200u);
+    s.Window->close();
+}
+
+TEST(SettingsPage, TheValidWaveCheckDecidesWhetherACaptureWithoutPacketsIsKept) {
+    QTemporaryDir data;
+    Started s(data.path());
+    TStoredCapture noise;
+    noise.RawData = {10, 20, 30, 0xC1, 0xF4};
+    noise.Header.RawLength = 5;
+    EXPECT_FALSE(s.Window->StoreCapture(noise));
+    s.Find<QCheckBox>("cbValidWave")->click();
+    EXPECT_TRUE(s.Window->StoreCapture(noise));
+    s.Window->close();
+}
+
+TEST(SettingsPage, TheLookDialogOpensOnTheCurrentLookAndAppliesTheChosenOne) {
+    QTemporaryDir data;
+    Started s(data.path());
+    ASSERT_EQ(CurrentLook(), kDefaultLook);
+    int shownRow = -1;
+    {
+        testing::ModalAnswerer answer(QMessageBox::Ok, [&shownRow](QDialog* dialog) {
+            auto* list = dialog->findChild<QListWidget*>("lbSkins");
+            shownRow = list->currentRow();
+            EXPECT_EQ(list->count(), 23);
+            EXPECT_EQ(list->item(21)->text(), "Ubuntu");
+            list->setCurrentRow(18);
+            dialog->accept();
+        });
+        s.Find<QAction>("MenuItem1")->trigger();
+    }
+    EXPECT_EQ(shownRow, kDefaultLook);
+    EXPECT_EQ(CurrentLook(), 18);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Base), LookPalette(18).color(QPalette::Base));
+    // A system colour in a box follows the new look.
+    EXPECT_EQ(s.Window->palette().color(QPalette::WindowText), LookPalette(18).color(QPalette::Text));
+    s.Window->close();
+    EXPECT_EQ(LoadSettingsFile(data.path().toStdString()).Values.SkinIndex, 18);
+}
+
+TEST(SettingsPage, HintsComeAtOnceAndStayForAHundredSeconds) {
+    QTemporaryDir data;
+    Started s(data.path());
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 0);
+    for (const char* name : {"ToolButton3", "ToolButton10", "cbFliter"}) {
+        auto* widget = s.Find(name);
+        widget->setToolTip(widget->toolTip().isEmpty() ? QStringLiteral("hint") : widget->toolTip());
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(widget, &help);
+        EXPECT_EQ(widget->toolTipDuration(), 100000) << name;
+    }
+    QToolTip::hideText();
     s.Window->close();
 }
 
