@@ -115,19 +115,21 @@ TEST(MainWindowLists, WhatCannotBeReadOrWrittenIsKeptForTheUser) {
     EXPECT_EQ(window.ListNotices().size(), 1u);  // told once
 }
 
-// Runs the program on its own folders and returns its process; args are passed as bytes.
-pid_t StartProgram(const std::filesystem::path& root, const std::vector<std::string>& args) {
+// Runs the program on its own folders and the given display and returns its process; args are
+// passed as bytes.
+pid_t StartProgram(const std::filesystem::path& root, const std::vector<std::string>& args,
+                   const std::vector<std::string>& platform = {"QT_QPA_PLATFORM=offscreen"}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
         if (!entry.starts_with("XDG_RUNTIME_DIR=") && !entry.starts_with("XDG_DATA_HOME=") &&
-            !entry.starts_with("QT_QPA_PLATFORM=")) {
+            !entry.starts_with("QT_QPA_PLATFORM=") && !entry.starts_with("DISPLAY=")) {
             env.push_back(entry);
         }
     }
     env.push_back("XDG_RUNTIME_DIR=" + (root / "runtime").string());
     env.push_back("XDG_DATA_HOME=" + (root / "share").string());
-    env.push_back("QT_QPA_PLATFORM=offscreen");
+    env.insert(env.end(), platform.begin(), platform.end());
     std::vector<std::string> argv{TQ740_APP_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> argvPointers, envPointers;
@@ -178,6 +180,7 @@ TEST(MainWindowLists, TerminationSignalsEndTheProgramThroughItsClose) {
         ASSERT_NE(status, -1) << "signal " << signal << " did not end the program";
         EXPECT_TRUE(WIFEXITED(status)) << "signal " << signal << " killed the program without its close";
         EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(std::filesystem::exists(data / "TQ740.ini")) << "the close did not save the settings";
     }
 }
 
@@ -202,6 +205,66 @@ TEST(MainWindowLists, TwoCopiesOnOneFolderKeepBothCapturesThroughAKillAndAClose)
     int status = WaitForEnd(closed, std::chrono::seconds(15));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(EntriesIn(data / "History.Dat"), 2u);
+}
+
+// A virtual display of its own, on the display number it picks; stopped at the end.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        int numberPipe[2];
+        if (pipe(numberPipe) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, numberPipe[1], 3);
+        std::vector<std::string> args{"Xvfb", "-displayfd",   "3",         "-screen",
+                                      "0",    "1280x1024x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(numberPipe[1]);
+        char text[16] = {};
+        if (pid_ > 0 && read(numberPipe[0], text, sizeof text - 1) > 0)
+            display_ = ":" + std::to_string(std::atoi(text));
+        close(numberPipe[0]);
+    }
+    ~VirtualDisplay() { Stop(); }
+    const std::string& Name() const { return display_; }  // empty when no display could be started
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+TEST(MainWindowLists, TheCloseRunsWhenTheDisplayGoesAway) {
+    if (std::string(TQ740_APP_PATH).empty()) GTEST_SKIP() << "the program is not built";
+    VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "no virtual display (Xvfb)";
+    QTemporaryDir rootDir;
+    const std::filesystem::path root = rootDir.path().toStdString();
+    std::filesystem::create_directories(root / "runtime");
+    std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
+    const std::filesystem::path data = root / "data";
+    std::filesystem::create_directories(data);
+    const std::filesystem::path stale = data / "History.Dat.2147483600.0.1.0.tmp";
+    std::ofstream(stale) << "x";
+
+    pid_t pid = StartProgram(root, {"--data-dir", data.string()},
+                             {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.Name()});
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 300 && std::filesystem::exists(stale); ++i) QThread::msleep(50);
+    ASSERT_FALSE(std::filesystem::exists(stale)) << "the program did not start";
+    QThread::msleep(500);
+    display.Stop();
+    ASSERT_NE(WaitForEnd(pid, std::chrono::seconds(15)), -1) << "the program did not end without its display";
+    EXPECT_TRUE(std::filesystem::exists(data / "TQ740.ini")) << "the close did not save the settings";
 }
 
 TEST(MainWindowLists, TheCloseStillRunsWhenTheProgramIsEndedWithoutIt) {
