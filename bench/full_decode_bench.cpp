@@ -65,7 +65,7 @@ void BM_FullDecodeOfTheLastPacket(benchmark::State& state) {
         TPdDecode decode = DecodePacketAt(Packets(), Packets().size() - 1);
         benchmark::DoNotOptimize(decode.Fields.data());
     }
-    Counters(state, Packets().size());
+    Counters(state, 1);
 }
 BENCHMARK(BM_FullDecodeOfTheLastPacket)->Unit(benchmark::kMicrosecond);
 
