@@ -15,6 +15,9 @@ void PrintUsage(std::FILE* out) {
         "       tq740-cli monitor [--simulate] [--seconds N] [--csv] [--trace FILE]\n"
         "       tq740-cli sink attach|detach|emarker|request POS [--mv MV] [--simulate] [--trace FILE]\n"
         "       tq740-cli trace FILE\n"
+#ifdef TQ740_CLI_RENDER
+        "       tq740-cli render FILE OUT.png [--zoom ITEM] [--from MS] [--width W]\n"
+#endif
         "       tq740-cli --help | --version\n",
         out);
 }
@@ -43,6 +46,9 @@ int main(int argc, char** argv) {
     if (command == "monitor") return tq::cli::RunMonitor(args);
     if (command == "sink") return tq::cli::RunSink(args);
     if (command == "trace") return tq::cli::RunTrace(args);
+#ifdef TQ740_CLI_RENDER
+    if (command == "render") return tq::cli::RunRender(args);
+#endif
     std::fprintf(stderr, "tq740-cli: %s: unknown command\n", command.c_str());
     PrintUsage(stderr);
     return 2;
