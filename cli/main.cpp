@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/check_command.h"
 #include "cli/commands.h"
 
 namespace {
@@ -12,6 +13,7 @@ void PrintUsage(std::FILE* out) {
         "       tq740-cli tree [--full] FILE INDEX\n"
         "       tq740-cli export FILE.pdw OUT.txt\n"
         "       tq740-cli import FILE.txt OUT.pdw\n"
+        "       tq740-cli check FILE [--json]\n"
         "       tq740-cli monitor [--simulate] [--seconds N] [--csv] [--trace FILE]\n"
         "       tq740-cli sink attach|detach|emarker|request POS [--mv MV] [--simulate] [--trace FILE]\n"
         "       tq740-cli trace FILE\n"
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
     if (command == "tree") return tq::cli::RunTree(args);
     if (command == "export") return tq::cli::RunExport(args);
     if (command == "import") return tq::cli::RunImport(args);
+    if (command == "check") return tq::cli::RunCheck(args);
     if (command == "monitor") return tq::cli::RunMonitor(args);
     if (command == "sink") return tq::cli::RunSink(args);
     if (command == "trace") return tq::cli::RunTrace(args);

@@ -82,7 +82,7 @@ std::vector<uint8_t> CaptureBuilder::MessageSymbols(const EncodedMessage& m) {
     for (uint8_t code : set) symbols.push_back(code);
     AppendDataSymbols(symbols, m.Header, 4);
     for (uint32_t object : m.Objects) AppendDataSymbols(symbols, object, 8);
-    AppendDataSymbols(symbols, PdCrc32(m), 8);
+    AppendDataSymbols(symbols, PdCrc32(m) ^ m.CrcFlip, 8);
     symbols.push_back(kSymEop);
     return symbols;
 }

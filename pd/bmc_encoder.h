@@ -17,6 +17,7 @@ struct EncodedMessage {
     int32_t SopKind = 0;
     uint16_t Header = 0;
     std::vector<uint32_t> Objects;
+    uint32_t CrcFlip = 0;  // bits flipped in the CRC word as sent: a message damaged on the line
 };
 
 // USB PD CRC-32 over the header and object bytes (little-endian), as transmitted. The result is the

@@ -11,7 +11,9 @@ namespace tq::sim {
 namespace {
 
 // Timing of the bench, in microseconds; each range is drawn anew per exchange.
-constexpr SimMicros kGoodCrcGapMin = 110, kGoodCrcGapMax = 190;  // receiver turns the line round
+// The receiver turns the line round: within tTransmit (195 us) of the end of the message, its hold included.
+constexpr SimMicros kGoodCrcGapMin = 100, kGoodCrcGapMax = 175;
+constexpr SimMicros kGoodCrcWait = 1000;  // a sender's wait before it retries
 constexpr SimMicros kSinkResponseMin = 1500, kSinkResponseMax = 4000;
 constexpr SimMicros kSourceResponseMin = 900, kSourceResponseMax = 2000;
 constexpr SimMicros kSourceTransition = 25000;    // from Accept to the start of the VBUS change
@@ -22,6 +24,11 @@ constexpr SimMicros kVbusRise = 8000;
 constexpr SimMicros kFirstSourceCap = 140000;  // after VBUS is up
 constexpr SimMicros kRequestLead = 500;        // from the command to the Request on the line
 constexpr SimMicros kVbusDischarge = 40000;
+// The faulty source (SourceFaults).
+constexpr SimMicros kSlowRamp = 600000;
+constexpr int kOvershootMv = 2000;
+constexpr SimMicros kOvershootHold = 3000;
+constexpr SimMicros kLatePsRdy = 700000;
 
 constexpr int kDefaultLoadMa = 500;
 constexpr int kContractLoadMa = 1200;
@@ -35,7 +42,14 @@ SimMicros MessageMicros(const EncodedMessage& m) {
     return static_cast<SimMicros>(std::ceil(bits * CaptureBuilder::kTicksPerBit / 10.0 + kHoldMicros));
 }
 
-BenchPort::BenchPort(uint32_t seed) : Random(seed) {}
+BenchPort::BenchPort(uint32_t seed, const SourceFaults& faults) : Random(seed), Charger(faults) {}
+
+PlannedExchange JoinExchanges(const PlannedExchange& first, const PlannedExchange& second) {
+    PlannedExchange joined = first;
+    joined.Messages.insert(joined.Messages.end(), second.Messages.begin(), second.Messages.end());
+    joined.LastMessageEnd = std::max(first.LastMessageEnd, second.LastMessageEnd);
+    return joined;
+}
 
 void BenchPort::PowerUp(SimMicros t) {
     VbusLine.Reset();
@@ -68,6 +82,26 @@ SimMicros BenchPort::PutWithGoodCrc(PlannedExchange& ex, SimMicros start, Encode
     EncodedMessage ack = GoodCrcFor(m, receiver);
     const SimMicros end = Put(ex, start, std::move(m));
     return Put(ex, end + Delay(kGoodCrcGapMin, kGoodCrcGapMax), std::move(ack));
+}
+
+SimMicros BenchPort::PutUnanswered(PlannedExchange& ex, SimMicros start, const EncodedMessage& m) {
+    constexpr int kTries = 3;  // the first try and nRetryCount (2) retries of a revision 3 sender
+    SimMicros end = start;
+    for (int i = 0; i < kTries; ++i) {
+        end = Put(ex, start, m);
+        start = end + kGoodCrcWait + Delay(kGoodCrcGapMin, kGoodCrcGapMax);
+    }
+    return end;
+}
+
+SimMicros BenchPort::PutAccept(PlannedExchange& ex, SimMicros start) {
+    EncodedMessage accept = MakeMessage(Sender::Source, kSop, kAccept, SourceIds.Next());
+    if (Charger.Faults().BadCrc) {
+        EncodedMessage damaged = accept;
+        damaged.CrcFlip = 0x00040000;
+        start = Put(ex, start, damaged) + kGoodCrcWait + Delay(kGoodCrcGapMin, kGoodCrcGapMax);
+    }
+    return PutWithGoodCrc(ex, start, std::move(accept), Sender::Sink);
 }
 
 std::optional<PlannedExchange> BenchPort::Attach(SimMicros at, std::string& note) {
@@ -131,9 +165,15 @@ std::optional<PlannedExchange> BenchPort::Request(SimMicros at, uint32_t rdo, st
     PlannedExchange ex;
     ex.Start = at;
     ex.LastMessageEnd = at;
+    const SourceFaults& faults = Charger.Faults();
     SimMicros t = at + kRequestLead;
-    t = PutWithGoodCrc(ex, t, MakeMessage(Sender::Sink, kSop, kRequestMessage, SinkIds.Next(), {rdo}),
-                       Sender::Source);
+    EncodedMessage request = MakeMessage(Sender::Sink, kSop, kRequestMessage, SinkIds.Next(), {rdo});
+    if (faults.DropGoodCrc) {
+        PutUnanswered(ex, t, request);
+        note = "request not acknowledged by the source";
+        return ex;
+    }
+    t = PutWithGoodCrc(ex, t, std::move(request), Sender::Source);
     const RequestDecision decision = Charger.Evaluate(rdo);
     t += Delay(kSourceResponseMin, kSourceResponseMax);
     if (!decision.Accepted) {
@@ -141,7 +181,8 @@ std::optional<PlannedExchange> BenchPort::Request(SimMicros at, uint32_t rdo, st
         note = "request rejected: " + decision.Reason;
         return ex;
     }
-    t = PutWithGoodCrc(ex, t, MakeMessage(Sender::Source, kSop, kAccept, SourceIds.Next()), Sender::Sink);
+    t = PutAccept(ex, t);
+    const SimMicros acceptEnd = t;
 
     // The source moves VBUS after the transition time and reports PS_RDY once it has settled.
     const int from = VbusLine.At(t + kSourceTransition);
@@ -149,9 +190,19 @@ std::optional<PlannedExchange> BenchPort::Request(SimMicros at, uint32_t rdo, st
     const SimMicros rampStart = t + kSourceTransition;
     const SimMicros rampEnd =
         rampStart + std::max<SimMicros>(1000, std::abs(to - from) * kMicrosPerMillivoltSlew);
-    VbusLine.RampTo(rampStart, rampEnd, to);
-    t = PutWithGoodCrc(ex, rampEnd + kSettleBeforePsRdy,
-                       MakeMessage(Sender::Source, kSop, kPsRdy, SourceIds.Next()), Sender::Sink);
+    SimMicros psRdyAt = rampEnd + kSettleBeforePsRdy;
+    if (faults.SlowVbus) {
+        VbusLine.RampTo(rampStart, rampStart + kSlowRamp, to);
+    } else if (faults.VbusOvershoot) {
+        VbusLine.RampTo(rampStart, rampEnd, to + kOvershootMv);
+        VbusLine.RampTo(rampEnd + kOvershootHold, rampEnd + kOvershootHold + 1000, to);
+        psRdyAt += kOvershootHold + 1000;
+    } else {
+        VbusLine.RampTo(rampStart, rampEnd, to);
+    }
+    if (faults.LatePsRdy) psRdyAt = std::max(psRdyAt, acceptEnd + kLatePsRdy);
+    t = PutWithGoodCrc(ex, psRdyAt, MakeMessage(Sender::Source, kSop, kPsRdy, SourceIds.Next()),
+                       Sender::Sink);
     CurrentContract = decision.NewContract;
     State.Set(t, PortState{true, true, LoadFor(CurrentContract)});
     note = "request accepted: " + std::to_string(to) + " mV";

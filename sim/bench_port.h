@@ -38,9 +38,13 @@ struct PortState {
 // How long a message takes on the line, in microseconds (preamble to the end of its hold).
 SimMicros MessageMicros(const EncodedMessage& m);
 
+// Two exchanges as one recording (the second's messages after the first's), e.g. the attach and a
+// request, so that one capture holds the offer and the request made from it.
+PlannedExchange JoinExchanges(const PlannedExchange& first, const PlannedExchange& second);
+
 class BenchPort {
 public:
-    explicit BenchPort(uint32_t seed);
+    explicit BenchPort(uint32_t seed, const SourceFaults& faults = {});
 
     // The instrument powers up at t: nothing attached, VBUS off, counters reset.
     void PowerUp(SimMicros t);
@@ -69,6 +73,10 @@ private:
     SimMicros Put(PlannedExchange& ex, SimMicros start, EncodedMessage m);
     // m from its sender, then the receiver's GoodCRC after the interframe gap; returns the end.
     SimMicros PutWithGoodCrc(PlannedExchange& ex, SimMicros start, EncodedMessage m, Sender receiver);
+    // m and its retries, none of them answered; returns the end of the last try.
+    SimMicros PutUnanswered(PlannedExchange& ex, SimMicros start, const EncodedMessage& m);
+    // The source's Accept; with the BadCrc fault its first try is damaged and ignored, then retried.
+    SimMicros PutAccept(PlannedExchange& ex, SimMicros start);
     // A uniformly drawn delay in [low, high] microseconds (own mapping: same seed, same bench).
     SimMicros Delay(SimMicros low, SimMicros high);
     int LoadFor(const Contract& c) const;

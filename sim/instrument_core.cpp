@@ -82,7 +82,7 @@ std::vector<std::vector<uint8_t>> CaptureFragments(std::span<const uint8_t> stre
 }
 
 InstrumentCore::InstrumentCore(const InstrumentConfig& config)
-    : Config(config), Bench(config.Seed), Meter(config.Seed * 2654435761u + 1) {
+    : Config(config), Bench(config.Seed, config.Faults), Meter(config.Seed * 2654435761u + 1) {
     Flash.Identity = config.Identity;
 }
 

@@ -40,6 +40,7 @@ struct InstrumentConfig {
     SimMicros ReplyLatency = 1000;  // from a command to its answer
     InstrumentIdentity Identity;
     uint32_t InfoKey = kDefaultInfoKey;  // masks the device information; the program's key
+    SourceFaults Faults;                 // the bench's charger misbehaves as asked (none by default)
 };
 
 struct TimedBlock {

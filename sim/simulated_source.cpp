@@ -5,11 +5,30 @@
 
 namespace tq::sim {
 
-SimulatedSource::SimulatedSource()
+SimulatedSource::SimulatedSource(const SourceFaults& faults)
     : Pdos{FixedPdo(5000, 3000, true), FixedPdo(9000, 3000, false), FixedPdo(15000, 3000, false),
-           FixedPdo(20000, 3250, false), PpsApdo(3300, 21000, 3000)} {}
+           FixedPdo(20000, 3250, false), PpsApdo(3300, 21000, 3000)},
+      Fault(faults) {}
 
 RequestDecision SimulatedSource::Evaluate(uint32_t rdo) const {
+    RequestDecision d = Judge(rdo);
+    const int position = RdoObjectPosition(rdo);
+    if (d.Accepted || !Fault.AcceptBeyondOffer || position < 1 || position > static_cast<int>(Pdos.size())) {
+        return d;
+    }
+    // The faulty charger takes the request as it stands.
+    const uint32_t pdo = Pdos[static_cast<size_t>(position - 1)];
+    d.Accepted = true;
+    d.NewContract.Explicit = true;
+    d.NewContract.ObjectPosition = position;
+    d.NewContract.Pps = PdoKind(pdo) == TPdoKind::Apdo;
+    d.NewContract.VoltageMv = d.NewContract.Pps ? RdoPpsOutputVoltageMv(rdo) : FixedPdoVoltageMv(pdo);
+    d.NewContract.CurrentMa = d.NewContract.Pps ? RdoPpsOperatingCurrentMa(rdo) : RdoOperatingCurrentMa(rdo);
+    d.Reason = "accepted beyond the offer";
+    return d;
+}
+
+RequestDecision SimulatedSource::Judge(uint32_t rdo) const {
     RequestDecision d;
     const int position = RdoObjectPosition(rdo);
     if (position < 1 || position > static_cast<int>(Pdos.size())) {

@@ -36,6 +36,7 @@ class QWidget;
 namespace tq {
 
 class CaptureFileDialogs;
+class CheckPanel;
 class DiskTab;
 class FavouritesPanel;
 class HistoryPanel;
@@ -111,6 +112,7 @@ public:
     InstrumentLink& Link() { return *link_; }
     WaveformView* Waveform() const { return waveform_; }
     ProtocolPanels* Protocol() const { return protocol_; }
+    CheckPanel* Checks() const { return checkPanel_; }
     TfmView* EMarkerWindow() const { return fmView_.get(); }
     SettingsPage* Settings() const { return settingsPage_; }
     HidController& Controller() { return *controller_; }
@@ -151,6 +153,7 @@ protected:
 private:
     void CreateLink();
     void InstallPages();
+    void InstallCheckTab();
     QWidget* Page(const char* name) const;
     void ConnectWaveform();
     void ConnectSlotFileCommands();
@@ -197,6 +200,7 @@ private:
     std::unique_ptr<InstrumentLinkPort> linkPort_;
     CaptureFileDialogs* fileDialogs_ = nullptr;
     ProtocolPanels* protocol_ = nullptr;
+    CheckPanel* checkPanel_ = nullptr;
     PdControllerPage* pdPage_ = nullptr;
     SettingsPage* settingsPage_ = nullptr;
     HistoryPanel* historyPanel_ = nullptr;

@@ -8,6 +8,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/settings_page.h"
 #include "capture/ui/waveform_view.h"
+#include "checker/ui/check_panel.h"
 #include "files/ui/capture_file_dialogs.h"
 #include "files/ui/disk_tab.h"
 #include "files/ui/history_panel.h"
@@ -33,6 +34,29 @@ W* PlaceInPage(QWidget* page, W* widget, bool fill = true) {
 }
 
 }  // namespace
+
+// The tab "检查": the protocol checker on the capture the message list shows, rerun whenever that
+// list is refilled; a finding clicked selects its message and scrolls the waveform to it, and
+// packets with an error get a red mark in the waveform.
+void TfmMain::InstallCheckTab() {
+    checkPanel_ = tq::InstallCheckTab(spSkinPageControl1_, Page("spSkinTabSheet1"), slots_);
+    auto follow = [this] { checkPanel_->ShowSlot(protocol_->ShownSlot()); };
+    connect(this, &TfmMain::CaptureStored, checkPanel_, follow);
+    connect(waveform_, &WaveformView::packetActivated, checkPanel_, follow);
+    connect(waveform_, &WaveformView::slotCleared, checkPanel_, follow);
+    connect(waveform_, &WaveformView::allSlotsCleared, checkPanel_, follow);
+    connect(checkPanel_, &CheckPanel::ReportShown, waveform_, [this](int slot) {
+        static const std::vector<TPdPacket> kNone;
+        waveform_->setPacketMarks(slot >= 0 ? slots_[slot].DecodeLists.Packets : kNone,
+                                  checkPanel_->ErrorPackets());
+    });
+    connect(checkPanel_, &CheckPanel::FindingActivated, this,
+            [this](int slot, int packetIndex, int32_t tick) {
+                if (packetIndex >= 0) protocol_->FillMessageList(slot, packetIndex);
+                waveform_->updateScrollRange(tick);
+                waveform_->redrawWaveform();
+            });
+}
 
 QWidget* TfmMain::Page(const char* name) const {
     return findChild<QWidget*>(QString::fromLatin1(name));
@@ -72,6 +96,8 @@ void TfmMain::InstallPages() {
             [this](const TIdentityData& identity) { fmView_->ShowWithIdentity(identity); });
     connect(this, &TfmMain::EMarkerArrived, this,
             [this](const TIdentityData& identity) { fmView_->ShowWithIdentity(identity); });
+
+    InstallCheckTab();
 
     connect(this, &TfmMain::HistoryAdded, historyPanel_, [this] { historyPanel_->Model()->Refresh(); });
     connect(this, &TfmMain::FavouritesAdded, favouritesPanel_, &FavouritesPanel::ShowAddedEntry);

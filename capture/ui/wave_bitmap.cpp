@@ -150,6 +150,14 @@ void WaveBitmap::DrawRuler(Frame& f, int top) {
     }
 }
 
+// The mark of a packet with an error: two rows of red inside the bottom of its box.
+constexpr TColour kPacketMarkColour = 0x0000E0;
+constexpr int kPacketMarkRows = 2;
+
+void WaveBitmap::SetPacketMarks(const std::vector<TPdPacket>& packets, std::vector<int> indices) {
+    marks_ = {packets.data(), packets.size(), std::move(indices)};
+}
+
 void WaveBitmap::DrawVbusScale(Frame& f, int top) {
     f.Raster.HorizontalLine(0, f.Width, top + kVbusZeroRow, f.Ruler);
     for (int k = 0; k < static_cast<int>(VbusScaleLabels.size()); ++k) {
@@ -212,10 +220,16 @@ void WaveBitmap::DrawDecodeRows(Frame& f, int top, const TCaptureRecord& slot, S
 
     const std::span<const TPdPacket> packets(lists.Packets);
     const int rowTop = top + DecodeRowTop[4], rowBottom = top + DecodeRowBottom[4];
+    const bool marked = marks_.Of(lists.Packets);
+    const uint32_t markColour = ToRgb32(kPacketMarkColour);
     WalkRow(packets, ListAscends(order.Packets, lists.Packets), f.Width, f.Position, f.Zoom,
             [&](const RowSpan& s) {
                 const TPdPacket& packet = packets[s.Index];
                 f.Raster.Rectangle(s.X0, rowTop, s.X1 + 1, rowBottom, f.Ruler, ToRgb32(packet.Colour));
+                if (marked && std::binary_search(marks_.Indices.begin(), marks_.Indices.end(),
+                                                 static_cast<int>(s.Index))) {
+                    f.Raster.FillRect(s.X0, rowBottom - 1 - kPacketMarkRows, s.X1 + 1, rowBottom - 1, markColour);
+                }
                 if (s.X1 - s.X0 - 1 <= 1) return;
                 const int number = static_cast<int>(s.Index) + 1;
                 if (!drawLabel(s.X0, s.X1, rowTop, rowFont_.Get(PacketLabel(number, packet)))) {

@@ -89,6 +89,10 @@ public:
     QSize Size() const { return image_.size(); }
     const QImage& Image() const { return image_; }
 
+    // Packets of one capture that get a thin red mark along the bottom of their box (errors the
+    // protocol checker found); packets is that capture's list, indices ascend. Empty: no marks.
+    void SetPacketMarks(const std::vector<TPdPacket>& packets, std::vector<int> indices);
+
     // RenderWaveform: the whole picture.
     void Render(const CaptureSlots& captureSlots, const WaveViewState& view,
                 const WaveDisplaySettings& settings);
@@ -107,6 +111,17 @@ private:
     void DrawMarkers(Frame& f);
     void WriteCanvasText(Frame& f, int64_t x, int64_t y, const std::string& text, TColour colour);
 
+    // The marked capture is told by its packet list's storage, which moves with the capture when the
+    // slots roll.
+    struct PacketMarks {
+        const void* Data = nullptr;
+        size_t Count = 0;
+        std::vector<int> Indices;
+        bool Of(const std::vector<TPdPacket>& packets) const {
+            return !Indices.empty() && packets.data() == Data && packets.size() == Count;
+        }
+    };
+    PacketMarks marks_;
     std::array<SlotOrder, kSlotCount> order_;
     QImage image_;
     QFont canvasFont_;   // ruler and scale labels, the letters A and B

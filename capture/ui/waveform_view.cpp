@@ -86,6 +86,11 @@ int64_t WaveformView::tickAtColumn(int x) const {
 
 // ---- Drawing -------------------------------------------------------------------------------------
 
+void WaveformView::setPacketMarks(const std::vector<TPdPacket>& packets, std::vector<int> indices) {
+    bitmap_.SetPacketMarks(packets, std::move(indices));
+    redrawWaveform();
+}
+
 void WaveformView::renderWaveform() {
     bitmap_.Resize(size());
     view_.Position = scrollBar_->value();

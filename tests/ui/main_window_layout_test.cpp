@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "checker/check_texts.h"
 #include "tests/ui/main_window_fixture.h"
 
 namespace tq {
@@ -90,6 +91,7 @@ TEST(MainWindowLayout, BothPageControlsWithEveryTab) {
     MainWindowFixture f;
     auto* left = f.Find<QTabWidget>("spSkinPageControl1");
     ExpectPages(left, {{"spSkinTabSheet1", "协议分析", true},
+                       {"tsCheck", QString::fromStdString(CheckText(TCheckText::TabTitle)), true},
                        {"spSkinTabSheet3", "苹果电源", true},
                        {"spSkinTabSheet10", "系统设置", true},
                        {"spSkinTabSheet9", "波形预览", false}});

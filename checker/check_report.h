@@ -1,0 +1,34 @@
+#pragma once
+// What the protocol checker says about a capture: one verdict line and a list of findings, each tied
+// to a packet (or a time) and a rule.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tq {
+
+enum class TCheckSeverity : int { Error = 0, Warning = 1, Note = 2 };
+
+// "error", "warning", "note": the words scripts read in the command-line tool's output.
+std::string_view SeverityName(TCheckSeverity severity);
+
+struct TCheckFinding {
+    TCheckSeverity Severity = TCheckSeverity::Note;
+    int PacketIndex = -1;   // index into the capture's Packets; -1 when the finding is about a time only
+    int32_t StartTick = 0;  // where the finding sits in the capture
+    std::string Rule;       // short rule name, the same in every language (e.g. "GoodCRC", "tPSTransition")
+    std::string Text;       // one line in the build's language
+};
+
+struct TCheckReport {
+    std::string Verdict;                  // "why not full power", one line
+    std::vector<TCheckFinding> Findings;  // in time order
+
+    int Count(TCheckSeverity severity) const;
+    bool HasErrors() const { return Count(TCheckSeverity::Error) > 0; }
+    // Whether a finding of this severity (or a worse one) sits on the packet.
+    bool PacketHas(int packetIndex, TCheckSeverity severity) const;
+};
+
+}  // namespace tq

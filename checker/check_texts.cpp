@@ -1,0 +1,183 @@
+#include "checker/check_texts.h"
+
+#include <array>
+
+#include "pd/number_text.h"
+
+namespace tq {
+namespace {
+
+struct Entry {
+    std::string_view Simplified;
+    std::string_view Traditional;
+    std::string_view English;
+};
+
+// One row per TCheckText, in its order.
+constexpr std::array<Entry, static_cast<size_t>(TCheckText::Count_)> kTexts = {{
+    {"没有PD消息", "沒有PD消息", "no PD messages"},
+    {"未见到合约", "未見到合約", "no contract seen"},
+    {"未见到合约：电源最高{}", "未見到合約：電源最高{}", "no contract seen: the source offers {}"},
+    {"当前合约{}：{}", "當前合約{}：{}", "{} in force: {}"},
+    {"已是电源的最高档", "已是電源的最高檔", "the most the source offers"},
+    {"电源最高{}", "電源最高{}", "source offers {}"},
+    {"受电端最多要{}", "受電端最多要{}", "the sink asks for at most {}"},
+    {"线缆额定{}", "線纜額定{}", "the cable is rated {}"},
+    {"受限于线缆", "受限於線纜", "so the cable limits it"},
+    {"受限于受电端的需求", "受限於受電端的需求", "so the sink's needs limit it"},
+    {"受电端要的更多（Capability Mismatch）", "受電端要的更多（Capability Mismatch）",
+     "the sink wants more (Capability Mismatch)"},
+    {"受电端选了较低的一档", "受電端選了較低的一檔", "the sink chose less"},
+    {"，", "，", ", "},
+
+    {"CRC错误：收到{}，应为{}；{}", "CRC錯誤：收到{}，應為{}；{}",
+     "CRC mismatch: received {}, computed {}; {}"},
+    {"对方仍回了GoodCRC", "對方仍回了GoodCRC", "a GoodCRC followed it anyway"},
+    {"对方没有回GoodCRC", "對方沒有回GoodCRC", "no GoodCRC followed"},
+    {"{}没有收到GoodCRC（共发送{}次）", "{}沒有收到GoodCRC（共發送{}次）",
+     "{} got no GoodCRC after {} tries"},
+    {"{}没有收到GoodCRC：受电端尚未应答（接入时属正常）", "{}沒有收到GoodCRC：受電端尚未應答（接入時屬正常）",
+     "{} got no GoodCRC: the sink is not answering yet (normal at attach)"},
+    {"GoodCRC在消息后{} µs才开始（tTransmit最长195 µs）", "GoodCRC在消息後{} µs才開始（tTransmit最長195 µs）",
+     "GoodCRC starts {} µs after the message (tTransmit 195 µs max)"},
+    {"GoodCRC在消息后{} µs才开始，发送方的tReceive（1.1 ms）已过",
+     "GoodCRC在消息後{} µs才開始，發送方的tReceive（1.1 ms）已過",
+     "GoodCRC starts {} µs after the message, past the sender's tReceive (1.1 ms)"},
+    {"第{}次发送才收到GoodCRC", "第{}次發送才收到GoodCRC", "acknowledged only on try {}"},
+    {"共发送{}次，超过1+nRetryCount（{}）", "共發送{}次，超過1+nRetryCount（{}）",
+     "sent {} times, more than 1 + nRetryCount ({})"},
+    {"MessageID {}与上一条已确认的消息相同却不是重发：接收方会当作重复丢弃",
+     "MessageID {}與上一條已確認的消息相同卻不是重發：接收方會當作重複丟棄",
+     "MessageID {} repeats the last acknowledged one without being a retry: the receiver drops it"},
+    {"MessageID为{}，应为{}", "MessageID為{}，應為{}", "MessageID {}, expected {}"},
+    {"GoodCRC（MessageID {}）前面没有对应的消息（可能未录到）",
+     "GoodCRC（MessageID {}）前面沒有對應的消息（可能未錄到）",
+     "GoodCRC for MessageID {} follows no matching message (perhaps not captured)"},
+    {"一段传输在前导码之后无法读出：冲突或信号受损", "一段傳輸在前導碼之後無法讀出：衝突或信號受損",
+     "a transmission cannot be read after its preamble: a collision or a damaged signal"},
+
+    {"{}在{}之后{} ms才到（tReceiverResponse最长15 ms）", "{}在{}之後{} ms才到（tReceiverResponse最長15 ms）",
+     "{} answered {} after {} ms (tReceiverResponse 15 ms max)"},
+    {"{}在{}之后{} ms才到，超过tSenderResponse（33 ms）", "{}在{}之後{} ms才到，超過tSenderResponse（33 ms）",
+     "{} answered {} after {} ms, past tSenderResponse (33 ms)"},
+    {"{}之后{} ms内没有{}（tSenderResponse 33 ms）", "{}之後{} ms內沒有{}（tSenderResponse 33 ms）",
+     "{} unanswered for {} ms: no {} (tSenderResponse 33 ms)"},
+    {"PS RDY在Accept之后{} ms才到，超过tPSTransition（550 ms）",
+     "PS RDY在Accept之後{} ms才到，超過tPSTransition（550 ms）",
+     "PS RDY came {} ms after Accept, past tPSTransition (550 ms)"},
+    {"Accept之后{} ms内没有PS RDY（tPSTransition 550 ms）",
+     "Accept之後{} ms內沒有PS RDY（tPSTransition 550 ms）",
+     "no PS RDY within {} ms after Accept (tPSTransition 550 ms)"},
+    {"PS RDY在Accept之后仅{} ms，早于tSrcTransition（25 ms）",
+     "PS RDY在Accept之後僅{} ms，早於tSrcTransition（25 ms）",
+     "PS RDY only {} ms after Accept, before tSrcTransition (25 ms)"},
+    {"硬复位（自上次合约以来第{}次）", "硬復位（自上次合約以來第{}次）",
+     "Hard Reset ({} since the last contract)"},
+    {"连续{}次硬复位，超过nHardResetCount（2）：协商陷入循环",
+     "連續{}次硬復位，超過nHardResetCount（2）：協商陷入循環",
+     "{} Hard Resets in a row, more than nHardResetCount (2): the negotiation loops"},
+    {"Source Capabilities连续{}次无人应答，超过nCapsCount（50）",
+     "Source Capabilities連續{}次無人應答，超過nCapsCount（50）",
+     "Source Capabilities sent {} times without an answer, more than nCapsCount (50)"},
+    {"PPS合约下{} ms没有Request，超过tPPSRequest（10 s）",
+     "PPS合約下{} ms沒有Request，超過tPPSRequest（10 s）",
+     "no Request for {} ms in a PPS contract, past tPPSRequest (10 s)"},
+
+    {"请求第{}档，而Source Capabilities只有{}档", "請求第{}檔，而Source Capabilities只有{}檔",
+     "requests object {}, but the Source Capabilities hold {}"},
+    {"工作电流{}超过第{}档的{}", "工作電流{}超過第{}檔的{}", "operating current {} above object {}'s {}"},
+    {"最大工作电流{}超过第{}档的{}，却没有置Capability Mismatch",
+     "最大工作電流{}超過第{}檔的{}，卻沒有置Capability Mismatch",
+     "maximum operating current {} above object {}'s {} without Capability Mismatch"},
+    {"工作功率{}超过第{}档的{}", "工作功率{}超過第{}檔的{}", "operating power {} above object {}'s {}"},
+    {"PPS电压{}超出第{}档的{}–{}", "PPS電壓{}超出第{}檔的{}–{}", "PPS voltage {} outside object {}'s {}–{}"},
+    {"PPS电流{}超过第{}档的{}", "PPS電流{}超過第{}檔的{}", "PPS current {} above object {}'s {}"},
+    {"受电端置了Capability Mismatch：需要的超过电源所提供的",
+     "受電端置了Capability Mismatch：需要的超過電源所提供的",
+     "the sink sets Capability Mismatch: it needs more than the source offers"},
+    {"电源接受了一个违反第{}档的请求", "電源接受了一個違反第{}檔的請求",
+     "the source accepted a request that breaks object {}"},
+
+    {"发出PS RDY时VBUS为{}，不在{}–{}之内", "發出PS RDY時VBUS為{}，不在{}–{}之內",
+     "VBUS {} when PS RDY was sent, outside {}–{}"},
+    {"VBUS用了{} ms才稳定到{}，超过tSrcSettle（275 ms）", "VBUS用了{} ms才穩定到{}，超過tSrcSettle（275 ms）",
+     "VBUS took {} ms to settle at {}, past tSrcSettle (275 ms)"},
+    {"VBUS稳定在{}，不在{}–{}之内", "VBUS穩定在{}，不在{}–{}之內", "VBUS steady at {}, outside {}–{}"},
+    {"VBUS过冲到{}，超过vSrcValid上限{}", "VBUS過衝到{}，超過vSrcValid上限{}",
+     "VBUS overshoots to {}, above vSrcValid's {}"},
+    {"VBUS跌到{}，低于vSafe5V（4.75V）", "VBUS跌到{}，低於vSafe5V（4.75V）",
+     "VBUS droops to {}, below vSafe5V (4.75V)"},
+
+    {"合约电流{}超过线缆额定的{}", "合約電流{}超過線纜額定的{}",
+     "contract current {} above the cable's rating of {}"},
+    {"合约电压{}超过线缆额定的{}", "合約電壓{}超過線纜額定的{}",
+     "contract voltage {} above the cable's rating of {}"},
+
+    {"检查", "檢查", "Checks"},
+    {"规则", "規則", "Rule"},
+    {"说明", "說明", "Finding"},
+}};
+
+std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
+    std::string out;
+    out.reserve(pattern.size() + 32);
+    auto next = args.begin();
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '{' && i + 1 < pattern.size() && pattern[i + 1] == '}' && next != args.end()) {
+            out += *next++;
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+// value/1000 with at most `decimals` decimals, trailing zeros dropped: 20000 -> "20", 3250 -> "3.25".
+std::string ShortMilli(int64_t milli, int decimals) {
+    std::string text = FormatMilli(milli, decimals);
+    if (text.find('.') == std::string::npos) return text;
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::string CheckText(TCheckText id, int language, std::initializer_list<std::string_view> args) {
+    const Entry& e = kTexts[static_cast<size_t>(id)];
+    switch (language) {
+        case 0:
+            return Fill(e.Simplified, args);
+        case 1:
+            return Fill(e.Traditional, args);
+        case 2:
+            return Fill(e.English, args);
+        default:
+            return {};
+    }
+}
+
+std::string VoltsText(int millivolts) {
+    return FormatMilli(millivolts, 1) + "V";
+}
+std::string AmpsText(int milliamps) {
+    return FormatMilli(milliamps, 2) + "A";
+}
+std::string ShortVoltsText(int millivolts) {
+    return ShortMilli(millivolts, 2) + "V";
+}
+std::string ShortAmpsText(int milliamps) {
+    return ShortMilli(milliamps, 2) + "A";
+}
+std::string WattsText(int64_t milliwatts) {
+    return ShortMilli(milliwatts, 1) + "W";
+}
+std::string MillisText(int64_t ticks) {
+    return FormatScaled(ticks, 4, 1);
+}
+std::string MicrosText(int64_t ticks) {
+    return FormatScaled(ticks, 1, 0);
+}
+
+}  // namespace tq

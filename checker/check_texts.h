@@ -1,0 +1,93 @@
+#pragma once
+// Every text of the protocol checker, in the program's three languages. A text may hold "{}" marks,
+// filled in order by the arguments.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "misc/text.h"
+
+namespace tq {
+
+enum class TCheckText : int {
+    // verdict
+    NoMessages,
+    NoContract,
+    NoContractSourceOffers,
+    ContractInForce,
+    FullPower,
+    SourceOffers,
+    SinkAsksAtMost,
+    CableRated,
+    LimitedByCable,
+    LimitedBySink,
+    SinkWantsMore,
+    SinkChoseLess,
+    ListSeparator,
+    // link layer
+    CrcMismatch,
+    CrcAckedAnyway,
+    CrcNotAcked,
+    GoodCrcMissing,
+    SinkNotAnswering,
+    GoodCrcLate,
+    GoodCrcTooLate,
+    AckedAfterRetries,
+    RetriesBeyondCount,
+    RepeatedMessageId,
+    MessageIdNotAdvancing,
+    OrphanGoodCrc,
+    Collision,
+    // timing between messages
+    ResponseLate,
+    ResponseTooLate,
+    ResponseMissing,
+    PsRdyTooLate,
+    PsRdyMissing,
+    PsRdyEarly,
+    HardReset,
+    HardResetLoop,
+    CapsUnanswered,
+    PpsRequestGap,
+    // contract
+    PositionMissing,
+    CurrentAbove,
+    MaxCurrentAbove,
+    PowerAbove,
+    PpsVoltageOutside,
+    PpsCurrentAbove,
+    CapabilityMismatch,
+    AcceptedBrokenRequest,
+    // VBUS
+    VbusNotReady,
+    VbusSettleSlow,
+    VbusSteadyOff,
+    VbusOvershoot,
+    VbusDroop,
+    // cable
+    CableCurrent,
+    CableVoltage,
+    // the tab
+    TabTitle,
+    ColumnRule,
+    ColumnText,
+    Count_
+};
+
+// The text in the given language (0 Simplified Chinese, 1 Traditional Chinese, 2 English) with its
+// marks filled; an empty text for any other language.
+std::string CheckText(TCheckText id, int language = CurrentLanguage,
+                      std::initializer_list<std::string_view> args = {});
+
+// The number texts the checker writes: volts with one decimal ("20.0V"), amperes with two ("3.00A"),
+// and the short forms without trailing zeros ("20V", "3.25A", "65W") for what is offered.
+std::string VoltsText(int millivolts);
+std::string AmpsText(int milliamps);
+std::string ShortVoltsText(int millivolts);
+std::string ShortAmpsText(int milliamps);
+std::string WattsText(int64_t milliwatts);
+std::string MillisText(int64_t ticks);  // ticks of 0.1 us as milliseconds with one decimal
+std::string MicrosText(int64_t ticks);  // ticks of 0.1 us as whole microseconds
+
+}  // namespace tq

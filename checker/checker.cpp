@@ -1,0 +1,26 @@
+#include "checker/checker.h"
+
+#include <algorithm>
+
+#include "checker/check_context.h"
+#include "checker/negotiation.h"
+
+namespace tq {
+
+TCheckReport CheckCapture(const TDecodeLists& lists, std::span<const uint16_t> vbus, int32_t endTick,
+                          int language) {
+    TCheckReport report;
+    const std::vector<TPacketFacts> facts = GatherFacts(lists);
+    const TCheckContext context{lists.Packets, facts, vbus, endTick, language, report};
+    CheckLinkLayer(context, lists.Symbols);
+    const TNegotiation negotiation = CheckNegotiation(context);
+    CheckVbus(context, negotiation);
+    CheckCable(context, negotiation);
+    report.Verdict = MakeVerdict(context, negotiation);
+    std::stable_sort(
+        report.Findings.begin(), report.Findings.end(),
+        [](const TCheckFinding& a, const TCheckFinding& b) { return a.StartTick < b.StartTick; });
+    return report;
+}
+
+}  // namespace tq

@@ -1,0 +1,148 @@
+// Link-layer rules: every message's CRC, the GoodCRC that answers it, retries and MessageIDs.
+#include <array>
+
+#include "checker/check_context.h"
+#include "checker/pd_limits.h"
+#include "pd/number_text.h"
+
+namespace tq {
+namespace {
+
+using S = TCheckSeverity;
+
+bool IsMessage(const TPacketFacts& f) {
+    return f.Kind != TMessageKind::HardReset && f.Kind != TMessageKind::CableReset;
+}
+
+void CheckCrc(const TCheckContext& c, int i) {
+    const TPacketFacts& f = c.Facts[static_cast<size_t>(i)];
+    if (f.CrcOk()) return;
+    const std::string answer = c.Text(f.Acked() ? TCheckText::CrcAckedAnyway : TCheckText::CrcNotAcked);
+    c.Add(S::Error, i, "CRC",
+          c.Text(TCheckText::CrcMismatch, {HexUpper(f.CrcReceived, 8), HexUpper(f.CrcComputed, 8), answer}));
+}
+
+// Whether the capture goes on long enough after packet i to tell that no GoodCRC came.
+bool Judgeable(const TCheckContext& c, size_t i) {
+    return i + 1 < c.Packets.size() || c.EndTick - c.Packets[i].EndTick > limits::kReceiveMax;
+}
+
+void CheckAnswer(const TCheckContext& c, int i, bool sinkHasSpoken) {
+    const auto& p = c.Packets[static_cast<size_t>(i)];
+    const TPacketFacts& f = c.Facts[static_cast<size_t>(i)];
+    if (f.Acked()) {
+        const int32_t gap = c.Packets[static_cast<size_t>(f.AckIndex)].StartTick - p.EndTick;
+        if (gap > limits::kReceiveMax) {
+            c.Add(S::Error, f.AckIndex, "GoodCRC", c.Text(TCheckText::GoodCrcTooLate, {MicrosText(gap)}));
+        } else if (gap > limits::kTransmitMax) {
+            c.Add(S::Warning, f.AckIndex, "GoodCRC", c.Text(TCheckText::GoodCrcLate, {MicrosText(gap)}));
+        }
+        if (f.Transmission > 1) {
+            c.Add(S::Note, i, "Retry",
+                  c.Text(TCheckText::AckedAfterRetries, {std::to_string(f.Transmission)}));
+        }
+    } else if (f.LastTry() && f.CrcOk() && Judgeable(c, static_cast<size_t>(i))) {
+        // A source offers its capabilities before a sink listens; nCapsCount covers those.
+        if (f.Kind == TMessageKind::SourceCaps && !sinkHasSpoken) {
+            c.Add(S::Note, i, "GoodCRC", c.Text(TCheckText::SinkNotAnswering, {c.Name(i)}));
+        } else {
+            c.Add(S::Error, i, "GoodCRC",
+                  c.Text(TCheckText::GoodCrcMissing, {c.Name(i), std::to_string(f.Transmission)}));
+        }
+    }
+    if (f.Transmission == RetryCount(f.Revision) + 2) {  // one try more than allowed
+        c.Add(S::Error, i, "nRetryCount",
+              c.Text(TCheckText::RetriesBeyondCount,
+                     {std::to_string(f.Transmission), std::to_string(RetryCount(f.Revision))}));
+    }
+}
+
+// The MessageID each sender used last in an acknowledged message, per SOP kind (0..4) and side.
+// -1: unknown (capture start, a failed transmission); 7 after a reset, so that 0 comes next.
+class MessageIds {
+public:
+    MessageIds() { Forget(); }
+    void Forget() {
+        for (auto& sop : Last) sop = {-1, -1};
+    }
+    void ResetAll() {
+        for (auto& sop : Last) sop = {7, 7};
+    }
+    void ResetSop(int sop) { Last[static_cast<size_t>(sop)] = {7, 7}; }
+    int& At(int sop, int side) { return Last[static_cast<size_t>(sop)][static_cast<size_t>(side)]; }
+
+private:
+    std::array<std::array<int, 2>, 5> Last{};
+};
+
+void CheckMessageId(const TCheckContext& c, int i, MessageIds& ids) {
+    const auto& p = c.Packets[static_cast<size_t>(i)];
+    const TPacketFacts& f = c.Facts[static_cast<size_t>(i)];
+    if (f.RetryOf >= 0) return;  // a retry keeps its ID; the first try was judged
+    if (f.Kind == TMessageKind::SoftReset) {
+        ids.ResetSop(p.SopKind);
+    } else if (const int last = ids.At(p.SopKind, f.Side); last >= 0) {
+        const int expected = (last + 1) & 7;
+        if (f.Id == last) {
+            c.Add(S::Error, i, "MessageID", c.Text(TCheckText::RepeatedMessageId, {std::to_string(f.Id)}));
+        } else if (f.Id != expected) {
+            c.Add(
+                S::Warning, i, "MessageID",
+                c.Text(TCheckText::MessageIdNotAdvancing, {std::to_string(f.Id), std::to_string(expected)}));
+        }
+    }
+    // The outcome of the whole exchange (all its tries) decides what the sender counts from.
+    int last = i;
+    while (c.Facts[static_cast<size_t>(last)].NextTry >= 0) last = c.Facts[static_cast<size_t>(last)].NextTry;
+    ids.At(p.SopKind, f.Side) = c.Facts[static_cast<size_t>(last)].Acked() ? f.Id : -1;
+}
+
+}  // namespace
+
+// A preamble that no packet starts with: two ports talked at once, or the signal was damaged.
+void CheckUnreadable(const TCheckContext& c, const std::vector<TWaveSegment>& symbols) {
+    size_t packet = 0;
+    for (const TWaveSegment& s : symbols) {
+        if (s.Label != "Preamble") continue;
+        while (packet < c.Packets.size() && c.Packets[packet].EndTick < s.StartTick) ++packet;
+        const bool inPacket = packet < c.Packets.size() && c.Packets[packet].StartTick <= s.StartTick;
+        if (inPacket) continue;
+        const int near = packet < c.Packets.size() ? static_cast<int>(packet) : static_cast<int>(packet) - 1;
+        c.AddAt(S::Warning, near, s.StartTick, "Collision", c.Text(TCheckText::Collision));
+    }
+}
+
+void CheckLinkLayer(const TCheckContext& c, const std::vector<TWaveSegment>& symbols) {
+    CheckUnreadable(c, symbols);
+    MessageIds ids;
+    bool sinkHasSpoken = false;
+    for (size_t k = 0; k < c.Packets.size(); ++k) {
+        const int i = static_cast<int>(k);
+        const TPdPacket& p = c.Packets[k];
+        const TPacketFacts& f = c.Facts[k];
+        if (f.Kind == TMessageKind::HardReset) {
+            ids.ResetAll();
+            sinkHasSpoken = false;
+            continue;
+        }
+        if (f.Kind == TMessageKind::CableReset) {
+            ids.ResetSop(kSopPrime);
+            ids.ResetSop(kSopDoublePrime);
+            continue;
+        }
+        if (!IsMessage(f)) continue;
+        if (p.SopKind == kSop && f.Side == 0) sinkHasSpoken = true;
+        CheckCrc(c, i);
+        if (f.Kind == TMessageKind::GoodCrc) {
+            const bool answers = k > 0 && c.Facts[k - 1].AckIndex == i;
+            if (!answers)
+                c.Add(S::Note, i, "GoodCRC", c.Text(TCheckText::OrphanGoodCrc, {std::to_string(f.Id)}));
+            continue;
+        }
+        if (p.SopKind > kSopDoublePrimeDebug) continue;
+        CheckAnswer(c, i, sinkHasSpoken);
+        CheckMessageId(c, i, ids);
+    }
+}
+
+}  // namespace tq

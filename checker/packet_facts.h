@@ -1,0 +1,55 @@
+#pragma once
+// What the checker reads off each decoded packet before it judges anything: the kind of message,
+// who sent it, its MessageID, its CRC word against the CRC of its bytes, the GoodCRC that answered
+// it and the earlier try it repeats.
+#include <cstdint>
+#include <vector>
+
+#include "pd/decode_lists.h"
+
+namespace tq {
+
+enum class TMessageKind : int {
+    GoodCrc,
+    Accept,
+    Reject,
+    PsRdy,
+    Wait,
+    SoftReset,
+    SourceCaps,
+    Request,
+    SinkCaps,
+    Vdm,
+    Other,
+    HardReset,
+    CableReset,
+};
+
+TMessageKind KindOf(const TPdPacket& packet);
+
+struct TPacketFacts {
+    TMessageKind Kind = TMessageKind::Other;
+    int Side = 0;           // header bit 8: on SOP the power role (1 source), on SOP'/SOP'' 1 = cable plug
+    int Id = 0;             // MessageID, header bits 11..9
+    int Revision = 0;       // header bits 7..6: 0 = 1.0, 1 = 2.0, 2 = 3.x
+    bool CrcFound = false;  // the CRC word of the packet was found among the decoded words
+    uint32_t CrcReceived = 0;
+    uint32_t CrcComputed = 0;
+    int AckIndex = -1;     // the GoodCRC answering this packet, -1 when none followed
+    int RetryOf = -1;      // the earlier, unanswered try of the same message this one repeats
+    int Transmission = 1;  // 1 for a first try, 2 for the first retry, ...
+    int NextTry = -1;      // the retry that follows this try, -1 when this is the last try
+
+    bool CrcOk() const { return !CrcFound || CrcReceived == CrcComputed; }
+    bool Acked() const { return AckIndex >= 0; }
+    bool LastTry() const { return NextTry < 0; }
+};
+
+// The facts of every packet, in the packets' order. Packets and words come from the decoder of one
+// capture (both in time order).
+std::vector<TPacketFacts> GatherFacts(const TDecodeLists& lists);
+
+// The retransmissions a sender may add after its first try, by the header's revision field.
+int RetryCount(int revision);
+
+}  // namespace tq

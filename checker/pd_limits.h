@@ -1,0 +1,58 @@
+#pragma once
+// The USB Power Delivery figures the checker judges a capture by, in ticks of 0.1 us, millivolts and
+// counts. Where two revisions differ the wider limit is taken, so a device of either revision that
+// keeps its own limit is never blamed.
+#include <cstdint>
+
+namespace tq::limits {
+
+inline constexpr int32_t kTicksPerMicro = 10;
+inline constexpr int32_t kTicksPerMilli = 10000;
+
+// USB PD R3.1, Table 6.68 (Time Values); R2.0 has the same figures unless said otherwise.
+// tTransmit: from the end of a received message to the start of its GoodCRC.
+inline constexpr int32_t kTransmitMax = 195 * kTicksPerMicro;
+// tReceive: how long a sender waits for the GoodCRC before it retries.
+inline constexpr int32_t kReceiveMax = 1100 * kTicksPerMicro;
+// tRetry: from the end of tReceive to the start of the retry.
+inline constexpr int32_t kRetryMax = 195 * kTicksPerMicro;
+// A retransmission starts at most tReceive + tRetry after the try before it; half a millisecond more
+// covers the preamble and the recorder's rounding.
+inline constexpr int32_t kRetryWindow = kReceiveMax + kRetryMax + 500 * kTicksPerMicro;
+// tReceiverResponse: the receiver of a message that needs an answer answers within 15 ms.
+inline constexpr int32_t kReceiverResponseMax = 15 * kTicksPerMilli;
+// tSenderResponse: the sender gives up waiting for the answer. R2.0 and R3.0: 24..30 ms; R3.1 widened
+// it to 27..33 ms, the wider maximum is used.
+inline constexpr int32_t kSenderResponseMax = 33 * kTicksPerMilli;
+// tSrcTransition: after the Accept the source waits 25..35 ms before it changes VBUS.
+inline constexpr int32_t kSrcTransitionMin = 25 * kTicksPerMilli;
+// tPSTransition (SPR): the sink waits at most 550 ms for PS_RDY after the Accept.
+inline constexpr int32_t kPsTransitionMax = 550 * kTicksPerMilli;
+// tPPSRequest: in a PPS contract the sink sends a Request at least every 10 s.
+inline constexpr int64_t kPpsRequestMax = 10'000LL * kTicksPerMilli;
+
+// USB PD R3.1, Table 6.70 (Counter Parameters). nRetryCount is 3 in R2.0 (Table 6-34), 2 from R3.0 on.
+inline constexpr int kRetryCountRev20 = 3;
+inline constexpr int kRetryCountRev30 = 2;
+inline constexpr int kCapsCount = 50;
+inline constexpr int kHardResetCount = 2;
+
+// USB PD R3.1, Table 7.22 (Source Electrical Parameters) and, for vSafe5V, Table 7.24 (Common
+// Source/Sink Electrical Parameters).
+// vSrcNew: a fixed supply settles within +-5 % of its new voltage.
+inline constexpr int kSrcNewTolerancePercent = 5;
+// vSrcValid: during a transition VBUS stays within 0.5 V outside the vSrcNew band.
+inline constexpr int kSrcValidMarginMv = 500;
+// tSrcSettle: the new voltage is reached within 275 ms of the start of the transition.
+inline constexpr int32_t kSrcSettleMax = 275 * kTicksPerMilli;
+// vPpsNew: a programmable supply holds the requested voltage within +-5 % (and never closer than
+// 100 mV, the supply's own step and the meter's noise).
+inline constexpr int kPpsTolerancePercent = 5;
+inline constexpr int kPpsToleranceFloorMv = 100;
+// vSafe5V: 4.75 V is the lowest VBUS a sink may see while 5 V (or more) is supplied.
+inline constexpr int kSafe5VMinMv = 4750;
+
+// USB Type-C: a cable without an e-marker carries at most 3 A at 20 V.
+inline constexpr int kUnmarkedCableMa = 3000;
+
+}  // namespace tq::limits

@@ -1,0 +1,99 @@
+// check: the protocol checker over a capture file, for scripts and the CI of people who test chargers.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "capture/capture_record.h"
+#include "checker/check_texts.h"
+#include "checker/checker.h"
+#include "cli/check_command.h"
+#include "files/capture_file.h"
+
+namespace tq::cli {
+namespace {
+
+constexpr const char* kCheckUsage = "usage: tq740-cli check FILE [--json]\n";
+constexpr int kExitErrors = 1;
+constexpr int kExitUnreadable = 2;
+
+// JSON string of the checker's own UTF-8 texts: quotes, backslashes and control characters escaped.
+std::string JsonText(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// Packets are numbered from 1 as in the message list; 0 stands for none.
+int ShownIndex(const TCheckFinding& f) {
+    return f.PacketIndex + 1;
+}
+
+std::string ReportText(const TCheckReport& report) {
+    std::string text = report.Verdict + "\n";
+    for (const TCheckFinding& f : report.Findings) {
+        text += std::string(SeverityName(f.Severity)) + " ";
+        text += ShownIndex(f) > 0 ? "#" + std::to_string(ShownIndex(f)) : "-";
+        text += " " + MillisText(f.StartTick) + "ms " + f.Rule + ": " + f.Text + "\n";
+    }
+    return text;
+}
+
+std::string ReportJson(const TCheckReport& report) {
+    std::string json = "{\"verdict\":" + JsonText(report.Verdict) + ",\"findings\":[\n";
+    for (size_t i = 0; i < report.Findings.size(); ++i) {
+        const TCheckFinding& f = report.Findings[i];
+        json += "{\"severity\":" + JsonText(SeverityName(f.Severity)) +
+                ",\"index\":" + (ShownIndex(f) > 0 ? std::to_string(ShownIndex(f)) : "null") +
+                ",\"start_tick\":" + std::to_string(f.StartTick) + ",\"rule\":" + JsonText(f.Rule) +
+                ",\"text\":" + JsonText(f.Text) + "}";
+        json += i + 1 < report.Findings.size() ? ",\n" : "\n";
+    }
+    return json + "]}\n";
+}
+
+}  // namespace
+
+int RunCheck(const std::vector<std::string>& args) {
+    bool json = false;
+    std::optional<std::string> path;
+    for (const std::string& arg : args) {
+        if (arg == "--json") {
+            json = true;
+        } else if (!path && !(arg.size() > 1 && arg[0] == '-')) {
+            path = arg;
+        } else {
+            std::fputs(kCheckUsage, stderr);
+            return kExitUnreadable;
+        }
+    }
+    if (!path) {
+        std::fputs(kCheckUsage, stderr);
+        return kExitUnreadable;
+    }
+    const CaptureReadResult read = ReadCaptureFile(*path);
+    if (!read.Ok()) {  // a file it cannot read: 2, apart from the findings' 1
+        std::fprintf(stderr, "%s: cannot read the capture file\n", path->c_str());
+        return kExitUnreadable;
+    }
+    const TCheckReport report = CheckCapture(BuildCaptureRecord(read.Capture));
+    const std::string out = json ? ReportJson(report) : ReportText(report);
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "tq740-cli: cannot write the output\n");
+        return kExitUnreadable;
+    }
+    return report.HasErrors() ? kExitErrors : 0;
+}
+
+}  // namespace tq::cli

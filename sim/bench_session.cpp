@@ -1,0 +1,33 @@
+#include "sim/bench_session.h"
+
+#include <string>
+
+#include "sim/bench_port.h"
+#include "sim/capture_recorder.h"
+
+namespace tq::sim {
+namespace {
+
+constexpr SimMicros kAttachAt = 1000;
+constexpr SimMicros kRequestPause = 50000;  // from the attach's last message to the second request
+constexpr SimMicros kTail = 1000000;        // recorded after the last message: VBUS settles
+
+}  // namespace
+
+TStoredCapture BenchSessionCapture(const SourceFaults& faults, uint32_t rdo, uint32_t seed) {
+    BenchPort port(seed, faults);
+    port.PowerUp(0);
+    std::string note;
+    PlannedExchange session = *port.Attach(kAttachAt, note);
+    if (auto request = port.Request(session.LastMessageEnd + kRequestPause, rdo, note)) {
+        session = JoinExchanges(session, *request);
+    }
+    TStoredCapture capture;
+    capture.RawData = RecordExchange(session, session.LastMessageEnd + kTail, port.Vbus(), seed);
+    capture.Header.RawLength = static_cast<int32_t>(capture.RawData.size());
+    capture.Header.FormatByte = 10;
+    SetNameBytes(capture.Header, "No name");
+    return capture;
+}
+
+}  // namespace tq::sim
