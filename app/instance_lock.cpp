@@ -12,16 +12,6 @@
 
 namespace tq {
 
-std::filesystem::path UserRuntimeFolder() {
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) return xdg;
-    std::error_code ec;
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path(ec) / ("tq740-runtime-" + std::to_string(getuid()));
-    mkdir(folder.c_str(), 0700);
-    return folder;
-}
-
 std::optional<InstanceLock> InstanceLock::TryAcquire(const std::filesystem::path& runtimeFolder) {
     std::filesystem::path path = runtimeFolder / (std::string(kInstanceName) + ".lock");
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "link/runtime_folder.h"
+
 namespace tq {
 
 inline constexpr const char* kInstanceName = "TQ-740";
 // Tag of a hand-over message, as the earlier instance expects it.
 inline constexpr uint32_t kHandOverTag = 0x33333333;
-
-// $XDG_RUNTIME_DIR when set; otherwise a private folder (mode 0700) in the temporary folder.
-std::filesystem::path UserRuntimeFolder();
 
 class InstanceLock {
 public:

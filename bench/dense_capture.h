@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "capture/capture_record.h"
-#include "pd/bmc_encoder.h"
+#include "capture/bmc_encoder.h"
 
 namespace tq {
 

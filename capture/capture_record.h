@@ -12,14 +12,13 @@ namespace tq {
 
 inline constexpr int kMaxEdgeTimes = 200000;
 inline constexpr int kMaxVbusSamples = 10000;
-inline constexpr int kTicksPerVbusSample = 10000;
 
 struct TCaptureRecord {
     int32_t Mode = 1;  // 0 = inactive, 1 = roll
     TDecodeLists DecodeLists;
     TStoredCaptureHeader Header;
-    std::vector<uint8_t> RawData;     // Header.RawLength bytes
-    std::vector<int32_t> EdgeTimes;   // cumulative transition times; [0] = 0; size = EdgeCount
+    std::vector<uint8_t> RawData;       // Header.RawLength bytes
+    std::vector<int32_t> EdgeTimes;     // cumulative transition times; [0] = 0; size = EdgeCount
     std::vector<uint16_t> VbusSamples;  // mV; sample k belongs to tick 10,000 * k
 
     int32_t EdgeCount() const { return static_cast<int32_t>(EdgeTimes.size()); }
@@ -53,7 +52,7 @@ struct RawRecord {
 };
 // Reads the record at offset (offset < raw.size()).
 RawRecord ReadRawRecord(std::span<const uint8_t> raw, size_t offset);
-void AppendIntervalRecord(std::vector<uint8_t>& raw, uint32_t ticks);  // low 30 bits kept
+void AppendIntervalRecord(std::vector<uint8_t>& raw, uint32_t ticks);         // low 30 bits kept
 void AppendVbusRecord(std::vector<uint8_t>& raw, uint32_t tensOfMillivolts);  // low 14 bits kept
 
 }  // namespace tq

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "pd/decode_lists.h"
+#include "misc/colour.h"
 
 namespace tq {
 

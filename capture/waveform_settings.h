@@ -2,7 +2,7 @@
 // What the settings page decides about the waveform view's look: colours (resolved, 0x00BBGGRR),
 // wave style, ruler switch and the update animation. The defaults are what a fresh installation
 // shows: the first built-in colour scheme with the oscilloscope style and the ruler on.
-#include "pd/decode_lists.h"
+#include "misc/colour.h"
 
 namespace tq {
 

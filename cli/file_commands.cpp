@@ -154,7 +154,7 @@ std::string PdJson(const TPdDecode& decode) {
 // One object per packet, one per line, in a JSON array.
 std::string PacketsJson(const TCaptureRecord& record) {
     const std::vector<TPdPacket>& packets = record.DecodeLists.Packets;
-    std::vector<TMessageRow> rows = BuildMessageRows(record);
+    std::vector<TMessageRow> rows = BuildMessageRows(record.DecodeLists.Packets, record.VbusSamples);
     TPdDecoder decoder;
     std::string json = "[\n";
     for (size_t i = 0; i < packets.size(); ++i) {
@@ -199,7 +199,8 @@ int RunDecode(const Args& args) {
     TCaptureRecord record = BuildCaptureRecord(*capture);
     if (json) return WriteOut(PacketsJson(record));
     // The text "复制全部内容" copies for the capture shown in slot CH1, ended like its other lines.
-    return WriteOut(CopyAllText(BuildMessageList(record, 0, 0)) + "\r\n");
+    return WriteOut(CopyAllText(BuildMessageList(record.DecodeLists.Packets, record.VbusSamples, 0, 0)) +
+                    "\r\n");
 }
 
 int RunTree(const Args& args) {

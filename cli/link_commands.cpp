@@ -20,9 +20,9 @@
 #include "link/instrument_link.h"
 #include "link/owner_queue.h"
 #include "link/private_lock_folder.h"
+#include "misc/number_text.h"
 #include "pd/capability_entries.h"
 #include "pd/message_rows.h"
-#include "pd/number_text.h"
 #include "sim/virtual_instrument.h"
 
 namespace tq::cli {
@@ -111,7 +111,8 @@ public:
         std::FILE* out = csv_ ? stderr : stdout;
         std::fprintf(out, "capture %d: CC%d, %d coded bytes, %zu packets\n", Captures,
                      stored->Header.CcLine + 1, stored->Header.RawLength, record.DecodeLists.Packets.size());
-        const std::string text = CopyAllText(BuildMessageList(record, 0, 0)) + "\r\n";
+        const std::string text =
+            CopyAllText(BuildMessageList(record.DecodeLists.Packets, record.VbusSamples, 0, 0)) + "\r\n";
         std::fwrite(text.data(), 1, text.size(), out);
         std::fflush(out);
         if (KeepRecords) Records.push_back(std::move(record));
@@ -268,7 +269,8 @@ std::optional<std::vector<TCapabilityEntry>> WaitForCapabilities(Session& sessio
     std::optional<std::vector<TCapabilityEntry>> entries;
     session.RunUntil(Clock::now() + kReplyWait, [&] {
         for (; !events.Records.empty(); events.Records.erase(events.Records.begin())) {
-            if (auto found = BuildCapabilityEntries(events.Records.front())) entries = found;
+            if (auto found = BuildCapabilityEntries(events.Records.front().DecodeLists.Packets))
+                entries = found;
         }
         return entries.has_value() && !entries->empty();
     });

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/instance_lock.h"
+#include "link/runtime_folder.h"
 #include "link/millisecond_tick.h"
 
 namespace tq {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/connection_status.h"
+#include "link/connection_status.h"
 #include "link/dev_in_thread.h"
 #include "link/device_info.h"
 #include "link/device_lock.h"

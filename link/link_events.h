@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/connection_status.h"
-#include "app/reading_texts.h"
+#include "link/connection_status.h"
+#include "link/live_reading_values.h"
 #include "pd/identity_view.h"
 
 namespace tq {

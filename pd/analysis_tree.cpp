@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "pd/message_catalogue.h"
-#include "pd/number_text.h"
+#include "misc/number_text.h"
 #include "pd/power_objects.h"
 #include "pd/tree_fields.h"
 #include "pd/vendor_nodes.h"

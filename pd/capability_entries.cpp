@@ -1,6 +1,5 @@
 #include "pd/capability_entries.h"
 
-#include "capture/capture_record.h"
 #include "pd/message_catalogue.h"
 #include "pd/power_objects.h"
 
@@ -44,8 +43,7 @@ bool IsSourceCapabilities(const TPdPacket& packet) {
            MessageType(packet.Header) == kSourceCapabilitiesType;
 }
 
-std::optional<std::vector<TCapabilityEntry>> BuildCapabilityEntries(const TCaptureRecord& record) {
-    const std::vector<TPdPacket>& packets = record.DecodeLists.Packets;
+std::optional<std::vector<TCapabilityEntry>> BuildCapabilityEntries(const std::vector<TPdPacket>& packets) {
     for (auto it = packets.rbegin(); it != packets.rend(); ++it) {
         if (IsSourceCapabilities(*it)) return CapabilityEntriesOf(*it);
     }

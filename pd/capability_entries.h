@@ -10,8 +10,6 @@
 
 namespace tq {
 
-struct TCaptureRecord;
-
 struct TCapabilityEntry {
     std::string Text;        // the list's text, e.g. "5.00V/3.00A" or "3.30-21.00V/3.00A"
     uint32_t Pdo = 0;        // the power data object as received
@@ -32,8 +30,8 @@ std::vector<TCapabilityEntry> CapabilityEntriesOf(const TPdPacket& sourceCapabil
 // True for a (non-reset) Source Capabilities data message.
 bool IsSourceCapabilities(const TPdPacket& packet);
 
-// The entries of the capture's last Source Capabilities message; nothing when it has none (the list
-// then keeps what it shows). An empty vector means the list is cleared.
-std::optional<std::vector<TCapabilityEntry>> BuildCapabilityEntries(const TCaptureRecord& record);
+// The entries of the last Source Capabilities message among a capture's packets; nothing when it
+// has none (the list then keeps what it shows). An empty vector means the list is cleared.
+std::optional<std::vector<TCapabilityEntry>> BuildCapabilityEntries(const std::vector<TPdPacket>& packets);
 
 }  // namespace tq

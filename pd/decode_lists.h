@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "misc/colour.h"
+
 namespace tq {
 
-// Colours are Windows colour values 0x00BBGGRR.
-using TColour = int32_t;
+// Packet times are in ticks of 0.1 us; a capture samples VBUS once per millisecond.
+inline constexpr int kTicksPerVbusSample = 10000;
 
 struct TBitCell {
     int32_t StartTick = 0;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pd/number_text.h"
+#include "misc/number_text.h"
 #include "pd/power_objects.h"
 
 namespace tq {

@@ -1,7 +1,6 @@
 #include "pd/message_rows.h"
 
-#include "capture/capture_record.h"
-#include "pd/number_text.h"
+#include "misc/number_text.h"
 #include "pd/vendor_info.h"
 
 namespace tq {
@@ -23,10 +22,10 @@ std::string DescriptionText(const TPdPacket& packet) {
 }
 
 // VBUS at the packet's start millisecond, or empty when the capture has no sample there.
-std::string VbusText(const TPdPacket& packet, const TCaptureRecord& record) {
+std::string VbusText(const TPdPacket& packet, std::span<const uint16_t> vbusSamples) {
     const int32_t millisecond = packet.StartTick / kTicksPerVbusSample;
-    if (millisecond < 0 || millisecond >= record.VbusCount()) return {};
-    return FormatMilli(record.VbusSamples[static_cast<size_t>(millisecond)], 2);
+    if (millisecond < 0 || static_cast<size_t>(millisecond) >= vbusSamples.size()) return {};
+    return FormatMilli(vbusSamples[static_cast<size_t>(millisecond)], 2);
 }
 
 // Ticks (0.1 µs) as milliseconds with three decimals.
@@ -66,8 +65,8 @@ std::string PrintableText(const std::vector<uint8_t>& bytes) {
     return text;
 }
 
-TMessageRow BuildRow(const TCaptureRecord& record, size_t index) {
-    const std::vector<TPdPacket>& packets = record.DecodeLists.Packets;
+TMessageRow BuildRow(const std::vector<TPdPacket>& packets, std::span<const uint16_t> vbusSamples,
+                     size_t index) {
     const TPdPacket& packet = packets[index];
     TMessageRow row;
     row.PacketIndex = static_cast<int>(index);
@@ -77,7 +76,7 @@ TMessageRow BuildRow(const TCaptureRecord& record, size_t index) {
     texts[1] = DirectionText(packet);
     texts[2] = packet.TypeName;
     texts[3] = DescriptionText(packet);
-    texts[4] = VbusText(packet, record);
+    texts[4] = VbusText(packet, vbusSamples);
     texts[5] = TicksAsMilliseconds(packet.StartTick);
     const int64_t gap = index == 0 ? int64_t{packet.StartTick}
                                    : int64_t{packet.StartTick} - int64_t{packets[index - 1].EndTick};
@@ -145,20 +144,22 @@ TRowTexts MessageListTitles(int slot) {
     return titles;
 }
 
-std::vector<TMessageRow> BuildMessageRows(const TCaptureRecord& record) {
+std::vector<TMessageRow> BuildMessageRows(const std::vector<TPdPacket>& packets,
+                                          std::span<const uint16_t> vbusSamples) {
     std::vector<TMessageRow> rows;
-    rows.reserve(record.DecodeLists.Packets.size());
-    for (size_t i = 0; i < record.DecodeLists.Packets.size(); ++i) rows.push_back(BuildRow(record, i));
+    rows.reserve(packets.size());
+    for (size_t i = 0; i < packets.size(); ++i) rows.push_back(BuildRow(packets, vbusSamples, i));
     return rows;
 }
 
-TMessageList BuildMessageList(const TCaptureRecord& record, int slot, int selectedIndex) {
+TMessageList BuildMessageList(const std::vector<TPdPacket>& packets, std::span<const uint16_t> vbusSamples,
+                              int slot, int selectedIndex) {
     TMessageList list;
     list.Slot = slot;
     list.Titles = MessageListTitles(slot);
-    list.Rows = BuildMessageRows(record);
-    list.VendorLines = BuildVendorInfoLines(record.DecodeLists.Packets);
-    list.Capabilities = BuildCapabilityEntries(record);
+    list.Rows = BuildMessageRows(packets, vbusSamples);
+    list.VendorLines = BuildVendorInfoLines(packets);
+    list.Capabilities = BuildCapabilityEntries(packets);
     if (selectedIndex >= 0 && selectedIndex < static_cast<int>(list.Rows.size())) {
         list.SelectedRow = selectedIndex + 1;
         list.ShownPacket = selectedIndex;

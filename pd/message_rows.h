@@ -3,6 +3,7 @@
 // colours, and the two copy texts of the grid's context menu. Plain data; the window only shows it.
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +12,6 @@
 #include "pd/decode_lists.h"
 
 namespace tq {
-
-struct TCaptureRecord;
 
 inline constexpr int kMessageColumnCount = 9;
 using TRowTexts = std::array<std::string, kMessageColumnCount>;
@@ -52,12 +51,16 @@ struct TMessageList {
 // Title row texts of a grid showing `slot`.
 TRowTexts MessageListTitles(int slot);
 
-// The grid rows of a capture, one per packet (columns: number, direction, type, description, Vbus,
-// time, interval, hex bytes, printable bytes).
-std::vector<TMessageRow> BuildMessageRows(const TCaptureRecord& record);
+// The grid rows of a capture's packets, one per packet (columns: number, direction, type,
+// description, Vbus, time, interval, hex bytes, printable bytes). vbusSamples are the capture's
+// VBUS samples in mV, one per millisecond.
+std::vector<TMessageRow> BuildMessageRows(const std::vector<TPdPacket>& packets,
+                                          std::span<const uint16_t> vbusSamples);
 
-// One complete fill of the grid from slot `slot` holding `record`, selecting packet `selectedIndex`.
-TMessageList BuildMessageList(const TCaptureRecord& record, int slot, int selectedIndex);
+// One complete fill of the grid from slot `slot` holding a capture with these packets and VBUS
+// samples, selecting packet `selectedIndex`.
+TMessageList BuildMessageList(const std::vector<TPdPacket>& packets, std::span<const uint16_t> vbusSamples,
+                              int slot, int selectedIndex);
 
 // Font colour (0x00BBGGRR) of a row's cells (column 0 excepted): blue from a sink, green from a
 // source, black for a reset, grey for any row whose type contains "CRC".

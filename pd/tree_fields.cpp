@@ -3,7 +3,7 @@
 #include <array>
 
 #include "pd/message_catalogue.h"
-#include "pd/number_text.h"
+#include "misc/number_text.h"
 #include "pd/vendor_nodes.h"
 
 namespace tq {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pd/bmc_encoder.h"
+#include "capture/bmc_encoder.h"
 #include "sim/pd_messages.h"
 #include "sim/simulated_source.h"
 #include "sim/vbus_curve.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 
-#include "pd/bmc_encoder.h"
+#include "capture/bmc_encoder.h"
 
 namespace tq::sim {
 namespace {

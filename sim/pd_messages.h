@@ -3,7 +3,7 @@
 // identity, each built from its fields as a real port or cable plug would send it.
 #include <cstdint>
 
-#include "pd/bmc_encoder.h"
+#include "capture/bmc_encoder.h"
 
 namespace tq::sim {
 

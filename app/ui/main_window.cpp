@@ -25,7 +25,7 @@
 
 #include "app/file_types.h"
 #include "app/ui/settings_page.h"
-#include "app/ui/skin_message.h"
+#include "misc/ui/skin_message.h"
 #include "app/ui/tool_icons.h"
 #include "capture/ui/waveform_view.h"
 #include "files/capture_file.h"
@@ -34,7 +34,7 @@
 #include "misc/ui/colour.h"
 #include "misc/ui/start_form.h"
 #include "pd/ui/identity_window.h"
-#include "pd/ui/protocol_panels.h"
+#include "capture/ui/protocol_panels.h"
 
 namespace tq {
 

@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-#include "app/connection_status.h"
+#include "link/connection_status.h"
 #include "app/reading_texts.h"
 #include "capture/capture_slots.h"
 #include "files/capture_list.h"

@@ -3,7 +3,7 @@
 #include <QTabWidget>
 
 #include "app/ui/main_window.h"
-#include "app/ui/skin_message.h"
+#include "misc/ui/skin_message.h"
 #include "capture/ui/waveform_view.h"
 #include "files/capture_file.h"
 #include "files/text_capture.h"

@@ -14,7 +14,7 @@
 #include "files/ui/history_panel.h"
 #include "link/ui/pd_controller_page.h"
 #include "pd/ui/identity_window.h"
-#include "pd/ui/protocol_panels.h"
+#include "capture/ui/protocol_panels.h"
 
 namespace tq {
 

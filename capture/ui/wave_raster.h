@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "pd/decode_lists.h"
+#include "misc/colour.h"
 
 namespace tq {
 

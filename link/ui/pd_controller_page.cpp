@@ -9,7 +9,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "app/ui/skin_message.h"
+#include "misc/ui/skin_message.h"
 #include "link/instrument_link.h"
 #include "link/report_framing.h"
 

@@ -9,7 +9,7 @@
 
 #include "capture/capture_record.h"
 #include "files/capture_file.h"
-#include "pd/bmc_encoder.h"
+#include "capture/bmc_encoder.h"
 
 namespace tq {
 namespace {

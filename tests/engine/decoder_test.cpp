@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "capture/capture_record.h"
-#include "pd/bmc_encoder.h"
+#include "capture/bmc_encoder.h"
 
 namespace tq {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pd/message_catalogue.h"
-#include "pd/number_text.h"
+#include "misc/number_text.h"
 #include "pd/power_objects.h"
 
 namespace tq {

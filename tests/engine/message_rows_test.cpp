@@ -89,7 +89,7 @@ TEST(MessageRows, NineTextsAndColourCodeOfEachKindOfRow) {
             Reset(37000, 37500, kCableReset),
         },
         {5000, 5005, 9010});
-    const std::vector<TMessageRow> rows = BuildMessageRows(record);
+    const std::vector<TMessageRow> rows = BuildMessageRows(record.DecodeLists.Packets, record.VbusSamples);
     ASSERT_EQ(rows.size(), 5u);
     const TRowTexts expected[] = {
         {"1", "SRC-->SNK", "Source Cap", "收到2个供电能力数据包", "5.00", "0.500", "0.500",
@@ -138,7 +138,7 @@ TEST(MessageRows, FontColoursAlignmentAndClickedRows) {
 
 TEST(MessageList, FillSelectsThePacketOrEmptiesTheTree) {
     const TCaptureRecord empty;
-    const TMessageList emptyList = BuildMessageList(empty, 2, 0);
+    const TMessageList emptyList = BuildMessageList(empty.DecodeLists.Packets, empty.VbusSamples, 2, 0);
     EXPECT_EQ(emptyList.Slot, 2);
     EXPECT_EQ(emptyList.Titles[0], "CH3");
     EXPECT_EQ(emptyList.Titles[7], " 数据包(Hex)");
@@ -148,18 +148,19 @@ TEST(MessageList, FillSelectsThePacketOrEmptiesTheTree) {
     EXPECT_EQ(CopyAllText(emptyList).substr(0, 7), "CH3 信");
 
     const TCaptureRecord record = RecordFromExpected("negotiation-20v");
-    const TMessageList first = BuildMessageList(record, 0, 0);
+    const TMessageList first = BuildMessageList(record.DecodeLists.Packets, record.VbusSamples, 0, 0);
     EXPECT_EQ(first.SelectedRow, 1);
     EXPECT_EQ(first.ShownPacket, 0);
-    const TMessageList clicked = BuildMessageList(record, 0, 5);
+    const TMessageList clicked = BuildMessageList(record.DecodeLists.Packets, record.VbusSamples, 0, 5);
     EXPECT_EQ(clicked.SelectedRow, 6);
     EXPECT_EQ(clicked.ShownPacket, 5);
-    const TMessageList past = BuildMessageList(record, 0, 11);
+    const TMessageList past = BuildMessageList(record.DecodeLists.Packets, record.VbusSamples, 0, 11);
     EXPECT_EQ(past.ShownPacket, -1);
 }
 
 TEST(MessageList, RealCaptureRowsAndCapabilities) {
-    const TMessageList list = BuildMessageList(RecordFromExpected("phone-get-source-cap-ext"), 0, 0);
+    const TCaptureRecord expected = RecordFromExpected("phone-get-source-cap-ext");
+    const TMessageList list = BuildMessageList(expected.DecodeLists.Packets, expected.VbusSamples, 0, 0);
     std::vector<std::string> types;
     for (const TMessageRow& row : list.Rows) types.push_back(row.Texts[2]);
     EXPECT_EQ(types, (std::vector<std::string>{"Source Cap", "GoodCRC", "Request", "GoodCRC", "Accept",
@@ -182,7 +183,7 @@ TEST(CopyTexts, FixedWidthColumnsWithAndWithoutGoodCrc) {
         Message(13000000, 13005000, 0x104F, {0x05AC0002}),
         Message(13005600, 13010000, 0x0041),
     });
-    const TMessageList list = BuildMessageList(record, 0, 0);
+    const TMessageList list = BuildMessageList(record.DecodeLists.Packets, record.VbusSamples, 0, 0);
     const std::string title =
         "CH1 "
         "信息方向" +
@@ -201,7 +202,7 @@ TEST(CopyTexts, FixedWidthColumnsWithAndWithoutGoodCrc) {
     // The GoodCRC row is left out; the row before it was not the grid's last, so its line break stays.
     EXPECT_EQ(CopyValidText(list), title + "\r\n" + accept + "\r\n" + vdm + "\r\n");
 
-    const TMessageList tenth = BuildMessageList(record, 9, 0);
+    const TMessageList tenth = BuildMessageList(record.DecodeLists.Packets, record.VbusSamples, 9, 0);
     EXPECT_EQ(CopyAllText(tenth).substr(0, 7), "CH10信");
 }
 
@@ -226,16 +227,18 @@ TEST(CapabilityEntries, PositionsKindsAndTheLastSourceCapabilities) {
     EXPECT_EQ(entries[1].MaxCurrentMa, 3250);
 
     // A later Source Capabilities replaces the entries, even one with nothing to list.
-    const auto later = BuildCapabilityEntries(RecordOf({first, Message(200, 300, 0x11A1, {0x0002D12C})}));
+    const auto later = BuildCapabilityEntries(
+        RecordOf({first, Message(200, 300, 0x11A1, {0x0002D12C})}).DecodeLists.Packets);
     ASSERT_TRUE(later.has_value());
     ASSERT_EQ(later->size(), 1u);
     EXPECT_EQ((*later)[0].Text, "9.00V/3.00A");
-    const auto onlyBattery =
-        BuildCapabilityEntries(RecordOf({first, Message(200, 300, 0x11A1, {0x4001912C})}));
+    const auto onlyBattery = BuildCapabilityEntries(
+        RecordOf({first, Message(200, 300, 0x11A1, {0x4001912C})}).DecodeLists.Packets);
     ASSERT_TRUE(onlyBattery.has_value());
     EXPECT_TRUE(onlyBattery->empty());
     // No Source Capabilities (a control message of type 1 is a GoodCRC): the list is left as it is.
-    EXPECT_FALSE(BuildCapabilityEntries(RecordOf({Message(0, 100, 0x0041), Reset(200, 300, kHardReset)})));
+    EXPECT_FALSE(BuildCapabilityEntries(
+        RecordOf({Message(0, 100, 0x0041), Reset(200, 300, kHardReset)}).DecodeLists.Packets));
 }
 
 TEST(VendorInfo, LinesOfVendorMessages) {

@@ -216,7 +216,7 @@ TEST_F(SimEndToEndTest, AttachNegotiationArrivesAsOneDecodedCaptureFromManyFragm
     ExpectEachMessageAcknowledged(*capture);
 
     // The offered objects as the capability list shows them.
-    const auto entries = BuildCapabilityEntries(*capture);
+    const auto entries = BuildCapabilityEntries(capture->DecodeLists.Packets);
     ASSERT_TRUE(entries.has_value());
     std::vector<std::string> texts;
     for (const auto& e : *entries) texts.push_back(e.Text);
@@ -245,7 +245,7 @@ TEST_F(SimEndToEndTest, RequestsAreNegotiatedRecordedAndFollowedByTheReadings) {
     Open();
     const TCaptureRecord* attach = NextCapture();
     ASSERT_NE(attach, nullptr);
-    const auto entries = BuildCapabilityEntries(*attach);
+    const auto entries = BuildCapabilityEntries(attach->DecodeLists.Packets);
     ASSERT_TRUE(entries.has_value());
     ASSERT_EQ(entries->size(), 5u);
     Link->SetEndTimeFromText("100");

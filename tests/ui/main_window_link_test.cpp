@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "link/trace_decoder.h"
-#include "pd/bmc_encoder.h"
+#include "capture/bmc_encoder.h"
 #include "tests/ui/main_window_fixture.h"
 
 namespace tq {

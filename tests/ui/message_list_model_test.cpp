@@ -14,13 +14,13 @@
 #include <QWidget>
 
 #include "capture/capture_slots.h"
+#include "capture/ui/protocol_panels.h"
 #include "pd/analysis_tree.h"
 #include "pd/message_rows.h"
 #include "pd/ui/analysis_tree_model.h"
 #include "pd/ui/analysis_tree_view.h"
 #include "pd/ui/message_grid.h"
 #include "pd/ui/message_list_model.h"
-#include "pd/ui/protocol_panels.h"
 #include "pd/vendor_info.h"
 #include "tests/ui/panel_packets.h"
 
@@ -83,14 +83,16 @@ TEST(MessageListModel, ShowsTheEngineRowsOfARealCaptureUnderTheModelTester) {
     ASSERT_TRUE(p.captures.StoreCapture(LoadCapture("negotiation-20v"), true).Accepted);
     ASSERT_TRUE(p.captures.StoreCapture(LoadCapture("hard-reset"), true).Accepted);  // now in slot 0
     p.panels.FillMessageList(1, 0);
-    ExpectModelShowsRows(*p.Model(), BuildMessageRows(p.captures[1]));
+    ExpectModelShowsRows(*p.Model(),
+                         BuildMessageRows(p.captures[1].DecodeLists.Packets, p.captures[1].VbusSamples));
     const TRowTexts titles = MessageListTitles(1);
     for (int c = 0; c < kMessageColumnCount; ++c)
         EXPECT_EQ(p.Model()->headerData(c, Qt::Horizontal).toString().toStdString(), titles[c]);
     EXPECT_EQ(p.Model()->headerData(0, Qt::Horizontal).toString(), "CH2");
 
     p.panels.FillMessageList(0, 0);
-    ExpectModelShowsRows(*p.Model(), BuildMessageRows(p.captures[0]));
+    ExpectModelShowsRows(*p.Model(),
+                         BuildMessageRows(p.captures[0].DecodeLists.Packets, p.captures[0].VbusSamples));
     EXPECT_EQ(p.panels.ShownSlot(), 0);
 }
 
@@ -201,7 +203,8 @@ TEST(MessageGrid, CopyMenusPutTheEngineTextsOnTheClipboardByteForByte) {
     ASSERT_TRUE(copyAll && copyValid);
     EXPECT_EQ(copyAll->text(), "复制全部内容");
     EXPECT_EQ(copyValid->text(), "复制有效内容(不含GoodCRC)");
-    const TMessageList list = BuildMessageList(p.captures[0], 0, 0);
+    const TMessageList list =
+        BuildMessageList(p.captures[0].DecodeLists.Packets, p.captures[0].VbusSamples, 0, 0);
 
     copyAll->trigger();
     const QByteArray all = QGuiApplication::clipboard()->text().toUtf8();

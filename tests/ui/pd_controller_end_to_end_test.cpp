@@ -60,7 +60,7 @@ TEST(PdControllerEndToEnd, TheAttachCaptureFillsTheGridAndTheCapabilityList) {
     b.f.Window().show();
     ASSERT_TRUE(b.WaitForCapabilities());
     const TCaptureRecord& slot = b.f.Window().Slots()[0];
-    const std::vector<TMessageRow> rows = BuildMessageRows(slot);
+    const std::vector<TMessageRow> rows = BuildMessageRows(slot.DecodeLists.Packets, slot.VbusSamples);
     MessageListModel* model = b.Grid()->Model();
     ASSERT_EQ(model->rowCount(), static_cast<int>(rows.size()));
     for (size_t r = 0; r < rows.size(); ++r)

@@ -1,4 +1,4 @@
-#include "app/ui/skin_message.h"
+#include "misc/ui/skin_message.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "pd/ui/protocol_panels.h"
+#include "capture/ui/protocol_panels.h"
 
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -62,7 +62,8 @@ int ProtocolPanels::ShownSlot() const {
 
 void ProtocolPanels::FillMessageList(int slot, int selectedIndex) {
     if (slot < 0 || slot >= kSlotCount) return;
-    TMessageList list = BuildMessageList(slots_[slot], slot, selectedIndex);
+    TMessageList list =
+        BuildMessageList(slots_[slot].DecodeLists.Packets, slots_[slot].VbusSamples, slot, selectedIndex);
     const int selectedRow = list.SelectedRow;
     const int shownPacket = list.ShownPacket;
     QStringList vendorLines;

@@ -1,4 +1,4 @@
-#include "app/connection_status.h"
+#include "link/connection_status.h"
 
 namespace tq {
 

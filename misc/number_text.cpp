@@ -1,4 +1,4 @@
-#include "pd/number_text.h"
+#include "misc/number_text.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "pd/bmc_encoder.h"
+#include "capture/bmc_encoder.h"
 
 #include <algorithm>
 #include <array>

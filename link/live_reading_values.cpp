@@ -1,6 +1,6 @@
-#include "app/reading_texts.h"
+#include "link/live_reading_values.h"
 
-#include "pd/number_text.h"
+#include "misc/number_text.h"
 
 namespace tq {
 
