@@ -1,6 +1,6 @@
 #include "pd/pd_fields.h"
 
-#include "pd/number_text.h"
+#include "misc/number_text.h"
 
 namespace tq {
 

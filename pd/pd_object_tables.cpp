@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "pd/number_text.h"
+#include "misc/number_text.h"
 
 namespace tq {
 

@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "app/ui/main_window.h"
-#include "app/ui/skin_message.h"
+#include "misc/ui/skin_message.h"
 #include "files/atomic_file.h"
 
 namespace tq {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pd/bmc_encoder.h"
+#include "capture/bmc_encoder.h"
 #include "pd/decoder.h"
 
 namespace tq {
