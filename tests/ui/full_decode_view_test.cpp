@@ -14,7 +14,7 @@
 #include "pd/ui/full_decode_view.h"
 #include "pd/ui/message_grid.h"
 #include "pd/ui/message_list_model.h"
-#include "pd/ui/protocol_panels.h"
+#include "capture/ui/protocol_panels.h"
 #include "tests/ui/panel_packets.h"
 
 namespace tq {
