@@ -15,7 +15,7 @@
 #include "link/wire_names.h"
 #include "pd/identity_view.h"
 #include "pd/message_rows.h"
-#include "pd/number_text.h"
+#include "misc/number_text.h"
 
 namespace tq {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "link/report_framing.h"
-#include "pd/number_text.h"
+#include "misc/number_text.h"
 
 namespace tq {
 
