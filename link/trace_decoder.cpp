@@ -369,7 +369,7 @@ private:
             "capture " + std::to_string(summary_.Captures) + " complete: CC" +
                 std::to_string(stored->Header.CcLine + 1) + ", " + std::to_string(stored->Header.RawLength) +
                 " coded bytes, " + std::to_string(record.DecodeLists.Packets.size()) + " messages");
-        const std::string list = CopyAllText(BuildMessageList(record, 0, 0));
+        const std::string list = CopyAllText(BuildMessageList(record.DecodeLists.Packets, record.VbusSamples, 0, 0));
         size_t start = 0;
         while (start < list.size()) {
             size_t end = list.find('\n', start);

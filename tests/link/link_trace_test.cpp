@@ -284,7 +284,7 @@ TEST(LinkTraceSession, EveryLineFitsTheFramingAndTheDecoderTellsTheSession) {
     ASSERT_TRUE(link->SendCommand(sent.back()));
     const TCaptureRecord* attach = nextCapture();
     ASSERT_NE(attach, nullptr);
-    const auto entries = BuildCapabilityEntries(*attach);
+    const auto entries = BuildCapabilityEntries(attach->DecodeLists.Packets);
     ASSERT_TRUE(entries && entries->size() == 5u);
     sent.push_back(*RequestCommand((*entries)[1].Pdo, 2));
     ASSERT_TRUE(link->SendCommand(sent.back()));
