@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "pd/number_text.h"
+#include "misc/number_text.h"
 
 namespace tq {
 namespace {

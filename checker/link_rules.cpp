@@ -3,7 +3,7 @@
 
 #include "checker/check_context.h"
 #include "checker/pd_limits.h"
-#include "pd/number_text.h"
+#include "misc/number_text.h"
 
 namespace tq {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "checker/pd_limits.h"
-#include "pd/bmc_encoder.h"
+#include "capture/bmc_encoder.h"
 
 namespace tq {
 namespace {

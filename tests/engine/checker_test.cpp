@@ -10,7 +10,7 @@
 #include "capture/capture_record.h"
 #include "checker/checker.h"
 #include "files/capture_file.h"
-#include "pd/bmc_encoder.h"
+#include "capture/bmc_encoder.h"
 #include "sim/bench_session.h"
 #include "sim/pd_messages.h"
 

@@ -17,7 +17,7 @@
 #include "checker/ui/check_list_model.h"
 #include "checker/ui/check_panel.h"
 #include "pd/ui/message_grid.h"
-#include "pd/ui/protocol_panels.h"
+#include "capture/ui/protocol_panels.h"
 #include "sim/bench_session.h"
 #include "sim/pd_messages.h"
 #include "tests/ui/main_window_fixture.h"
