@@ -14,8 +14,11 @@ int RunImport(const Args& args);   // import FILE.txt OUT.pdw
 int RunMonitor(const Args& args);  // monitor [--simulate] [--seconds N] [--csv] [--trace FILE]
 int RunSink(
     const Args& args);  // sink attach|detach|emarker|request POS [--mv MV] [--simulate] [--trace FILE]
-int RunTrace(const Args& args);
-int RunRender(const Args& args);  // render FILE OUT.png [--zoom ITEM] [--from MS] [--width W] (with the
-                                  // windows)  // trace FILE
+int RunTrace(const Args& args);  // trace FILE
+int RunRender(
+    const Args& args);  // render FILE OUT.png [--zoom ITEM] [--from MS] [--width W] (with the windows)
+int RunPack(const Args& args);    // pack IN OUT
+int RunUnpack(const Args& args);  // unpack IN OUT
+int RunStore(const Args& args);   // store EXE [INDEX OUT]
 
 }  // namespace tq::cli

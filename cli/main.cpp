@@ -20,6 +20,9 @@ void PrintUsage(std::FILE* out) {
 #ifdef TQ740_CLI_RENDER
         "       tq740-cli render FILE OUT.png [--zoom ITEM] [--from MS] [--width W]\n"
 #endif
+        "       tq740-cli pack IN OUT\n"
+        "       tq740-cli unpack IN OUT\n"
+        "       tq740-cli store EXE [INDEX OUT]\n"
         "       tq740-cli --help | --version\n",
         out);
 }
@@ -52,6 +55,9 @@ int main(int argc, char** argv) {
 #ifdef TQ740_CLI_RENDER
     if (command == "render") return tq::cli::RunRender(args);
 #endif
+    if (command == "pack") return tq::cli::RunPack(args);
+    if (command == "unpack") return tq::cli::RunUnpack(args);
+    if (command == "store") return tq::cli::RunStore(args);
     std::fprintf(stderr, "tq740-cli: %s: unknown command\n", command.c_str());
     PrintUsage(stderr);
     return 2;

@@ -19,6 +19,10 @@
 #include "app/ui/main_window.h"
 #include "app/ui/single_instance.h"
 #include "app/ui/termination_signals.h"
+#include "app/ui/text_table_ui.h"
+#include "misc/appended_store.h"
+#include "misc/text.h"
+#include "misc/ui/packed_pictures.h"
 #include "misc/ui/start_form.h"
 
 namespace {
@@ -40,7 +44,12 @@ int RunProgram(int argc, char** argv, const tq::CommandLine& line, bool firstCop
     QApplication::setApplicationDisplayName(QStringLiteral("Veltrina"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
-    tq::TfmStart* splash = new tq::TfmStart(QImage());
+    // Qt's own dialogs and buttons speak the program's language.
+    tq::InstallQtTranslation(app, tq::CurrentLanguage);
+    // Against the virtual instrument the firmware on offer is the demonstration firmware.
+    if (line.Simulate) tq::UseDemonstrationFirmware(QCoreApplication::applicationFilePath().toStdString());
+
+    tq::TfmStart* splash = new tq::TfmStart(tq::AboutPicture());
     splash->ShowAndRecordTick();
 
     QString runtime = QString::fromStdString(tq::UserRuntimeFolder().string());

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -32,6 +33,8 @@
 #include "files/ui/capture_file_dialogs.h"
 #include "link/ui/pd_controller_page.h"
 #include "misc/ui/colour.h"
+#include "misc/ui/menu_strip.h"
+#include "misc/ui/packed_pictures.h"
 #include "misc/ui/start_form.h"
 #include "pd/ui/identity_window.h"
 #include "capture/ui/protocol_panels.h"
@@ -76,6 +79,8 @@ TfmMain::TfmMain(MainWindowOptions options, QWidget* parent)
     ConnectWaveform();
     CreateLink();
     InstallPages();
+    CreateLanguageTools();
+    AttachMenuStrip(findChild<QMenu*>(QStringLiteral("menuMain")), MenuStripPicture());
 
     // Hints come up at once (every look's style says so) and stay for 100 s.
     qApp->setEffectEnabled(Qt::UI_AnimateTooltip, false);
@@ -163,11 +168,6 @@ void TfmMain::FormShow(TfmStart* splash) {
 
 void TfmMain::LoadSettings() {
     settingsPage_->LoadSettings();
-}
-
-void TfmMain::LoadLanguage() {
-    // The designed texts are the language of this build; the status text follows it.
-    RefreshStatusText();
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {

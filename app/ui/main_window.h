@@ -172,6 +172,7 @@ private:
     void ToolButton11Click();
     void LoadSettings();
     void LoadLanguage();
+    void CreateLanguageTools();
 
     MainWindowOptions options_;
     CaptureSlots slots_;

@@ -174,6 +174,7 @@ EndTimeField::EndTimeField(SinkCommandPort& port, QWidget* parent) : QWidget(par
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     auto* caption = new QLabel(QStringLiteral("采样结束时间："), this);
+    caption->setObjectName(QStringLiteral("lbEndTime"));
     edEndTime_ = new QLineEdit(this);
     edEndTime_->setObjectName(QStringLiteral("edEndTime"));
     edEndTime_->setMaximumWidth(80);

@@ -13,6 +13,7 @@
 
 #include "capture/capture_record.h"
 #include "files/capture_file.h"
+#include "misc/appended_store.h"
 #include "pd/analysis_tree.h"
 #include "pd/pd_full_decode.h"
 #include "tests/engine/temp_folder.h"
@@ -284,6 +285,67 @@ TEST(Cli, TraceRecordsTheLinkAndReadsItBack) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
     }
+}
+
+}  // namespace
+}  // namespace tq
+
+namespace tq {
+namespace {
+
+TEST(CliPackedData, PackUnpackAndStoreEntries) {
+    TempFolder folder;
+    std::string text;
+    for (int i = 0; i < 500; ++i) text += "fmMain_ToolButton" + std::to_string(i % 12) + "=Open\n";
+    WriteBytes(folder / "table.txt", text);
+    ASSERT_EQ(RunCli({"pack", (folder / "table.txt").string(), (folder / "table.lzh").string()}).status, 0);
+    EXPECT_LT(ReadBytes(folder / "table.lzh").size(), text.size() / 4);
+    ASSERT_EQ(RunCli({"unpack", (folder / "table.lzh").string(), (folder / "back.txt").string()}).status, 0);
+    EXPECT_EQ(ReadBytes(folder / "back.txt"), text);
+
+    // A program with a store: the listing names every entry; an entry comes out decoded.
+    std::string packed = ReadBytes(folder / "table.lzh");
+    std::vector<uint8_t> program(64, 0x7F);
+    std::vector<uint8_t> store = BuildStore({{}, {}, std::vector<uint8_t>(packed.begin(), packed.end())}, 64);
+    program.insert(program.end(), store.begin(), store.end());
+    WriteBytes(folder / "program", std::string(program.begin(), program.end()));
+    CliRun list = RunCli({"store", (folder / "program").string()});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.out.find("3 entries"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find(std::to_string(text.size()) + " bytes\tEnglish text table"), std::string::npos)
+        << list.out;
+    ASSERT_EQ(RunCli({"store", (folder / "program").string(), "2", (folder / "entry.txt").string()}).status,
+              0);
+    EXPECT_EQ(ReadBytes(folder / "entry.txt"), text);
+}
+
+TEST(CliPackedData, BadInputIsNamedAndFails) {
+    TempFolder folder;
+    WriteBytes(folder / "short", "0123456789abc");
+    WriteBytes(folder / "huge", std::string(10, '\0') + "\xFF\xFF\xFF\xFF" + "bits");
+    std::vector<uint8_t> program(64, 0x7F);
+    std::vector<uint8_t> store = BuildStore({{}}, 64);
+    program.insert(program.end(), store.begin(), store.end());
+    WriteBytes(folder / "program", std::string(program.begin(), program.end()));
+    const struct {
+        std::vector<std::string> Args;
+        const char* Message;
+    } cases[] = {
+        {{"unpack", (folder / "short").string(), (folder / "o").string()}, "not a container"},
+        {{"unpack", (folder / "huge").string(), (folder / "o").string()}, "not a container"},
+        {{"unpack", (folder / "missing").string(), (folder / "o").string()}, "cannot read"},
+        {{"pack", (folder / "missing").string(), (folder / "o").string()}, "cannot read"},
+        {{"store", (folder / "short").string()}, "no data store"},
+        {{"store", (folder / "program").string(), "1", (folder / "o").string()}, "no entry 1"},
+        {{"store", (folder / "program").string(), "x", (folder / "o").string()}, "no entry x"},
+        {{"store", (folder / "program").string(), "0", (folder / "o").string()}, "empty or damaged"},
+    };
+    for (const auto& c : cases) {
+        CliRun run = RunCli(c.Args);
+        EXPECT_EQ(run.status, 1) << c.Args[0] << " " << c.Args[1];
+        EXPECT_NE(run.err.find(c.Message), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(RunCli({"pack", "one"}).status, 2);
 }
 
 }  // namespace
