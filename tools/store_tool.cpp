@@ -1,7 +1,8 @@
 // tq740-store: the build's packing steps.
 //   tq740-store append EXE SIMPLIFIED.txt TRADITIONAL.txt ENGLISH.txt [MAIN.hex MINI.hex]
-//       appends the store to the program: the three text tables (UTF-8 files, stored in GBK, Big5
-//       and ASCII) and, when named, the two firmware images; without them entries 3 and 4 are empty.
+//       appends the store to the program (unless it already ends in one): the three text tables (UTF-8 files,
+//       stored in GBK, Big5 and ASCII) and, when named, the two firmware images; without them entries 3 and 4
+//       are empty.
 //   tq740-store demo OUT      writes the demonstration store (entries 3 and 4 for the virtual instrument)
 //   tq740-store titles        prints the scrambled product titles as C++ source
 #include <cstdio>
@@ -74,6 +75,15 @@ int Append(const std::vector<std::string>& args) {
         return 1;
     }
     const uint64_t size = static_cast<uint64_t>(exe.tellp());
+    // A program that already ends in a store (its tail reads "T740") keeps it: installing a program
+    // that was not stripped must not stack a second one.
+    if (size >= 4) {
+        char tail[4] = {};
+        exe.seekg(static_cast<std::streamoff>(size - 4));
+        if (exe.read(tail, 4) && std::string(tail, 4) == "T740") return 0;
+        exe.clear();
+        exe.seekp(0, std::ios::end);
+    }
     std::vector<uint8_t> store = tq::BuildStore(entries, size);
     exe.write(reinterpret_cast<const char*>(store.data()), static_cast<std::streamsize>(store.size()));
     if (!exe.flush()) {
