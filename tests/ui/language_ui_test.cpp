@@ -132,10 +132,16 @@ TEST(ShippedTables, CoverEveryCaptionOfTheMainWindow) {
 
 TEST(LoadLanguage, TableFromTheStoreAndTitleWithTheBuildDate) {
     QTemporaryDir folder;
-    const std::string table = Utf8ToGbk("fmMain_ToolButton3=开启\nfmMain_N2=设备信息\n");
+    // The table of this build's language, in its code page, at its index of the store.
+    const std::string open = PickText("开启", "開啟", "Start");
+    const std::string info = PickText("设备信息", "設備資訊", "Device");
+    const std::string table =
+        Utf8ToLanguage("fmMain_ToolButton3=" + open + "\nfmMain_N2=" + info + "\n", CurrentLanguage);
+    std::vector<std::vector<uint8_t>> entries(3);
+    entries[CurrentLanguage] =
+        LzhufPack(std::span(reinterpret_cast<const uint8_t*>(table.data()), table.size()));
     std::vector<uint8_t> program(100, 0x90);
-    std::vector<uint8_t> store =
-        BuildStore({LzhufPack(std::span(reinterpret_cast<const uint8_t*>(table.data()), table.size()))}, 100);
+    std::vector<uint8_t> store = BuildStore(entries, 100);
     program.insert(program.end(), store.begin(), store.end());
     const std::string path = (folder.path() + QStringLiteral("/tq740")).toStdString();
     std::ofstream(path, std::ios::binary)
@@ -148,9 +154,9 @@ TEST(LoadLanguage, TableFromTheStoreAndTitleWithTheBuildDate) {
         SetStoreSources({path, std::nullopt});
         testing::MainWindowFixture fixture;
         fixture.Window().FormShow(nullptr);
-        EXPECT_EQ(fixture.Find<QToolButton>("ToolButton3")->text(), QStringLiteral("开启"));
+        EXPECT_EQ(fixture.Find<QToolButton>("ToolButton3")->text(), QString::fromStdString(open));
         EXPECT_EQ(fixture.Window().findChild<QAction*>(QStringLiteral("N2"))->text(),
-                  QStringLiteral("设备信息"));
+                  QString::fromStdString(info));
         EXPECT_EQ(fixture.Window().windowTitle(), title);
         EXPECT_TRUE(title.endsWith(QStringLiteral("(") + date + QStringLiteral(")"))) << title.toStdString();
     }
