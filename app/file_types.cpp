@@ -66,6 +66,15 @@ std::string MimePackageText() {
         << "      <match type=\"string\" offset=\"0\" value=\"N=PDW\\n\"/>\n"
         << "    </magic>\n"
         << "  </mime-type>\n"
+        << "  <mime-type type=\"" << kSigrokSessionMimeType << "\">\n"
+        << "    <comment>sigrok session</comment>\n"
+        << "    <glob pattern=\"*.sr\"/>\n"
+        << "  </mime-type>\n"
+        << "  <mime-type type=\"" << kVcdMimeType << "\">\n"
+        << "    <comment>value change dump</comment>\n"
+        << "    <sub-class-of type=\"text/plain\"/>\n"
+        << "    <glob pattern=\"*.vcd\"/>\n"
+        << "  </mime-type>\n"
         << "</mime-info>\n";
     return out.str();
 }
@@ -103,7 +112,8 @@ std::string DesktopEntryText(const std::filesystem::path& executable) {
         << "Name=TQ-740\n"
         << "Comment=USB PD captures of the TQ-740 tester\n"
         << "Exec=" << QuoteExecArgument(executable.string()) << " %f\n"
-        << "MimeType=" << kPdwMimeType << ";" << kGirMimeType << ";" << kTextCaptureMimeType << ";\n"
+        << "MimeType=" << kPdwMimeType << ";" << kGirMimeType << ";" << kTextCaptureMimeType << ";"
+        << kSigrokSessionMimeType << ";" << kVcdMimeType << ";\n"
         << "Terminal=false\n"
         << "NoDisplay=true\n"
         << "Categories=Development;Electronics;\n";

@@ -14,6 +14,9 @@ inline constexpr const char* kTextCaptureMimeType = "application/x-tq740-pdw-tex
 // The installed desktop entry and mime package (see packaging/).
 inline constexpr const char* kInstalledDesktopEntry = "org.tq740.TQ740.desktop";
 inline constexpr const char* kInstalledMimePackage = "tq740.xml";
+// Recordings of logic analysers that the program opens too.
+inline constexpr const char* kSigrokSessionMimeType = "application/vnd.sigrok.session";
+inline constexpr const char* kVcdMimeType = "text/x-vcd";
 
 std::string MimePackageText();
 // The desktop entry; its Exec line runs the given executable with the file as its one argument.

@@ -8,12 +8,13 @@
 #include "checker/check_texts.h"
 #include "checker/checker.h"
 #include "cli/check_command.h"
+#include "cli/open_capture.h"
 #include "files/capture_file.h"
 
 namespace tq::cli {
 namespace {
 
-constexpr const char* kCheckUsage = "usage: tq740-cli check FILE [--json]\n";
+constexpr const char* kCheckUsage = "usage: tq740-cli check [--json] [--channel NAME] [--part N] FILE\n";
 constexpr int kExitErrors = 1;
 constexpr int kExitUnreadable = 2;
 
@@ -68,7 +69,13 @@ std::string ReportJson(const TCheckReport& report) {
 int RunCheck(const std::vector<std::string>& args) {
     bool json = false;
     std::optional<std::string> path;
-    for (const std::string& arg : args) {
+    Args rest = args;
+    CaptureChoice choice;  // a recording's channel and part
+    if (!TakeCaptureChoice(rest, choice)) {
+        std::fputs(kCheckUsage, stderr);
+        return kExitUnreadable;
+    }
+    for (const std::string& arg : rest) {
         if (arg == "--json") {
             json = true;
         } else if (!path && !(arg.size() > 1 && arg[0] == '-')) {
@@ -82,12 +89,9 @@ int RunCheck(const std::vector<std::string>& args) {
         std::fputs(kCheckUsage, stderr);
         return kExitUnreadable;
     }
-    const CaptureReadResult read = ReadCaptureFile(*path);
-    if (!read.Ok()) {  // a file it cannot read: 2, apart from the findings' 1
-        std::fprintf(stderr, "%s: cannot read the capture file\n", path->c_str());
-        return kExitUnreadable;
-    }
-    const TCheckReport report = CheckCapture(BuildCaptureRecord(read.Capture));
+    const std::optional<TStoredCapture> capture = OpenCapture(*path, choice);
+    if (!capture) return kExitUnreadable;  // a file it cannot read: 2, apart from the findings' 1
+    const TCheckReport report = CheckCapture(BuildCaptureRecord(*capture));
     const std::string out = json ? ReportJson(report) : ReportText(report);
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "tq740-cli: cannot write the output\n");

@@ -7,8 +7,8 @@ namespace tq::cli {
 
 using Args = std::vector<std::string>;
 
-int RunDecode(const Args& args);   // decode [--json] FILE
-int RunTree(const Args& args);     // tree [--full] FILE INDEX
+int RunDecode(const Args& args);   // decode [--json|--csv] [--channel NAME] [--part N] FILE
+int RunTree(const Args& args);     // tree [--full] [--channel NAME] [--part N] FILE INDEX
 int RunExport(const Args& args);   // export FILE.pdw OUT.txt
 int RunImport(const Args& args);   // import FILE.txt OUT.pdw
 int RunMonitor(const Args& args);  // monitor [--simulate] [--seconds N] [--csv] [--trace FILE]
@@ -20,5 +20,7 @@ int RunRender(
 int RunPack(const Args& args);    // pack IN OUT
 int RunUnpack(const Args& args);  // unpack IN OUT
 int RunStore(const Args& args);   // store EXE [INDEX OUT]
+int RunConvert(const Args& args);  // convert IN OUT.pdw [--channel NAME] [--part N]
+int RunVbus(const Args& args);     // vbus --csv [--channel NAME] [--part N] FILE
 
 }  // namespace tq::cli

@@ -9,8 +9,10 @@ namespace {
 
 void PrintUsage(std::FILE* out) {
     std::fputs(
-        "usage: tq740-cli decode [--json] FILE\n"
-        "       tq740-cli tree [--full] FILE INDEX\n"
+        "usage: tq740-cli decode [--json|--csv] [--channel NAME] [--part N] FILE\n"
+        "       tq740-cli tree [--full] [--channel NAME] [--part N] FILE INDEX\n"
+        "       tq740-cli convert IN OUT.pdw [--channel NAME] [--part N]\n"
+        "       tq740-cli vbus --csv FILE\n"
         "       tq740-cli export FILE.pdw OUT.txt\n"
         "       tq740-cli import FILE.txt OUT.pdw\n"
         "       tq740-cli check FILE [--json]\n"
@@ -49,6 +51,8 @@ int main(int argc, char** argv) {
     if (command == "export") return tq::cli::RunExport(args);
     if (command == "import") return tq::cli::RunImport(args);
     if (command == "check") return tq::cli::RunCheck(args);
+    if (command == "convert") return tq::cli::RunConvert(args);
+    if (command == "vbus") return tq::cli::RunVbus(args);
     if (command == "monitor") return tq::cli::RunMonitor(args);
     if (command == "sink") return tq::cli::RunSink(args);
     if (command == "trace") return tq::cli::RunTrace(args);

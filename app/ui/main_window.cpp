@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,12 +26,14 @@
 #include <ctime>
 
 #include "app/file_types.h"
+#include "app/ui/recording_intake.h"
 #include "app/ui/settings_page.h"
 #include "misc/ui/skin_message.h"
 #include "app/ui/tool_icons.h"
 #include "capture/ui/waveform_view.h"
 #include "files/capture_file.h"
 #include "files/ui/capture_file_dialogs.h"
+#include "interchange/recording_file.h"
 #include "link/ui/pd_controller_page.h"
 #include "misc/ui/colour.h"
 #include "misc/ui/menu_strip.h"
@@ -321,6 +324,11 @@ void TfmMain::OpenCaptureFile(const QString& path) {
 
 void TfmMain::OpenCaptureFile(const std::filesystem::path& path) {
     if (path.empty()) return;
+    if (IsRecordingPath(path)) {
+        OpenRecordingIntoSlots(this, path,
+                               [this](const TStoredCapture& capture) { return StoreCapture(capture); });
+        return;
+    }
     CaptureReadResult read = ReadCaptureFile(path);
     if (read.Ok()) {
         StoreCapture(read.Capture);

@@ -6,7 +6,9 @@
 #include <QVBoxLayout>
 
 #include "app/ui/main_window.h"
+#include "app/ui/recording_intake.h"
 #include "app/ui/settings_page.h"
+#include "capture/ui/protocol_panels.h"
 #include "capture/ui/waveform_view.h"
 #include "checker/ui/check_panel.h"
 #include "files/ui/capture_file_dialogs.h"
@@ -14,7 +16,7 @@
 #include "files/ui/history_panel.h"
 #include "link/ui/pd_controller_page.h"
 #include "pd/ui/identity_window.h"
-#include "capture/ui/protocol_panels.h"
+#include "pd/ui/message_grid.h"
 
 namespace tq {
 
@@ -82,6 +84,8 @@ void TfmMain::InstallPages() {
     connect(this, &TfmMain::CaptureStored, protocol_,
             [this](int slot) { protocol_->FillMessageList(slot, 0); });
     connect(waveform_, &WaveformView::packetActivated, protocol_, &ProtocolPanels::FillMessageList);
+    connect(protocol_->Grid(), &MessageGrid::ExportRequested, this,
+            [this](bool json) { ExportMessages(this, slots_[protocol_->ShownSlot()], json); });
     connect(waveform_, &WaveformView::slotCleared, protocol_, [this](int slot) {
         if (protocol_->ShownSlot() == slot) protocol_->FillMessageList(slot, 0);
     });

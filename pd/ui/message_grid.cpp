@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "misc/text.h"
 #include "pd/ui/message_list_model.h"
 #include "pd/ui/panel_fonts.h"
 
@@ -93,6 +94,15 @@ MessageGrid::MessageGrid(QWidget* parent) : QTableView(parent), model_(new Messa
     copyAll->setObjectName(QStringLiteral("MenuItem3"));
     QAction* copyValid = spSkinPopupMenu1_->addAction(QStringLiteral("复制有效内容(不含GoodCRC)"));
     copyValid->setObjectName(QStringLiteral("GoodCRC1"));
+    spSkinPopupMenu1_->addSeparator();
+    QAction* exportCsv = spSkinPopupMenu1_->addAction(
+        QString::fromStdString(PickText("导出为CSV…", "匯出為CSV…", "Export as CSV…")));
+    exportCsv->setObjectName(QStringLiteral("miExportCsv"));
+    QAction* exportJson = spSkinPopupMenu1_->addAction(
+        QString::fromStdString(PickText("导出为JSON…", "匯出為JSON…", "Export as JSON…")));
+    exportJson->setObjectName(QStringLiteral("miExportJson"));
+    connect(exportCsv, &QAction::triggered, this, [this] { emit ExportRequested(false); });
+    connect(exportJson, &QAction::triggered, this, [this] { emit ExportRequested(true); });
     connect(copyAll, &QAction::triggered, this, &MessageGrid::MenuItem3Click);
     connect(copyValid, &QAction::triggered, this, &MessageGrid::GoodCRC1Click);
     setContextMenuPolicy(Qt::CustomContextMenu);

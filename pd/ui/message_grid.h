@@ -40,6 +40,8 @@ signals:
     void RowClicked(int row);
     // The user double-clicked grid row r (sgCommandListDblClick).
     void RowDoubleClicked(int row);
+    // "导出为CSV…" (json false) or "导出为JSON…": the shown capture's messages into a file.
+    void ExportRequested(bool json);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

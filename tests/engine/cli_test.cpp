@@ -17,6 +17,7 @@
 #include "pd/analysis_tree.h"
 #include "pd/pd_full_decode.h"
 #include "tests/engine/temp_folder.h"
+#include "tests/support/recording_writer.h"
 
 namespace tq {
 namespace {
@@ -285,6 +286,75 @@ TEST(Cli, TraceRecordsTheLinkAndReadsItBack) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
     }
+}
+
+// Lines of a CSV text (CRLF-ended) split into fields, quotes undone.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+    std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                rows.back().back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                rows.back().back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            rows.back().emplace_back();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            rows.emplace_back(1);
+            ++i;
+        } else {
+            rows.back().back() += c;
+        }
+    }
+    if (rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
+    return rows;
+}
+
+TEST(Cli, CsvExportsOfMessagesAndVbus) {
+    for (const char* name : kCaptures) {
+        TCaptureRecord record = BuildCaptureRecord(ReadCaptureFile(CapturePath(name)).Capture);
+        CliRun messages = RunCli({"decode", "--csv", CapturePath(name)});
+        ASSERT_EQ(messages.status, 0) << messages.err;
+        auto rows = ParseCsv(messages.out);
+        ASSERT_EQ(rows.size(), record.DecodeLists.Packets.size() + 1) << name;
+        for (const auto& row : rows) EXPECT_EQ(row.size(), 11u) << name;
+        EXPECT_EQ(rows[1][1], std::to_string(record.DecodeLists.Packets[0].StartTick));
+        CliRun vbus = RunCli({"vbus", "--csv", CapturePath(name)});
+        ASSERT_EQ(vbus.status, 0) << vbus.err;
+        EXPECT_EQ(ParseCsv(vbus.out).size(), static_cast<size_t>(record.VbusCount()) + 1) << name;
+    }
+}
+
+TEST(Cli, RecordingsDecodeAndConvertLikeTheirCaptures) {
+    TempFolder folder;
+    TCaptureRecord record = BuildCaptureRecord(ReadCaptureFile(CapturePath("negotiation-20v")).Capture);
+    testing::RecordingSpec spec{
+        12'000'000,
+        record.Duration(),
+        {{"D0", 0, {}}, {"CC2", record.Header.StartLevel, testing::EdgesOfCapture(record.EdgeTimes)}}};
+    ASSERT_TRUE(testing::WriteSigrokSession(folder / "bench.sr", spec));
+    CliRun converted = RunCli({"convert", (folder / "bench.sr").string(), (folder / "cc.pdw").string()});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    CliRun fromPdw = RunCli({"decode", "--json", (folder / "cc.pdw").string()});
+    CliRun fromRecording = RunCli({"decode", "--json", "--channel", "cc2", (folder / "bench.sr").string()});
+    ASSERT_EQ(fromRecording.status, 0) << fromRecording.err;
+    EXPECT_EQ(fromRecording.out, fromPdw.out);
+    EXPECT_EQ(ReadCaptureFile(folder / "cc.pdw").Capture.Header.CcLine, 1);
+
+    CliRun missing = RunCli({"decode", "--channel", "CC1", (folder / "bench.sr").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("no channel named \"CC1\""), std::string::npos) << missing.err;
+    CliRun noPart = RunCli({"tree", "--part", "2", (folder / "bench.sr").string(), "1"});
+    EXPECT_EQ(noPart.status, 1);
+    EXPECT_NE(noPart.err.find("no part 2"), std::string::npos) << noPart.err;
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ TEST(CaptureFileDialogs, CarryTheirFiltersAndDefaultExtensions) {
     CaptureFileDialogs dialogs(&window);
     EXPECT_EQ(dialogs.OpenDialog1()->objectName(), "OpenDialog1");
     EXPECT_EQ(dialogs.OpenDialog1()->nameFilters(),
-              QStringList({QStringLiteral("Wave files(*.pdw)"), QStringLiteral("Text files(*.txt)")}));
+              QStringList({QStringLiteral("Wave files(*.pdw)"), QStringLiteral("Text files(*.txt)"),
+                           QStringLiteral("逻辑分析仪记录(*.sr *.vcd)")}));
     EXPECT_EQ(dialogs.OpenDialog1()->defaultSuffix(), "pdw");
     EXPECT_EQ(dialogs.OpenDialog1()->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(dialogs.SaveDialog1()->nameFilters(), QStringList(QStringLiteral("Wave Files(*.pdw)")));

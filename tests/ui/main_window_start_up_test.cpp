@@ -88,9 +88,10 @@ TEST(MainWindowStartUp, FileTypesAreRewrittenOnlyWhenTheyDiffer) {
     EXPECT_NE(mime.find("<glob pattern=\"*.gir\"/>"), std::string::npos);
     std::string desktop = ReadText(paths.DesktopEntry);
     EXPECT_NE(desktop.find("Exec=\"/opt/tq 740/tq740\" %f\n"), std::string::npos) << desktop;
-    EXPECT_NE(desktop.find(
-                  "MimeType=application/x-tq740-pdw;application/x-tq740-gir;application/x-tq740-pdw-text;\n"),
+    EXPECT_NE(desktop.find("MimeType=application/x-tq740-pdw;application/x-tq740-gir;application/x-tq740-pdw-text;"
+                           "application/vnd.sigrok.session;text/x-vcd;\n"),
               std::string::npos);
+    EXPECT_NE(mime.find("<glob pattern=\"*.vcd\"/>"), std::string::npos);
 
     // The same program again: nothing is written (the files keep their time).
     auto stamp = std::filesystem::last_write_time(paths.DesktopEntry);

@@ -1,0 +1,24 @@
+#pragma once
+// The window side of other analysers' recordings and of the message exports: a recording opened
+// into the capture slots, and the shown capture's messages saved as CSV or JSON.
+#include <filesystem>
+#include <functional>
+
+#include "capture/stored_capture.h"
+
+class QWidget;
+
+namespace tq {
+
+struct TCaptureRecord;
+
+// Opens a .sr or .vcd recording and stores its captures in order through store, as if they had
+// arrived. Says what went wrong, or how many captures there were when more than the ten slots.
+// Returns the number of captures stored.
+int OpenRecordingIntoSlots(QWidget* window, const std::filesystem::path& path,
+                           const std::function<bool(const TStoredCapture&)>& store);
+
+// Asks for a file name and writes the record's messages as CSV (json false) or JSON.
+void ExportMessages(QWidget* window, const TCaptureRecord& record, bool json);
+
+}  // namespace tq

@@ -1,0 +1,121 @@
+#include "interchange/recording_captures.h"
+
+#include <algorithm>
+
+#include "capture/capture_record.h"
+#include "interchange/text_fields.h"
+
+namespace tq {
+
+namespace {
+
+constexpr int64_t kMaxIntervalTicks = 0x3FFFFFFF;  // what an interval record holds
+// Idle time before the first edge kept in the first part: a long silent start is cut to this.
+constexpr int64_t kMaxLeadTicks = 100'000'000;  // 10 s
+
+int RecordBytes(int64_t ticks) {
+    return ticks < 128 ? 1 : 4;
+}
+
+// Builds parts from absolute edge times (ticks) and the recording's end.
+class PartBuilder {
+public:
+    PartBuilder(const std::vector<int64_t>& edges, int initialLevel, int64_t endTick, const std::string& name,
+                int32_t ccLine)
+        : edges_(edges), initialLevel_(initialLevel), endTick_(endTick), name_(name), ccLine_(ccLine) {}
+
+    std::vector<RecordingPart> Build() {
+        size_t first = 0;
+        // The first part starts with the recording, unless an interval record cannot reach its first edge.
+        int64_t start = edges_.empty() ? 0 : std::max<int64_t>(0, edges_[0] - kMaxLeadTicks);
+        for (;;) {
+            size_t last = LastEdgeThatFits(first, start);
+            bool final = last == edges_.size();
+            int64_t from = last == first ? start : edges_[last - 1];
+            int64_t end = final ? std::clamp(endTick_, from, std::max(from, start + kMaxRecordingPartTicks))
+                                : std::min(edges_[last], from + kSplitIdleTicks);
+            parts_.push_back(MakePart(first, last, start, end));
+            if (final) break;
+            first = last;
+            start = std::max(edges_[last] - kSplitIdleTicks, edges_[last - 1]);
+        }
+        return std::move(parts_);
+    }
+
+private:
+    // The end (exclusive) of the edges that go into a part starting at edge `first`: all of them
+    // when they fit, otherwise up to the last idle gap that keeps the part within its limits.
+    size_t LastEdgeThatFits(size_t first, int64_t start) const {
+        // One interval and four bytes stay reserved for the part's tail.
+        int bytes = 4;
+        int intervals = 1;
+        int64_t previous = start;
+        size_t lastGap = first;
+        for (size_t i = first; i < edges_.size(); ++i) {
+            int64_t gap = edges_[i] - previous;
+            bytes += RecordBytes(gap);
+            intervals += 1;
+            bool fits = bytes <= kMaxRawLength && intervals <= kMaxRecordingIntervals &&
+                        edges_[i] - start + kSplitIdleTicks <= kMaxRecordingPartTicks &&
+                        gap <= kMaxIntervalTicks;
+            // A part may end at any idle gap before edge i, the one just before it included.
+            if (gap >= kIdleGapTicks && i > first) lastGap = i;
+            if (!fits) return lastGap > first ? lastGap : std::max(i, first + 1);
+            previous = edges_[i];
+        }
+        return edges_.size();
+    }
+
+    RecordingPart MakePart(size_t first, size_t last, int64_t start, int64_t end) const {
+        RecordingPart part;
+        part.StartTick = start;
+        TStoredCaptureHeader& header = part.Capture.Header;
+        header.CcLine = ccLine_;
+        // The level before edge k is the initial level when k is even.
+        header.StartLevel = static_cast<uint8_t>(initialLevel_ ^ static_cast<int>(first & 1));
+        header.FormatByte = 10;
+        SetNameBytes(header, name_);
+        std::vector<uint8_t>& raw = part.Capture.RawData;
+        int64_t previous = start;
+        for (size_t i = first; i < last; ++i) {
+            AppendIntervalRecord(raw, static_cast<uint32_t>(edges_[i] - previous));
+            previous = edges_[i];
+        }
+        if (end > previous) AppendIntervalRecord(raw, static_cast<uint32_t>(end - previous));
+        header.RawLength = static_cast<int32_t>(raw.size());
+        return part;
+    }
+
+    const std::vector<int64_t>& edges_;
+    int initialLevel_;
+    int64_t endTick_;
+    const std::string& name_;
+    int32_t ccLine_;
+    std::vector<RecordingPart> parts_;
+};
+
+}  // namespace
+
+int64_t RecordingUnitsToTicks(uint64_t units, uint64_t rate) {
+    if (rate == 0) return 0;
+    unsigned __int128 scaled = static_cast<unsigned __int128>(units) * 10'000'000u + rate / 2;
+    unsigned __int128 ticks = scaled / rate;
+    return ticks > static_cast<unsigned __int128>(INT64_MAX / 2) ? INT64_MAX / 2
+                                                                 : static_cast<int64_t>(ticks);
+}
+
+int32_t CcLineFromName(const std::string& channelName) {
+    if (ContainsNoCase(channelName, "CC2")) return 1;
+    return 0;
+}
+
+std::vector<RecordingPart> RecordingToCaptures(const LogicChannel& channel, uint64_t rate, uint64_t length,
+                                               const std::string& nameGbk) {
+    std::vector<int64_t> edges;
+    edges.reserve(channel.Changes.size());
+    for (uint64_t change : channel.Changes) edges.push_back(RecordingUnitsToTicks(change, rate));
+    int64_t endTick = RecordingUnitsToTicks(length, rate);
+    return PartBuilder(edges, channel.InitialLevel, endTick, nameGbk, CcLineFromName(channel.Name)).Build();
+}
+
+}  // namespace tq

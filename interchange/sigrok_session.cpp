@@ -1,0 +1,385 @@
+#include "interchange/sigrok_session.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <memory>
+
+#include "interchange/text_fields.h"
+
+namespace tq {
+
+namespace {
+
+constexpr size_t kInflateBlock = size_t{256} << 10;  // stays in the second-level cache while scanned
+
+struct MetadataFields {
+    bool InDevice = false;
+    bool SeenDevice = false;
+    std::string SampleRate;
+    std::string UnitSize;
+    std::string CaptureFile;
+    int AnalogCount = 0;
+    std::vector<SigrokProbe> Probes;
+};
+
+void TakeDeviceKey(MetadataFields& fields, std::string_view key, std::string_view value) {
+    if (EqualsNoCase(key, "samplerate")) {
+        fields.SampleRate = std::string(value);
+    } else if (EqualsNoCase(key, "unitsize")) {
+        fields.UnitSize = std::string(value);
+    } else if (EqualsNoCase(key, "capturefile")) {
+        fields.CaptureFile = std::string(value);
+    } else if (EqualsNoCase(key, "total analog")) {
+        fields.AnalogCount = ParseWholeNumber(value).value_or(0) > 0 ? 1 : 0;
+    } else if (StartsWithNoCase(key, "probe")) {
+        std::optional<uint64_t> number = ParseWholeNumber(key.substr(5));
+        if (number && *number >= 1 && *number <= 64) {
+            fields.Probes.push_back({static_cast<int>(*number - 1), std::string(value)});
+        }
+    } else if (StartsWithNoCase(key, "analog")) {
+        fields.AnalogCount = std::max(fields.AnalogCount, 1);
+    }
+}
+
+}  // namespace
+
+std::optional<uint64_t> ParseSampleRate(std::string_view text) {
+    text = Trim(text);
+    size_t numberEnd = 0;
+    while (numberEnd < text.size() &&
+           (std::isdigit(static_cast<unsigned char>(text[numberEnd])) || text[numberEnd] == '.')) {
+        ++numberEnd;
+    }
+    if (numberEnd == 0) return std::nullopt;
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + numberEnd, value);
+    if (error != std::errc() || end != text.data() + numberEnd) return std::nullopt;
+    std::string_view unit = Trim(text.substr(numberEnd));
+    double scale = 1;
+    if (!unit.empty() && std::strchr("kKmMgG", unit[0]) != nullptr && !EqualsNoCase(unit, "hz")) {
+        char prefix = static_cast<char>(std::tolower(static_cast<unsigned char>(unit[0])));
+        // sigrok writes "M" for mega; a lower-case m would be milli and is not a sample rate.
+        if (unit[0] == 'm') return std::nullopt;
+        scale = prefix == 'k' ? 1e3 : prefix == 'm' ? 1e6 : 1e9;
+        unit = unit.substr(1);
+    }
+    if (!unit.empty() && !EqualsNoCase(unit, "hz")) return std::nullopt;
+    double hz = value * scale;
+    if (!(hz >= 1) || hz > 1e13) return std::nullopt;
+    return static_cast<uint64_t>(hz + 0.5);
+}
+
+SigrokMetadataResult ParseSigrokMetadata(std::string_view text) {
+    MetadataFields fields;
+    for (std::string_view line : SplitLines(text)) {
+        line = Trim(line);
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line.front() == '[') {
+            // Only the first device is read; a session of several devices is rare.
+            bool device = StartsWithNoCase(line, "[device");
+            fields.InDevice = device && !fields.SeenDevice;
+            fields.SeenDevice = fields.SeenDevice || device;
+            continue;
+        }
+        size_t equals = line.find('=');
+        if (!fields.InDevice || equals == std::string_view::npos) continue;
+        TakeDeviceKey(fields, Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)));
+    }
+    SigrokMetadataResult result;
+    if (!fields.SeenDevice) {
+        result.Problem = "the metadata names no device";
+        return result;
+    }
+    if (fields.Probes.empty() || fields.CaptureFile.empty()) {
+        result.Problem = fields.AnalogCount > 0 ? "the session holds only analog channels; a logic channel "
+                                                  "recording of the CC line is needed"
+                                                : "the session names no logic channel";
+        return result;
+    }
+    if (fields.SampleRate.empty()) {
+        result.Problem = "the metadata gives no sample rate";
+        return result;
+    }
+    std::optional<uint64_t> rate = ParseSampleRate(fields.SampleRate);
+    if (!rate) {
+        result.Problem = "the sample rate \"" + fields.SampleRate + "\" is not a rate";
+        return result;
+    }
+    std::optional<uint64_t> unitSize = ParseWholeNumber(fields.UnitSize);
+    if (!unitSize || *unitSize < 1 || *unitSize > 8) {
+        result.Problem = "the unit size \"" + fields.UnitSize + "\" is not 1 to 8 bytes";
+        return result;
+    }
+    for (const SigrokProbe& probe : fields.Probes) {
+        if (probe.Bit >= static_cast<int>(*unitSize) * 8) {
+            result.Problem = "probe " + std::to_string(probe.Bit + 1) + " (" + probe.Name +
+                             ") lies beyond the unit size of " + std::to_string(*unitSize) + " bytes";
+            return result;
+        }
+    }
+    std::sort(fields.Probes.begin(), fields.Probes.end(),
+              [](const SigrokProbe& a, const SigrokProbe& b) { return a.Bit < b.Bit; });
+    result.Metadata = SigrokMetadata{*rate, static_cast<int>(*unitSize), fields.CaptureFile,
+                                     fields.AnalogCount, std::move(fields.Probes)};
+    return result;
+}
+
+SampleChangeCollector::SampleChangeCollector(int unitSize, const std::vector<SigrokProbe>& probes)
+    : unitSize_(unitSize),
+      probes_(probes),
+      previous_(static_cast<size_t>(unitSize)),
+      partial_(static_cast<size_t>(unitSize)) {
+    for (const SigrokProbe& probe : probes_) {
+        channels_.push_back({probe.Name, 0, {}, false});
+        if (probe.Bit < 64) watchedMask_ |= uint64_t{1} << probe.Bit;
+    }
+}
+
+void SampleChangeCollector::Sample(const uint8_t* unit) {
+    if (samples_ == 0) {
+        for (size_t i = 0; i < probes_.size(); ++i) {
+            channels_[i].InitialLevel = (unit[probes_[i].Bit / 8] >> (probes_[i].Bit % 8)) & 1;
+        }
+    } else if (std::memcmp(unit, previous_.data(), previous_.size()) != 0) {
+        for (size_t i = 0; i < probes_.size(); ++i) {
+            int byte = probes_[i].Bit / 8;
+            int bit = probes_[i].Bit % 8;
+            if (((unit[byte] ^ previous_[static_cast<size_t>(byte)]) >> bit & 1) == 0) continue;
+            LogicChannel& channel = channels_[i];
+            if (channel.Changes.size() < kMaxChannelChanges) {
+                channel.Changes.push_back(samples_);
+            } else {
+                channel.Overflowed = true;
+            }
+        }
+    }
+    std::memcpy(previous_.data(), unit, previous_.size());
+    ++samples_;
+}
+
+// The common case of one byte per sample: eight samples are compared at a time, and the first one
+// in which a watched probe changed is found from the lowest set bit of the difference.
+void SampleChangeCollector::FeedSingleByteUnits(std::span<const uint8_t> bytes) {
+    const uint8_t* p = bytes.data();
+    const size_t n = bytes.size();
+    size_t i = 0;
+    if (samples_ == 0 && n > 0) Sample(p + i++);
+    const uint64_t first = samples_ - i;  // sample number of bytes[0]
+    const auto watched = static_cast<uint8_t>(watchedMask_);
+    const uint64_t mask = uint64_t{watched} * 0x0101010101010101ULL;
+    uint8_t previous = previous_[0];
+    while (i < n) {
+        const uint64_t same = uint64_t{previous} * 0x0101010101010101ULL;
+        bool found = false;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if (uint64_t difference = (word ^ same) & mask; difference != 0) {
+                i += static_cast<size_t>(std::countr_zero(difference) / 8);
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            while (i < n && ((p[i] ^ previous) & watched) == 0) ++i;
+            if (i == n) break;
+        }
+        const uint8_t changed = (p[i] ^ previous) & watched;
+        for (size_t k = 0; k < probes_.size(); ++k) {
+            if ((changed >> probes_[k].Bit & 1) == 0) continue;
+            LogicChannel& channel = channels_[k];
+            if (channel.Changes.size() < kMaxChannelChanges) {
+                channel.Changes.push_back(first + i);
+            } else {
+                channel.Overflowed = true;
+            }
+        }
+        previous = p[i++];
+    }
+    previous_[0] = previous;
+    samples_ = first + n;
+}
+
+void SampleChangeCollector::Feed(std::span<const uint8_t> bytes) {
+    if (unitSize_ == 1) {
+        FeedSingleByteUnits(bytes);
+        return;
+    }
+    size_t unit = static_cast<size_t>(unitSize_);
+    size_t pos = 0;
+    if (partialLength_ > 0) {
+        size_t take = std::min(unit - partialLength_, bytes.size());
+        std::memcpy(partial_.data() + partialLength_, bytes.data(), take);
+        partialLength_ += take;
+        pos = take;
+        if (partialLength_ < unit) return;
+        Sample(partial_.data());
+        partialLength_ = 0;
+    }
+    for (; pos + unit <= bytes.size(); pos += unit) Sample(bytes.data() + pos);
+    partialLength_ = bytes.size() - pos;
+    std::memcpy(partial_.data(), bytes.data() + pos, partialLength_);
+}
+
+std::vector<LogicChannel> SampleChangeCollector::TakeChannels() {
+    return std::move(channels_);
+}
+
+namespace {
+
+struct ZipCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct ZipFileCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using ZipArchive = std::unique_ptr<zip_t, ZipCloser>;
+using ZipEntry = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
+ZipArchive OpenArchive(const std::filesystem::path& path, std::string& problem) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr) {
+        zip_error_t zipError;
+        zip_error_init_with_code(&zipError, error);
+        problem = error == ZIP_ER_NOZIP || error == ZIP_ER_INCONS
+                      ? std::string("not a sigrok session (not a zip archive)")
+                      : std::string("cannot open: ") + zip_error_strerror(&zipError);
+        zip_error_fini(&zipError);
+    }
+    return ZipArchive(archive);
+}
+
+// Reads a small member whole; nothing when it is missing, unreadable or larger than maxBytes.
+std::optional<std::string> ReadMember(zip_t* archive, const char* name, size_t maxBytes) {
+    zip_stat_t stat;
+    if (zip_stat(archive, name, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > maxBytes) {
+        return std::nullopt;
+    }
+    ZipEntry entry(zip_fopen(archive, name, 0));
+    if (!entry) return std::nullopt;
+    std::string text(static_cast<size_t>(stat.size), '\0');
+    zip_int64_t got = zip_fread(entry.get(), text.data(), stat.size);
+    if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size) return std::nullopt;
+    return text;
+}
+
+// The logic chunk names in order: "<prefix>-1", "<prefix>-2", ... or the single "<prefix>".
+std::vector<std::string> ChunkNames(zip_t* archive, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (int n = 1;; ++n) {
+        std::string name = prefix + "-" + std::to_string(n);
+        if (zip_name_locate(archive, name.c_str(), 0) < 0) break;
+        names.push_back(std::move(name));
+    }
+    if (names.empty() && zip_name_locate(archive, prefix.c_str(), 0) >= 0) names.push_back(prefix);
+    return names;
+}
+
+// Inflates one chunk into consumer(bytes) in blocks; false with a problem on a damaged chunk.
+template <typename Consumer>
+bool InflateChunk(zip_t* archive, const std::string& name, std::vector<uint8_t>& block, Consumer&& consumer,
+                  std::string& problem) {
+    zip_stat_t stat;
+    ZipEntry entry(zip_fopen(archive, name.c_str(), 0));
+    if (!entry || zip_stat(archive, name.c_str(), 0, &stat) != 0) {
+        problem = "cannot read the logic chunk \"" + name + "\"";
+        return false;
+    }
+    zip_uint64_t total = 0;
+    for (;;) {
+        zip_int64_t got = zip_fread(entry.get(), block.data(), block.size());
+        if (got < 0) {
+            problem = "the logic chunk \"" + name + "\" is damaged or cut short";
+            return false;
+        }
+        if (got == 0) break;
+        total += static_cast<zip_uint64_t>(got);
+        consumer(std::span<const uint8_t>(block.data(), static_cast<size_t>(got)));
+    }
+    if ((stat.valid & ZIP_STAT_SIZE) != 0 && total != stat.size) {
+        problem = "the logic chunk \"" + name + "\" is cut short";
+        return false;
+    }
+    return true;
+}
+
+RecordingReadResult Failure(std::string problem) {
+    RecordingReadResult result;
+    result.Message = std::move(problem);
+    return result;
+}
+
+}  // namespace
+
+RecordingReadResult ReadSigrokSession(const std::filesystem::path& path, const std::string& channelName) {
+    std::string problem;
+    ZipArchive archive = OpenArchive(path, problem);
+    if (!archive) return Failure(problem);
+    std::optional<std::string> version = ReadMember(archive.get(), "version", 64);
+    if (!version) return Failure("not a sigrok session (no \"version\" member)");
+    if (Trim(*version) != "2" && Trim(*version) != "1") {
+        return Failure("sigrok session version " + std::string(Trim(*version)) + " is not supported");
+    }
+    std::optional<std::string> metadataText = ReadMember(archive.get(), "metadata", 1 << 20);
+    if (!metadataText) return Failure("not a sigrok session (no \"metadata\" member)");
+    SigrokMetadataResult parsed = ParseSigrokMetadata(*metadataText);
+    if (!parsed.Metadata) return Failure(parsed.Problem);
+    SigrokMetadata& metadata = *parsed.Metadata;
+    if (metadata.SampleRate < kMinRecordingRate) {
+        return Failure("the sample rate of " + std::to_string(metadata.SampleRate) +
+                       " Hz is below 4 MHz; a BMC bit cell would not be resolved");
+    }
+    std::vector<SigrokProbe> probes = metadata.Probes;
+    if (!channelName.empty()) {
+        std::erase_if(probes, [&](const SigrokProbe& p) { return !EqualsNoCase(p.Name, channelName); });
+        if (probes.empty()) return Failure("no channel named \"" + channelName + "\" in the session");
+        probes.resize(1);
+    }
+    std::vector<std::string> chunks = ChunkNames(archive.get(), metadata.CaptureFile);
+    if (chunks.empty()) return Failure("the session holds no logic data");
+    SampleChangeCollector collector(metadata.UnitSize, probes);
+    std::vector<uint8_t> block(kInflateBlock);
+    for (const std::string& chunk : chunks) {
+        if (!InflateChunk(
+                archive.get(), chunk, block, [&](auto bytes) { collector.Feed(bytes); }, problem)) {
+            return Failure(problem);
+        }
+        if (!collector.WholeUnits()) {
+            return Failure("the logic chunk \"" + chunk + "\" does not end on a whole sample of " +
+                           std::to_string(metadata.UnitSize) + " bytes (the unit size does not match)");
+        }
+    }
+    RecordingReadResult result;
+    result.Ok = true;
+    result.Recording.Rate = metadata.SampleRate;
+    result.Recording.Length = collector.SampleCount();
+    result.Recording.Channels = collector.TakeChannels();
+    return result;
+}
+
+std::optional<uint64_t> InflateSigrokChunks(const std::filesystem::path& path) {
+    std::string problem;
+    ZipArchive archive = OpenArchive(path, problem);
+    if (!archive) return std::nullopt;
+    std::optional<std::string> metadataText = ReadMember(archive.get(), "metadata", 1 << 20);
+    if (!metadataText) return std::nullopt;
+    SigrokMetadataResult parsed = ParseSigrokMetadata(*metadataText);
+    if (!parsed.Metadata) return std::nullopt;
+    std::vector<uint8_t> block(kInflateBlock);
+    uint64_t total = 0;
+    for (const std::string& chunk : ChunkNames(archive.get(), parsed.Metadata->CaptureFile)) {
+        if (!InflateChunk(
+                archive.get(), chunk, block, [&](auto bytes) { total += bytes.size(); }, problem)) {
+            return std::nullopt;
+        }
+    }
+    return total;
+}
+
+}  // namespace tq

@@ -1,0 +1,71 @@
+#pragma once
+// sigrok session files (.sr, format version 2): a zip archive holding "version", a "metadata"
+// profile naming the sample rate, the probes and the unit size, and the logic data in chunks
+// "<capturefile>-1", "<capturefile>-2", ... (or one "<capturefile>" in older files).
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "interchange/logic_recording.h"
+
+namespace tq {
+
+struct SigrokProbe {
+    int Bit = 0;  // bit of a sample unit (probe N is bit N - 1)
+    std::string Name;
+};
+
+struct SigrokMetadata {
+    uint64_t SampleRate = 0;
+    int UnitSize = 0;
+    std::string CaptureFile;  // chunk name prefix
+    int AnalogCount = 0;
+    std::vector<SigrokProbe> Probes;
+};
+
+struct SigrokMetadataResult {
+    std::optional<SigrokMetadata> Metadata;
+    std::string Problem;  // what is wrong when Metadata is empty
+};
+
+// Reads the metadata profile of the first device; checks the rate, the unit size and the probes.
+SigrokMetadataResult ParseSigrokMetadata(std::string_view text);
+
+// "24 MHz", "1.5MHz", "250 kHz", "12000000" -> Hz; nothing for text that is not a rate.
+std::optional<uint64_t> ParseSampleRate(std::string_view text);
+
+// Collects the level changes of the chosen probes from sample units fed in pieces of any length.
+class SampleChangeCollector {
+public:
+    SampleChangeCollector(int unitSize, const std::vector<SigrokProbe>& probes);
+    void Feed(std::span<const uint8_t> bytes);
+    // True when the bytes fed so far end on a whole sample unit.
+    bool WholeUnits() const { return partialLength_ == 0; }
+    uint64_t SampleCount() const { return samples_; }
+    std::vector<LogicChannel> TakeChannels();
+
+private:
+    void Sample(const uint8_t* unit);
+    void FeedSingleByteUnits(std::span<const uint8_t> bytes);
+
+    int unitSize_;
+    std::vector<SigrokProbe> probes_;
+    std::vector<LogicChannel> channels_;
+    std::vector<uint8_t> previous_;
+    std::vector<uint8_t> partial_;
+    size_t partialLength_ = 0;
+    uint64_t samples_ = 0;
+    uint64_t watchedMask_ = 0;  // probes watched, as bits of the first 8 bytes of a unit
+};
+
+// Reads a session file; channelName, when given, keeps only that probe (case-insensitive).
+RecordingReadResult ReadSigrokSession(const std::filesystem::path& path, const std::string& channelName = {});
+
+// Only inflates every logic chunk of a session and counts the bytes: the floor a reader cannot beat.
+std::optional<uint64_t> InflateSigrokChunks(const std::filesystem::path& path);
+
+}  // namespace tq

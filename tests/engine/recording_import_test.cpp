@@ -1,0 +1,257 @@
+// Logic-analyser recordings of the CC line: sigrok sessions and value change dumps made from the
+// encoder's captures decode to the same messages, busy recordings split into whole captures, and
+// every damaged or unsuitable recording is refused with a message naming the file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "capture/bmc_encoder.h"
+#include "capture/capture_record.h"
+#include "interchange/recording_file.h"
+#include "interchange/sigrok_session.h"
+#include "interchange/vcd_reader.h"
+#include "tests/engine/temp_folder.h"
+#include "tests/support/recording_writer.h"
+
+namespace tq {
+namespace {
+
+using testing::RecordedLine;
+using testing::RecordingSpec;
+using testing::TempFolder;
+
+const std::vector<EncodedMessage> kNegotiation = {
+    {0, 0x61A1, {0x0A01912C, 0x0002D12C, 0x0003C12C, 0x0004B12C, 0x00064145, 0xC1A4213C}},
+    {0, 0x0041, {}},
+    {0, 0x1082, {0x5304B12C}},
+    {0, 0x0241, {}},
+    {0, 0x03A3, {}},
+    {0, 0x0441, {}},
+    {0, 0x05A6, {}},
+    {0, 0x0641, {}},
+};
+
+// The encoder's capture of one negotiation, repeated `rounds` times on line "CC1" (the encoder
+// itself stops at one capture's worth of edges; a recording does not).
+struct EncodedLine {
+    std::vector<TPdPacket> Packets;
+    RecordedLine Line;
+    int64_t DurationTicks = 0;
+};
+
+EncodedLine Encode(int rounds) {
+    CaptureBuilder builder(7, 1.0);
+    builder.AddIdle(20000);
+    for (const EncodedMessage& m : kNegotiation) {
+        builder.AddMessage(m);
+        builder.AddIdle(600);
+    }
+    builder.AddIdle(20000);
+    TCaptureRecord record = BuildCaptureRecord(builder.Stored(0));
+    std::vector<int64_t> edges = testing::EdgesOfCapture(record.EdgeTimes);
+    if (edges.size() % 2 != 0) edges.push_back(record.Duration() - 1);  // each round ends at the idle level
+    EncodedLine encoded;
+    encoded.Line.Name = "CC1";
+    for (int r = 0; r < rounds; ++r) {
+        for (int64_t edge : edges) encoded.Line.EdgeTicks.push_back(edge + int64_t{r} * record.Duration());
+        encoded.Packets.insert(encoded.Packets.end(), record.DecodeLists.Packets.begin(),
+                               record.DecodeLists.Packets.end());
+    }
+    encoded.DurationTicks = int64_t{rounds} * record.Duration();
+    return encoded;
+}
+
+std::vector<TPdPacket> PacketsOf(const std::vector<RecordingPart>& parts) {
+    std::vector<TPdPacket> packets;
+    for (const RecordingPart& part : parts) {
+        TCaptureRecord record = BuildCaptureRecord(part.Capture);
+        EXPECT_LE(record.RawLength(), kMaxRawLength);
+        EXPECT_LE(record.EdgeCount(), kMaxEdgeTimes);
+        packets.insert(packets.end(), record.DecodeLists.Packets.begin(), record.DecodeLists.Packets.end());
+    }
+    return packets;
+}
+
+void ExpectSameMessages(const std::vector<TPdPacket>& found, const std::vector<TPdPacket>& sent) {
+    ASSERT_EQ(found.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(found[i].Header, sent[i].Header) << "packet " << i;
+        EXPECT_EQ(found[i].Objects, sent[i].Objects) << "packet " << i;
+        EXPECT_EQ(found[i].TypeName, sent[i].TypeName) << "packet " << i;
+    }
+}
+
+struct RateCase {
+    uint64_t Rate;
+    bool Vcd;
+};
+
+class RecordingRates : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(RecordingRates, DecodeToTheEncodersMessages) {
+    TempFolder folder;
+    EncodedLine encoded = Encode(2);
+    ASSERT_EQ(encoded.Packets.size(), 2 * kNegotiation.size());
+    // An idle line beside the CC line, named first: the reader must pick the line with messages.
+    RecordingSpec spec{GetParam().Rate, encoded.DurationTicks, {{"D0", 1, {}}, encoded.Line}};
+    std::filesystem::path path = folder / (GetParam().Vcd ? "cc.vcd" : "cc.sr");
+    if (GetParam().Vcd) {
+        testing::WriteVcd(path, spec);
+    } else {
+        ASSERT_TRUE(testing::WriteSigrokSession(path, spec, 100'000));
+    }
+    RecordingOpenResult opened = OpenRecording(path);
+    ASSERT_TRUE(opened.Ok) << opened.Message;
+    EXPECT_EQ(opened.ChannelName, "CC1");
+    ASSERT_EQ(opened.Parts.size(), 1u);
+    EXPECT_EQ(opened.Parts[0].Capture.Header.CcLine, 0);
+    ExpectSameMessages(PacketsOf(opened.Parts), encoded.Packets);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RecordingRates,
+                         ::testing::Values(RateCase{4'000'000, false}, RateCase{12'000'000, false},
+                                           RateCase{24'000'000, false}, RateCase{50'000'000, false},
+                                           RateCase{12'000'000, true}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.Rate / 1'000'000) + "MHz" +
+                                    (info.param.Vcd ? "Vcd" : "Session");
+                         });
+
+TEST(RecordingImport, NamedChannelIsTakenAndSetsTheCcLine) {
+    TempFolder folder;
+    EncodedLine encoded = Encode(1);
+    encoded.Line.Name = "cc2";
+    RecordingSpec spec{24'000'000, encoded.DurationTicks, {encoded.Line, {"CC1", 0, {1000, 2000}}}};
+    testing::WriteVcd(folder / "two.vcd", spec);
+    RecordingOpenResult opened = OpenRecording(folder / "two.vcd", "CC2");
+    ASSERT_TRUE(opened.Ok) << opened.Message;
+    EXPECT_EQ(opened.Parts[0].Capture.Header.CcLine, 1);
+    ExpectSameMessages(PacketsOf(opened.Parts), encoded.Packets);
+}
+
+TEST(RecordingImport, BusyRecordingSplitsIntoWholeCaptures) {
+    TempFolder folder;
+    EncodedLine encoded = Encode(330);  // about 2.6 captures' worth of edges
+    ASSERT_GT(encoded.Line.EdgeTicks.size(), 2u * kMaxRecordingIntervals);
+    RecordingSpec spec{12'000'000, encoded.DurationTicks, {encoded.Line}};
+    testing::WriteVcd(folder / "long.vcd", spec);
+    RecordingOpenResult opened = OpenRecording(folder / "long.vcd");
+    ASSERT_TRUE(opened.Ok) << opened.Message;
+    // Splitting at idle gaps leaves each part a little short of full.
+    const size_t fullParts =
+        (encoded.Line.EdgeTicks.size() + kMaxRecordingIntervals - 1) / kMaxRecordingIntervals;
+    EXPECT_GE(opened.Parts.size(), fullParts);
+    EXPECT_LE(opened.Parts.size(), fullParts + 1);
+    for (size_t i = 1; i < opened.Parts.size(); ++i) {
+        EXPECT_GT(opened.Parts[i].StartTick, opened.Parts[i - 1].StartTick);
+    }
+    ExpectSameMessages(PacketsOf(opened.Parts), encoded.Packets);
+}
+
+TEST(RecordingImport, SampleRatesAndTimescales) {
+    EXPECT_EQ(ParseSampleRate("24 MHz"), 24'000'000u);
+    EXPECT_EQ(ParseSampleRate("1.5MHz"), 1'500'000u);
+    EXPECT_EQ(ParseSampleRate("250 kHz"), 250'000u);
+    EXPECT_EQ(ParseSampleRate("12000000"), 12'000'000u);
+    EXPECT_EQ(ParseSampleRate("1 GHz"), 1'000'000'000u);
+    EXPECT_FALSE(ParseSampleRate("0"));
+    EXPECT_FALSE(ParseSampleRate("fast"));
+    EXPECT_FALSE(ParseSampleRate("5 mHz"));
+    EXPECT_EQ(ParseVcdTimescale("1ns"), 1'000'000'000u);
+    EXPECT_EQ(ParseVcdTimescale("100 ps"), 10'000'000'000u);
+    EXPECT_EQ(ParseVcdTimescale("10us"), 100'000u);
+    EXPECT_FALSE(ParseVcdTimescale("3ns"));
+    EXPECT_FALSE(ParseVcdTimescale("1 parsec"));
+}
+
+// A session with the given metadata and chunk contents.
+void WriteSession(const std::filesystem::path& path, const std::string& metadata,
+                  const std::vector<std::pair<std::string, std::string>>& chunks) {
+    std::vector<std::pair<std::string, std::string>> members = {{"version", "2"}, {"metadata", metadata}};
+    members.insert(members.end(), chunks.begin(), chunks.end());
+    ASSERT_TRUE(testing::WriteZip(path, members));
+}
+
+std::string Metadata(const std::string& rate, int unitSize, const std::string& probes = "probe1=CC1\n") {
+    return "[device 1]\ncapturefile=logic-1\n" + (rate.empty() ? "" : "samplerate=" + rate + "\n") + probes +
+           "unitsize=" + std::to_string(unitSize) + "\n";
+}
+
+TEST(RecordingImport, BadRecordingsAreRefusedWithTheFileNamed) {
+    TempFolder folder;
+    const std::string samples(4096, '\x01');
+    struct Case {
+        std::string Name;
+        std::function<void(const std::filesystem::path&)> Make;
+        std::string Channel;
+        std::string Problem;
+    };
+    const std::vector<Case> cases = {
+        {"plain.sr", [](auto& p) { testing::WriteBytes(p, "just text"); }, "", "not a zip"},
+        {"other.sr",
+         [](auto& p) {
+             ASSERT_TRUE(testing::WriteZip(p, {{"readme", "x"}}));
+         },
+         "", "no \"version\""},
+        {"cut.sr",
+         [&](auto& p) {
+             WriteSession(p, Metadata("24 MHz", 2), {{"logic-1-1", samples + "x"}});
+         },
+         "", "unit size does not match"},
+        {"zero.sr",
+         [&](auto& p) {
+             WriteSession(p, Metadata("0", 1), {{"logic-1-1", samples}});
+         },
+         "", "not a rate"},
+        {"norate.sr",
+         [&](auto& p) {
+             WriteSession(p, Metadata("", 1), {{"logic-1-1", samples}});
+         },
+         "", "no sample rate"},
+        {"slow.sr",
+         [&](auto& p) {
+             WriteSession(p, Metadata("1 MHz", 1), {{"logic-1-1", samples}});
+         },
+         "", "below 4 MHz"},
+        {"analog.sr",
+         [&](auto& p) { WriteSession(p, "[device 1]\nsamplerate=1 MHz\ntotal analog=1\nanalog1=A0\n", {}); },
+         "", "only analog"},
+        {"probe.sr",
+         [&](auto& p) {
+             WriteSession(p, Metadata("24 MHz", 1), {{"logic-1-1", samples}});
+         },
+         "VBUS", "no channel named \"VBUS\""},
+        {"nodata.sr", [&](auto& p) { WriteSession(p, Metadata("24 MHz", 1), {}); }, "", "no logic data"},
+        {"scale.vcd",
+         [](auto& p) { testing::WriteBytes(p, "$timescale 1 light-year $end\n$enddefinitions $end\n"); }, "",
+         "timescale"},
+        {"wide.vcd",
+         [](auto& p) {
+             testing::WriteBytes(
+                 p, "$timescale 1ns $end\n$var wire 4 ! bus $end\n$enddefinitions $end\n#0\nb0 !\n");
+         },
+         "bus", "4 bits wide"},
+        {"text.vcd", [](auto& p) { testing::WriteBytes(p, "hello\n"); }, "", "$enddefinitions"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::path path = folder / c.Name;
+        c.Make(path);
+        RecordingOpenResult opened = OpenRecording(path, c.Channel);
+        EXPECT_FALSE(opened.Ok) << c.Name;
+        EXPECT_NE(opened.Message.find(path.string()), std::string::npos) << opened.Message;
+        EXPECT_NE(opened.Message.find(c.Problem), std::string::npos) << c.Name << ": " << opened.Message;
+    }
+}
+
+TEST(RecordingImport, FifoIsNotOpened) {
+    TempFolder folder;
+    std::filesystem::path path = folder / "pipe.sr";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    RecordingOpenResult opened = OpenRecording(path);
+    EXPECT_FALSE(opened.Ok);
+    EXPECT_NE(opened.Message.find("not a regular file"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tq

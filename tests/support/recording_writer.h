@@ -1,0 +1,140 @@
+#pragma once
+// Writes logic-analyser recordings of CC lines for the tests and benchmarks: the edge times of a
+// capture sampled at a given rate, stored as a sigrok session (.sr) or a value change dump (.vcd).
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace tq::testing {
+
+// One recorded line: its level before the first edge and its edge times in ticks (0.1 us).
+struct RecordedLine {
+    std::string Name;
+    int StartLevel = 0;
+    std::vector<int64_t> EdgeTicks;
+};
+
+struct RecordingSpec {
+    uint64_t Rate = 24'000'000;
+    int64_t DurationTicks = 0;
+    std::vector<RecordedLine> Lines;  // line i is bit i of a sample
+};
+
+// Samples of one byte each (at most 8 lines): bit i is line i's level at sample time.
+inline std::vector<uint8_t> SampleBytes(const RecordingSpec& spec) {
+    uint64_t count =
+        static_cast<uint64_t>(static_cast<unsigned __int128>(spec.DurationTicks) * spec.Rate / 10'000'000u);
+    std::vector<uint8_t> samples(count);
+    for (size_t bit = 0; bit < spec.Lines.size(); ++bit) {
+        const RecordedLine& line = spec.Lines[bit];
+        int level = line.StartLevel;
+        size_t next = 0;
+        for (uint64_t n = 0; n < count; ++n) {
+            // Sample n is taken at n / Rate seconds; an edge at or before it has happened.
+            auto tick10 = static_cast<unsigned __int128>(n) * 10'000'000u;
+            while (next < line.EdgeTicks.size() &&
+                   static_cast<unsigned __int128>(line.EdgeTicks[next]) * spec.Rate <= tick10) {
+                level ^= 1;
+                ++next;
+            }
+            samples[n] |= static_cast<uint8_t>(level << bit);
+        }
+    }
+    return samples;
+}
+
+inline std::string SigrokMetadata(const RecordingSpec& spec, int unitSize = 1) {
+    std::string text = "[global]\nsigrok version=0.5.2\n\n[device 1]\ncapturefile=logic-1\n";
+    text += "total probes=" + std::to_string(spec.Lines.size()) + "\n";
+    text += "samplerate=" + std::to_string(spec.Rate / 1000) + " kHz\ntotal analog=0\n";
+    for (size_t i = 0; i < spec.Lines.size(); ++i) {
+        text += "probe" + std::to_string(i + 1) + "=" + spec.Lines[i].Name + "\n";
+    }
+    text += "unitsize=" + std::to_string(unitSize) + "\n";
+    return text;
+}
+
+// Writes a zip of named members (the content is copied into the archive).
+inline bool WriteZip(const std::filesystem::path& path,
+                     const std::vector<std::pair<std::string, std::string>>& members) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (archive == nullptr) return false;
+    for (const auto& [name, content] : members) {
+        void* copy = std::malloc(content.size() + 1);
+        std::memcpy(copy, content.data(), content.size());
+        zip_source_t* source = zip_source_buffer(archive, copy, content.size(), 1);
+        if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(source);
+            zip_discard(archive);
+            return false;
+        }
+    }
+    return zip_close(archive) == 0;
+}
+
+// A session file: "version", "metadata" and the samples in chunks of chunkBytes.
+inline bool WriteSigrokSession(const std::filesystem::path& path, const RecordingSpec& spec,
+                               size_t chunkBytes = size_t{4} << 20) {
+    std::vector<uint8_t> samples = SampleBytes(spec);
+    std::vector<std::pair<std::string, std::string>> members = {{"version", "2"},
+                                                                {"metadata", SigrokMetadata(spec)}};
+    for (size_t at = 0, n = 1; at < samples.size(); at += chunkBytes, ++n) {
+        size_t length = std::min(chunkBytes, samples.size() - at);
+        members.emplace_back("logic-1-" + std::to_string(n),
+                             std::string(reinterpret_cast<const char*>(samples.data() + at), length));
+    }
+    return WriteZip(path, members);
+}
+
+// A dump with a 1 ns timescale; each line is a one-bit wire, ids '!', '"', ...
+inline std::string VcdText(const RecordingSpec& spec, const std::string& timescale = "1ns") {
+    std::string text = "$date today $end\n$timescale " + timescale + " $end\n$scope module probe $end\n";
+    for (size_t i = 0; i < spec.Lines.size(); ++i) {
+        text += "$var wire 1 " + std::string(1, static_cast<char>('!' + i)) + " " + spec.Lines[i].Name +
+                " $end\n";
+    }
+    text += "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
+    for (size_t i = 0; i < spec.Lines.size(); ++i) {
+        text += std::to_string(spec.Lines[i].StartLevel) + static_cast<char>('!' + i) + "\n";
+    }
+    text += "$end\n";
+    // Merge the lines' edges in time order; 1 tick = 100 ns.
+    std::vector<std::pair<int64_t, size_t>> edges;
+    for (size_t i = 0; i < spec.Lines.size(); ++i) {
+        for (int64_t t : spec.Lines[i].EdgeTicks) edges.emplace_back(t, i);
+    }
+    std::sort(edges.begin(), edges.end());
+    std::vector<int> level;
+    for (const RecordedLine& line : spec.Lines) level.push_back(line.StartLevel);
+    int64_t last = -1;
+    for (auto [t, i] : edges) {
+        if (t != last) text += "#" + std::to_string(t * 100) + "\n";
+        last = t;
+        level[i] ^= 1;
+        text += std::to_string(level[i]) + static_cast<char>('!' + i) + "\n";
+    }
+    text += "#" + std::to_string(spec.DurationTicks * 100) + "\n";
+    return text;
+}
+
+inline void WriteVcd(const std::filesystem::path& path, const RecordingSpec& spec) {
+    std::ofstream(path, std::ios::binary) << VcdText(spec);
+}
+
+// The absolute edge ticks of a capture's edge times (element 0, the start, is not an edge; the last
+// element ends the capture and is not an edge either).
+inline std::vector<int64_t> EdgesOfCapture(const std::vector<int32_t>& edgeTimes, int64_t offset = 0) {
+    std::vector<int64_t> edges;
+    for (size_t i = 1; i + 1 < edgeTimes.size(); ++i) edges.push_back(edgeTimes[i] + offset);
+    return edges;
+}
+
+}  // namespace tq::testing

@@ -1,0 +1,96 @@
+// Other analysers' recordings opened in the window, and the grid's exports.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileDialog>
+
+#include "capture/bmc_encoder.h"
+#include "capture/capture_record.h"
+#include "pd/ui/message_grid.h"
+#include "tests/support/recording_writer.h"
+#include "tests/ui/main_window_fixture.h"
+#include "tests/ui/modal_answer.h"
+
+namespace tq {
+namespace {
+
+using testing::MainWindowFixture;
+using testing::ModalAnswerer;
+
+// A source's capabilities and a request, once every 101 s: each burst becomes a capture of its own.
+testing::RecordingSpec BurstsEvery101Seconds(int bursts) {
+    CaptureBuilder builder(3, 1.0);
+    builder.AddIdle(1000);
+    builder.AddMessage({0, 0x11A1, {0x0A01912C}});
+    builder.AddIdle(600);
+    builder.AddMessage({0, 0x1082, {0x1304B12C}});
+    builder.AddIdle(1000);
+    TCaptureRecord burst = BuildCaptureRecord(builder.Stored(0));
+    std::vector<int64_t> edges = testing::EdgesOfCapture(burst.EdgeTimes);
+    if (edges.size() % 2 != 0) edges.push_back(burst.Duration() - 1);
+    testing::RecordedLine line{"CC2", 0, {}};
+    constexpr int64_t kSpacing = 1'010'000'000;
+    for (int b = 0; b < bursts; ++b) {
+        for (int64_t edge : edges) line.EdgeTicks.push_back(edge + b * kSpacing);
+    }
+    return {12'000'000, bursts * kSpacing, {line}};
+}
+
+TEST(RecordingWindow, PartsFillTheSlotsInOrderAndMoreThanTenAreTold) {
+    MainWindowFixture f;
+    const QString path = f.DataFolder() + "/bursts.vcd";
+    testing::WriteVcd(path.toStdString(), BurstsEvery101Seconds(12));
+    ModalAnswerer answers;
+    f.Window().OpenCaptureFile(path);
+    ASSERT_EQ(answers.Texts.size(), 1);
+    EXPECT_TRUE(answers.Texts[0].contains("12")) << answers.Texts[0].toStdString();
+    for (int slot = 0; slot < 10; ++slot) {
+        const TCaptureRecord& record = f.Window().Slots()[slot];
+        EXPECT_EQ(record.Header.CcLine, 1) << slot;
+        EXPECT_EQ(record.DecodeLists.Packets.size(), 2u) << slot;
+        EXPECT_EQ(record.VbusCount(), 0) << slot;
+    }
+}
+
+TEST(RecordingWindow, BadRecordingIsToldAndStoresNothing) {
+    MainWindowFixture f;
+    const QString path = f.DataFolder() + "/broken.sr";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("PK\x03\x04 not really");
+    }
+    ModalAnswerer answers;
+    f.Window().OpenCaptureFile(path);
+    ASSERT_EQ(answers.Texts.size(), 1);
+    EXPECT_TRUE(answers.Texts[0].contains(path)) << answers.Texts[0].toStdString();
+    EXPECT_TRUE(f.Window().Slots()[0].IsEmpty());
+}
+
+TEST(RecordingWindow, GridExportsTheShownCaptureAsCsvAndJson) {
+    MainWindowFixture f;
+    f.Window().OpenCaptureFile(QStringLiteral(TQ740_SOURCE_DIR "/captures/negotiation-20v.pdw"));
+    auto* grid = f.Find<MessageGrid>("sgCommandList");
+    ASSERT_NE(grid, nullptr);
+    for (bool json : {false, true}) {
+        const QString out = f.DataFolder() + (json ? "/messages.json" : "/messages.csv");
+        ModalAnswerer answers(QMessageBox::Ok, [&](QDialog* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            ASSERT_NE(files, nullptr);
+            files->selectFile(out);
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        });
+        auto* action = grid->findChild<QAction*>(json ? "miExportJson" : "miExportCsv");
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << out.toStdString();
+        const QByteArray content = file.readAll();
+        EXPECT_TRUE(content.startsWith(json ? "[\n{\"index\":1," : "index,start_tick,end_tick,"));
+        const size_t packets = f.Window().Slots()[0].DecodeLists.Packets.size();
+        EXPECT_EQ(static_cast<size_t>(content.count('\n')), packets + (json ? 2 : 1));
+    }
+}
+
+}  // namespace
+}  // namespace tq
