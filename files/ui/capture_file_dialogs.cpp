@@ -2,8 +2,6 @@
 
 #include <QFileDialog>
 
-#include "misc/text.h"
-
 namespace tq {
 
 namespace {
@@ -29,12 +27,10 @@ QString Run(QFileDialog* dialog) {
 }  // namespace
 
 CaptureFileDialogs::CaptureFileDialogs(QWidget* window) : QObject(window) {
-    openDialog_ = MakeDialog(
-        window, "OpenDialog1", QFileDialog::AcceptOpen,
-        {QStringLiteral("Wave files(*.pdw)"), QStringLiteral("Text files(*.txt)"),
-         QString::fromStdString(PickText("逻辑分析仪记录(*.sr *.vcd)", "邏輯分析儀記錄(*.sr *.vcd)",
-                                         "Logic analyser recordings(*.sr *.vcd)"))},
-        QStringLiteral("pdw"));
+    openDialog_ = MakeDialog(window, "OpenDialog1", QFileDialog::AcceptOpen,
+                             {QStringLiteral("Wave files(*.pdw)"), QStringLiteral("Text files(*.txt)"),
+                              QStringLiteral("Logic analyser recordings(*.sr *.vcd)")},
+                             QStringLiteral("pdw"));
     // The save dialogs ask before replacing a file (their default).
     saveDialog_ = MakeDialog(window, "SaveDialog1", QFileDialog::AcceptSave,
                              {QStringLiteral("Wave Files(*.pdw)")}, QStringLiteral("pdw"));

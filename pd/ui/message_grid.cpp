@@ -96,10 +96,10 @@ MessageGrid::MessageGrid(QWidget* parent) : QTableView(parent), model_(new Messa
     copyValid->setObjectName(QStringLiteral("GoodCRC1"));
     spSkinPopupMenu1_->addSeparator();
     QAction* exportCsv = spSkinPopupMenu1_->addAction(
-        QString::fromStdString(PickText("导出为CSV…", "匯出為CSV…", "Export as CSV…")));
+        QString::fromStdString(PickText("导出为CSV…", "匯出為CSV…", "Export as CSV...")));
     exportCsv->setObjectName(QStringLiteral("miExportCsv"));
     QAction* exportJson = spSkinPopupMenu1_->addAction(
-        QString::fromStdString(PickText("导出为JSON…", "匯出為JSON…", "Export as JSON…")));
+        QString::fromStdString(PickText("导出为JSON…", "匯出為JSON…", "Export as JSON...")));
     exportJson->setObjectName(QStringLiteral("miExportJson"));
     connect(exportCsv, &QAction::triggered, this, [this] { emit ExportRequested(false); });
     connect(exportJson, &QAction::triggered, this, [this] { emit ExportRequested(true); });

@@ -39,7 +39,7 @@ TEST(CaptureFileDialogs, CarryTheirFiltersAndDefaultExtensions) {
     EXPECT_EQ(dialogs.OpenDialog1()->objectName(), "OpenDialog1");
     EXPECT_EQ(dialogs.OpenDialog1()->nameFilters(),
               QStringList({QStringLiteral("Wave files(*.pdw)"), QStringLiteral("Text files(*.txt)"),
-                           QStringLiteral("逻辑分析仪记录(*.sr *.vcd)")}));
+                           QStringLiteral("Logic analyser recordings(*.sr *.vcd)")}));
     EXPECT_EQ(dialogs.OpenDialog1()->defaultSuffix(), "pdw");
     EXPECT_EQ(dialogs.OpenDialog1()->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(dialogs.SaveDialog1()->nameFilters(), QStringList(QStringLiteral("Wave Files(*.pdw)")));
