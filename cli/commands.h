@@ -22,5 +22,6 @@ int RunUnpack(const Args& args);  // unpack IN OUT
 int RunStore(const Args& args);   // store EXE [INDEX OUT]
 int RunConvert(const Args& args);  // convert IN OUT.pdw [--channel NAME] [--part N]
 int RunVbus(const Args& args);     // vbus --csv [--channel NAME] [--part N] FILE
+int RunCompanion(const Args& args);  // companion [--refuse] [--count N]
 
 }  // namespace tq::cli

@@ -19,6 +19,7 @@ void PrintUsage(std::FILE* out) {
         "       tq740-cli monitor [--simulate] [--seconds N] [--csv] [--trace FILE]\n"
         "       tq740-cli sink attach|detach|emarker|request POS [--mv MV] [--simulate] [--trace FILE]\n"
         "       tq740-cli trace FILE\n"
+        "       tq740-cli companion [--refuse] [--count N]\n"
 #ifdef TQ740_CLI_RENDER
         "       tq740-cli render FILE OUT.png [--zoom ITEM] [--from MS] [--width W]\n"
 #endif
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     if (command == "vbus") return tq::cli::RunVbus(args);
     if (command == "monitor") return tq::cli::RunMonitor(args);
     if (command == "sink") return tq::cli::RunSink(args);
+    if (command == "companion") return tq::cli::RunCompanion(args);
     if (command == "trace") return tq::cli::RunTrace(args);
 #ifdef TQ740_CLI_RENDER
     if (command == "render") return tq::cli::RunRender(args);

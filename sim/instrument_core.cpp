@@ -89,8 +89,8 @@ InstrumentCore::InstrumentCore(const InstrumentConfig& config)
 void InstrumentCore::PowerUp(SimMicros now) {
     Pending.clear();
     Bench.PowerUp(now);
-    Firmware = FirmwareReceiver{};
-    Picture = BootPictureReceiver{};
+    Firmware.Restart();
+    Picture.Restart();
     EndTime = 500;
     BusyUntil = now;
     NextLiveReading = now + Config.LiveReadingsPeriod;

@@ -71,6 +71,8 @@ public:
     std::array<uint8_t, 2> ScreenSetup() const { return Flash.ScreenSetup; }
     std::array<int32_t, 6> Calibration() const { return Flash.Calibration; }
     uint32_t EndTimeMs() const { return EndTime; }
+    const std::vector<uint8_t>& InstalledFirmware() const { return Firmware.Installed(); }
+    const BootPicture& ShownBootPicture() const { return Picture.Shown(); }
     const BenchPort& Port() const { return Bench; }
 
 private:

@@ -27,8 +27,15 @@ constexpr uint32_t kMaxPictureHeight = 400;
 
 void FirmwareReceiver::Start() {
     InUpdateMode = true;
+    NextOffset = kFirstSentOffset;
     Image.assign(kFlashSize, 0);
     BlockSeen.assign(kFlashSize / kBlockBytes, false);
+}
+
+void FirmwareReceiver::Restart() {
+    InUpdateMode = false;
+    Image.clear();
+    BlockSeen.clear();
 }
 
 bool FirmwareReceiver::AddBlock(std::span<const uint8_t> payload, uint32_t serial, std::string& error) {
@@ -48,6 +55,13 @@ bool FirmwareReceiver::AddBlock(std::span<const uint8_t> payload, uint32_t seria
         error = "firmware block at " + Hex32(address) + " outside the application flash";
         return false;
     }
+    if (offset != NextOffset) {
+        error = "firmware block at " + Hex32(address) + " out of order, expected " +
+                Hex32(kFlashBase + NextOffset);
+        InUpdateMode = false;  // the loader gives up; the update must start over
+        return false;
+    }
+    NextOffset = offset + kBlockBytes;
     for (uint32_t i = 0; i < kBlockBytes / 4; ++i) {
         const uint32_t sent = LoadU32(payload, 12 + 4 * i);
         PutU32(Image, offset + 4 * i, (sent - serial) ^ mask);
@@ -86,8 +100,13 @@ CheckResult FirmwareReceiver::Finish() {
     }
     r.Ok = true;
     r.Checksum = sum;
+    Installed_ = Image;
     r.Message = "firmware updated, checksum " + Hex32(sum);
     return r;
+}
+
+void BootPictureReceiver::Restart() {
+    std::fill(BlockSeen.begin(), BlockSeen.end(), false);
 }
 
 bool BootPictureReceiver::AddBlock(std::span<const uint8_t> payload, std::string& error) {
@@ -124,6 +143,7 @@ CheckResult BootPictureReceiver::Finish(uint16_t lastIndex) {
         r.Message = "boot picture refused: " + error;
         return r;
     }
+    Shown_ = {width, height, ExpandBootPicture(Bytes, width, height)};
     r.Ok = true;
     r.Message = "boot picture " + std::to_string(width) + "x" + std::to_string(height) + " stored";
     return r;
@@ -171,6 +191,25 @@ bool CheckBootPicture(std::span<const uint8_t> bytes, uint32_t& width, uint32_t&
         return false;
     }
     return true;
+}
+
+std::vector<uint16_t> ExpandBootPicture(std::span<const uint8_t> bytes, uint32_t width, uint32_t height) {
+    std::vector<uint16_t> pixels;
+    pixels.reserve(size_t{width} * height);
+    for (size_t at = 12; pixels.size() < size_t{width} * height && at + 2 <= bytes.size();) {
+        const uint16_t head = LoadU16(bytes, at);
+        at += 2;
+        if (head & 0x8000) {
+            if (at + 2 > bytes.size()) break;
+            pixels.insert(pixels.end(), head & 0x7FFF, LoadU16(bytes, at));
+            at += 2;
+        } else {
+            for (uint32_t k = 0; k < head && at + 2 <= bytes.size(); ++k, at += 2)
+                pixels.push_back(LoadU16(bytes, at));
+        }
+    }
+    pixels.resize(size_t{width} * height);
+    return pixels;
 }
 
 }  // namespace tq::sim

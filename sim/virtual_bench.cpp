@@ -137,6 +137,16 @@ std::array<uint8_t, 2> VirtualBench::ScreenSetup() const {
     return Core.ScreenSetup();
 }
 
+std::vector<uint8_t> VirtualBench::InstalledFirmware() const {
+    std::lock_guard lock(Mutex);
+    return Core.InstalledFirmware();
+}
+
+BootPicture VirtualBench::ShownBootPicture() const {
+    std::lock_guard lock(Mutex);
+    return Core.ShownBootPicture();
+}
+
 std::array<int32_t, 6> VirtualBench::Calibration() const {
     std::lock_guard lock(Mutex);
     return Core.Calibration();

@@ -59,6 +59,8 @@ public:
     std::array<uint8_t, 2> ScreenSetup() const;
     std::array<int32_t, 6> Calibration() const;
     uint32_t EndTimeMs() const;
+    std::vector<uint8_t> InstalledFirmware() const;
+    BootPicture ShownBootPicture() const;
 
 private:
     SimMicros SimNow(Clock::time_point t) const;

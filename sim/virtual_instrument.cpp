@@ -114,6 +114,12 @@ std::array<int32_t, 6> VirtualHidController::Calibration() const {
 uint32_t VirtualHidController::EndTimeMs() const {
     return Bench->EndTimeMs();
 }
+std::vector<uint8_t> VirtualHidController::InstalledFirmware() const {
+    return Bench->InstalledFirmware();
+}
+sim::BootPicture VirtualHidController::ShownBootPicture() const {
+    return Bench->ShownBootPicture();
+}
 
 std::unique_ptr<VirtualHidController> CreateVirtualHidController(const VirtualInstrumentOptions& options) {
     return std::make_unique<VirtualHidController>(options);

@@ -60,6 +60,10 @@ public:
     std::array<uint8_t, 2> ScreenSetup() const;
     std::array<int32_t, 6> Calibration() const;
     uint32_t EndTimeMs() const;
+    // The firmware image of the last update the instrument accepted (empty before one), and the
+    // boot picture it shows (0 x 0 before one was sent).
+    std::vector<uint8_t> InstalledFirmware() const;
+    sim::BootPicture ShownBootPicture() const;
 
 private:
     void NotifyDeviceChange();

@@ -20,6 +20,7 @@
 #include "app/ui/single_instance.h"
 #include "app/ui/termination_signals.h"
 #include "app/ui/text_table_ui.h"
+#include "maintenance/firmware_store.h"
 #include "misc/appended_store.h"
 #include "misc/text.h"
 #include "misc/ui/packed_pictures.h"
@@ -66,6 +67,10 @@ int RunProgram(int argc, char** argv, const tq::CommandLine& line, bool firstCop
     options.Simulate = line.Simulate;
     options.Trace = trace;
     options.CommandLineFile = line.File;
+    // Against the virtual instrument the firmware comes from the demonstration store beside the
+    // program: images only the virtual instrument takes.
+    if (line.Simulate) tq::UseDemonstrationFirmware(std::filesystem::read_symlink("/proc/self/exe", noProgram));
+    options.Firmware = tq::LoadPackedFirmware;
     options.ExecutablePath = QCoreApplication::applicationFilePath();
     options.XdgDataHome = QString::fromStdString(
         tq::XdgDataHomeFolder(EnvironmentBytes("XDG_DATA_HOME"), HomeBytes()).string());

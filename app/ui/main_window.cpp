@@ -30,12 +30,14 @@
 #include "app/ui/settings_page.h"
 #include "misc/ui/skin_message.h"
 #include "app/ui/tool_icons.h"
+#include "capture/ui/waveform_picture_commands.h"
 #include "capture/ui/waveform_view.h"
 #include "files/capture_file.h"
 #include "files/ui/capture_file_dialogs.h"
 #include "interchange/recording_file.h"
 #include "link/ui/pd_controller_page.h"
 #include "misc/ui/colour.h"
+#include "maintenance/ui/maintenance_menu.h"
 #include "misc/ui/menu_strip.h"
 #include "misc/ui/packed_pictures.h"
 #include "misc/ui/start_form.h"
@@ -181,6 +183,7 @@ void TfmMain::closeEvent(QCloseEvent* event) {
 void TfmMain::FormClose() {
     if (closed_) return;
     closed_ = true;
+    maintenance_->Stop();
     link_->Stop();
     // Failures to save are not reported; the files stay as they were on disk.
     settingsPage_->SaveSettings();
@@ -235,6 +238,7 @@ void TfmMain::ConnectWaveform() {
     connect(findChild<QToolButton*>(QStringLiteral("tbTest")), &QToolButton::toggled, waveform_,
             &WaveformView::setMeasureMode);
     ConnectSlotFileCommands();
+    InstallWaveformPictureCommands(waveform_);
 }
 
 void TfmMain::ToolButton10Click() {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "link/link_events.h"
 #include "link/link_trace.h"
 #include "link/private_lock_folder.h"
+#include "maintenance/firmware_image.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -41,6 +43,7 @@ class DiskTab;
 class FavouritesPanel;
 class HistoryPanel;
 class InstrumentLinkPort;
+class MaintenanceMenu;
 class PdControllerPage;
 class ProtocolPanels;
 class SettingsPage;
@@ -56,6 +59,8 @@ struct MainWindowOptions {
     QString ExecutablePath;                 // the program the desktop opens capture files with
     QString XdgDataHome;                    // where the file types are registered; empty: not registered
     std::shared_ptr<LinkTrace> Trace;       // --trace: records every report of the link; may be empty
+    // The firmware texts this build carries for the instrument; none when empty.
+    std::function<FirmwareTexts()> Firmware;
 };
 
 // What the settings page decides about a received capture (defaults while the page is absent).
@@ -115,6 +120,7 @@ public:
     CheckPanel* Checks() const { return checkPanel_; }
     TfmView* EMarkerWindow() const { return fmView_.get(); }
     SettingsPage* Settings() const { return settingsPage_; }
+    MaintenanceMenu* Maintenance() const { return maintenance_; }
     HidController& Controller() { return *controller_; }
 
     bool IsReceiving() const;
@@ -154,6 +160,7 @@ private:
     void CreateLink();
     void InstallPages();
     void InstallCheckTab();
+    void InstallMaintenance();
     QWidget* Page(const char* name) const;
     void ConnectWaveform();
     void ConnectSlotFileCommands();
@@ -208,6 +215,7 @@ private:
     FavouritesPanel* favouritesPanel_ = nullptr;
     DiskTab* diskTab_ = nullptr;
     std::unique_ptr<TfmView> fmView_;  // a top-level window of its own
+    MaintenanceMenu* maintenance_ = nullptr;
     QProgressBar* GaugeCC1_ = nullptr;
     QProgressBar* GaugeCC2_ = nullptr;
     QTabWidget* spSkinPageControl1_ = nullptr;

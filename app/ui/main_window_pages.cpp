@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/instance_lock.h"
 #include "app/ui/main_window.h"
 #include "app/ui/recording_intake.h"
 #include "app/ui/settings_page.h"
@@ -15,6 +16,7 @@
 #include "files/ui/disk_tab.h"
 #include "files/ui/history_panel.h"
 #include "link/ui/pd_controller_page.h"
+#include "maintenance/ui/maintenance_menu.h"
 #include "pd/ui/identity_window.h"
 #include "pd/ui/message_grid.h"
 
@@ -116,6 +118,25 @@ void TfmMain::InstallPages() {
     connect(diskTab_, &DiskTab::FileChosen, this, qOverload<const QString&>(&TfmMain::OpenCaptureFile));
     connect(findChild<QAction*>(QStringLiteral("MenuItem1")), &QAction::triggered, settingsPage_,
             &SettingsPage::MenuItem1Click);
+    InstallMaintenance();
+}
+
+void TfmMain::InstallMaintenance() {
+    MaintenanceContext context;
+    context.MainWindow = this;
+    context.Link = link_.get();
+    context.DataFolder = options_.DataFolder;
+    context.Firmware = options_.Firmware;
+    context.RuntimeFolder = UserRuntimeFolder();
+    context.RefreshStatusText = [this] { RefreshStatusText(); };
+    context.AddMemoLine = [this](const QString& line) { AddDebugLine(line); };
+    context.WaveformPanel = pnlWave_;
+    context.PreviewPage = Page("spSkinTabSheet9");
+    maintenance_ = new MaintenanceMenu(std::move(context), this);
+    connect(this, &TfmMain::CalibrationTextArrived, maintenance_, &MaintenanceMenu::SetCalibrationText);
+    connect(this, &TfmMain::SamplesArrived, maintenance_, [this](const QVector<quint16>& samples) {
+        maintenance_->ForwardSamples(std::span(samples.constData(), static_cast<size_t>(samples.size())));
+    });
 }
 
 }  // namespace tq

@@ -345,7 +345,7 @@ void WaveformView::buildMenu() {
     clear_ = add("C1", QStringLiteral("清除(&C)"));
     clearAll_ = add("N26", QStringLiteral("全部清除"));
     menu_->addSeparator();
-    // Picture commands without an action: present and disabled.
+    // Picture commands: disabled until the window wires them (InstallWaveformPictureCommands).
     for (auto [name, text] : {std::pair{"N27", QStringLiteral("复制图像")},
                               std::pair{"N28", QStringLiteral("当前波形窗存为BMP图象(&S)")},
                               std::pair{"N29", QStringLiteral("当前波形窗存为JPEG图象")}}) {

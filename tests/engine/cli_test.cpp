@@ -3,16 +3,19 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture/capture_record.h"
 #include "files/capture_file.h"
+#include "maintenance/companion.h"
 #include "misc/appended_store.h"
 #include "pd/analysis_tree.h"
 #include "pd/pd_full_decode.h"
@@ -355,6 +358,27 @@ TEST(Cli, RecordingsDecodeAndConvertLikeTheirCaptures) {
     CliRun noPart = RunCli({"tree", "--part", "2", (folder / "bench.sr").string(), "1"});
     EXPECT_EQ(noPart.status, 1);
     EXPECT_NE(noPart.err.find("no part 2"), std::string::npos) << noPart.err;
+}
+
+TEST(Cli, CompanionPrintsEachArrayItTakes) {
+    TempFolder runtime;
+    const std::string command = "XDG_RUNTIME_DIR=" + Quoted(runtime.Path().string()) + " " +
+                                Quoted(TQ740_CLI_PATH) + " companion --count 1 >" +
+                                Quoted((runtime / "out").string()) + " 2>/dev/null &";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::vector<int32_t> deviations = {-2, 0, 2};
+    CompanionResult result = CompanionResult::NotRunning;
+    for (int tries = 0; tries < 200 && result == CompanionResult::NotRunning; ++tries) {
+        result = HandOffToCompanion(runtime.Path(), deviations);
+        if (result == CompanionResult::NotRunning) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(result, CompanionResult::Accepted);
+    std::string out;
+    for (int tries = 0; tries < 200 && out.empty(); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        out = ReadBytes(runtime / "out");
+    }
+    EXPECT_EQ(out, "-2,0,2\n");
 }
 
 }  // namespace

@@ -459,6 +459,10 @@ TEST_F(SimEndToEndTest, FirmwareAndBootPictureBlocksAreChecked) {
         ASSERT_TRUE(Link->ReadDeviceInfo());
         EXPECT_EQ(Link->DeviceInfo().FirmwareChecksum(), corrupt ? installed : image.Checksum);
     }
+    // A block out of address order: the loader gives up, and listens to everything again.
+    ASSERT_TRUE(Link->SendCommand(cmdFirmwareStart, std::vector<uint8_t>{0}));
+    ASSERT_TRUE(Link->SendCommand(cmdFirmwareBlock, image.Block(0xC800, serial, 1)));
+    ASSERT_TRUE(RunUntil([&] { return Events.HasDebugLine("firmware block at 0x0800C800 out of order"); }));
 
     // Boot picture: a 2 x 2 picture in one repeat run is stored; runs that miss a pixel are not.
     struct PictureCase {

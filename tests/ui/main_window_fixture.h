@@ -12,10 +12,12 @@ namespace tq::testing {
 
 class MainWindowFixture {
 public:
-    explicit MainWindowFixture(bool simulate = false, std::shared_ptr<LinkTrace> trace = {}) {
+    explicit MainWindowFixture(bool simulate = false, std::shared_ptr<LinkTrace> trace = {},
+                               std::function<FirmwareTexts()> firmware = {}) {
         MainWindowOptions options;
         options.Simulate = simulate;
         options.Trace = std::move(trace);
+        options.Firmware = std::move(firmware);
         options.DataFolder = data_.path().toStdString();
         window_ = std::make_unique<TfmMain>(options);
     }

@@ -1,0 +1,96 @@
+#pragma once
+// The flash image the program brings the instrument up to: the main-processor program and the
+// auxiliary ("MiniMCU") program, both Intel HEX texts, made into one 512 KiB image with its length
+// and checksum, and sent from offset 0xC000 in masked 2048-byte blocks.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/device_info.h"
+
+namespace tq {
+
+inline constexpr uint32_t kFlashBase = 0x08000000;
+inline constexpr uint32_t kFirmwareImageSize = 0x80000;
+inline constexpr uint32_t kFirstSentOffset = 0xC000;
+inline constexpr uint32_t kImageLengthOffset = 0xC200;
+inline constexpr uint32_t kImageChecksumOffset = 0xC204;
+inline constexpr uint32_t kMiniMcuOffset = 0x10000;
+inline constexpr uint32_t kMiniMcuSize = 2048;
+inline constexpr uint32_t kFirmwareBlockBytes = 2048;
+inline constexpr size_t kFirmwareBlockPacketSize = 12 + kFirmwareBlockBytes;  // 2060
+
+using MiniMcuImage = std::array<uint8_t, kMiniMcuSize>;
+
+// The auxiliary program's background before its HEX text is loaded over it.
+const MiniMcuImage& MiniMcuFill();
+
+// MiniMcuFill with the auxiliary HEX text loaded over it (address = offset), then each 16-bit word
+// i XOR-ed with DeviceId value (i mod 6). Nothing when the text is not valid Intel HEX.
+std::optional<MiniMcuImage> BuildMiniMcuImage(std::string_view hexText,
+                                              const std::array<uint16_t, 6>& deviceId);
+
+struct FirmwareImage {
+    std::vector<uint8_t> Bytes;  // kFirmwareImageSize; offset o is flash address kFlashBase + o
+    uint32_t ImageLength = 0;    // highest offset the main-processor text wrote, plus one
+    uint32_t ImageChecksum = 0;
+};
+
+// The sum mod 2^32 of the little-endian words from 0xC000 while the offset is below the length.
+uint32_t FirmwareChecksum(std::span<const uint8_t> image, uint32_t imageLength);
+
+// The main-processor HEX text (base 0x08000000) with the length at 0xC200, the auxiliary image at
+// 0x10000 and the checksum at 0xC204. Nothing when the text is not valid Intel HEX or its data
+// does not reach past the checksum word (such an image could not carry its own length and sum).
+std::optional<FirmwareImage> BuildFirmwareImage(std::string_view hexText, const MiniMcuImage& miniMcu);
+
+// The offsets of the blocks sent: 0xC000, 0xC800, ... while below the image length.
+std::vector<uint32_t> FirmwareBlockOffsets(const FirmwareImage& image);
+
+// The cmdFirmwareBlock packet for the block at `offset`: flash address, percent done, the mask m,
+// then each of the 512 words as ((word XOR m) + serial) mod 2^32.
+std::vector<uint8_t> FirmwareBlockPacket(const FirmwareImage& image, uint32_t offset, uint32_t mask,
+                                         uint32_t serial);
+
+// A fresh mask for a block: a pseudo-random number in 0..0x7FFFFFFE plus the millisecond tick.
+uint32_t FirmwareBlockMask(uint32_t random, uint32_t tick);
+
+// What the comparison of the checksums leaves to do.
+enum class FirmwareVerdict {
+    UpdateWithoutQuestion,  // the instrument reports checksum 0
+    AlreadyCurrent,         // same checksum
+    AskUser,                // different checksum
+};
+FirmwareVerdict CompareFirmware(const TDeviceInfo& info, uint32_t imageChecksum);
+
+// What the instrument's firmware update needs from the program's store: the two HEX texts.
+struct FirmwareTexts {
+    std::string Arm;      // store entry 3
+    std::string MiniMcu;  // store entry 4
+    // The build packs no firmware: neither text is there.
+    bool Empty() const { return Arm.empty() && MiniMcu.empty(); }
+};
+
+// The outcome of making the image for an instrument.
+struct FirmwarePreparation {
+    enum class Status { NothingPacked, MiniMcuFailed, ArmFailed, Ready } Result = Status::NothingPacked;
+    FirmwareImage Image;
+};
+FirmwarePreparation PrepareFirmware(const FirmwareTexts& texts, const TDeviceInfo& info);
+
+// The messages of the update.
+std::string FirmwareQuestionText(int language = CurrentLanguage);
+std::string FirmwareProgressCaption(int language = CurrentLanguage);
+inline constexpr const char* kMiniMcuOpenFailedText = "打开MiniMCU程序失败！";
+inline constexpr const char* kArmOpenFailedText = "打开ARM程序失败！";
+inline constexpr const char* kFirmwareCurrentText = "固件已经是最新版本，不必更新!";
+inline constexpr const char* kFirmwareConnectFailedText = "更新失败,连接仪器失败!";
+inline constexpr const char* kFirmwareProgressNote =
+    "1.完成更新后，有可能自动恢复出厂设置，请重新设置。\n2."
+    "如果更新失败，请同时按住仪器上面4个键重新开机更新。";
+
+}  // namespace tq

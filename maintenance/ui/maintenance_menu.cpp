@@ -1,0 +1,420 @@
+#include "maintenance/ui/maintenance_menu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QProgressBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/ui/skin_message.h"
+#include "link/instrument_link.h"
+#include "maintenance/companion.h"
+#include "maintenance/ui/about_window.h"
+#include "maintenance/ui/calibration_window.h"
+#include "maintenance/ui/progress_window.h"
+#include "maintenance/ui/setup_window.h"
+#include "maintenance/ui/skin_question.h"
+#include "maintenance/version_check.h"
+
+namespace tq {
+
+namespace {
+
+constexpr int kTimer4IntervalMs = 1000;
+// Pause between the two update-mode requests; the instrument restarts after the first.
+constexpr int kFirmwareStartGapMs = 300;
+constexpr const char* kHelpFileName = "tq740-help.html";
+constexpr const char* kPictureDumpName = "t.txt";
+constexpr int kPreviewWidth = 800;
+constexpr int kPreviewHeight = 256;
+
+std::string NotABitmapText() {
+    return PickText("不是有效的BMP图片文件", "不是有效的BMP圖片文件", "Not a valid BMP picture file");
+}
+
+// Lets the event loop run for the time given (the window keeps repainting and device changes are
+// handled), instead of sleeping.
+void WaitWithEvents(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+MaintenanceMenu::MaintenanceMenu(MaintenanceContext context, QObject* parent)
+    : QObject(parent), context_(std::move(context)) {
+    settings_ = ReadMaintenanceSettings(context_.DataFolder);
+    InstrumentLink* link = context_.Link;
+
+    fmSetup_ = new TfmSetup([link](const ScreenSetup& setup) { link->WriteScreenSetup(setup); },
+                            context_.MainWindow);
+    fmCalibration_ = new TfmCalibration(
+        {[link] { return link->HasDevice(); },
+         [link](uint8_t code, std::span<const uint8_t> payload) { link->SendCommand(code, payload); }},
+        settings_.ServicePassword, context_.MainWindow);
+    fmAbout_ = new TfmAbout(context_.AboutPicture, settings_.AboutLinks, context_.MainWindow);
+
+    // The boot picture's gauge runs along the foot of the waveform area while blocks go out.
+    if (context_.WaveformPanel) {
+        spSkinGauge1_ = new QProgressBar(context_.WaveformPanel);
+        spSkinGauge1_->setObjectName(QStringLiteral("spSkinGauge1"));
+        spSkinGauge1_->setTextVisible(false);
+        spSkinGauge1_->setFixedHeight(16);
+        spSkinGauge1_->hide();
+    }
+    pictureTimer_.setInterval(0);
+    connect(&pictureTimer_, &QTimer::timeout, this, &MaintenanceMenu::SendNextPictureBlock);
+
+    // The hidden companion preview.
+    if (context_.PreviewPage) {
+        Image1_ = new QLabel(context_.PreviewPage);
+        Image1_->setObjectName(QStringLiteral("Image1"));
+        auto* layout = qobject_cast<QVBoxLayout*>(context_.PreviewPage->layout());
+        if (!layout) layout = new QVBoxLayout(context_.PreviewPage);
+        layout->addWidget(Image1_);
+        preview_ = QImage(kPreviewWidth, kPreviewHeight, QImage::Format_RGB32);
+        preview_.fill(Qt::white);
+        Image1_->setPixmap(QPixmap::fromImage(preview_));
+    }
+
+    ConnectMenu();
+
+    Timer4_.setObjectName(QStringLiteral("Timer4"));
+    Timer4_.setInterval(kTimer4IntervalMs);
+    connect(&Timer4_, &QTimer::timeout, this, &MaintenanceMenu::Timer4Timer);
+    Timer4_.start();
+
+    timeGetIP_.setObjectName(QStringLiteral("timeGetIP"));
+    timeGetIP_.setInterval(static_cast<int>(kFirstCheckDelayMs));
+    connect(&timeGetIP_, &QTimer::timeout, this, &MaintenanceMenu::CheckForNewVersion);
+    // Without the maker's address there is nothing to ask.
+    if (!settings_.VersionUrl.empty()) timeGetIP_.start();
+}
+
+MaintenanceMenu::~MaintenanceMenu() {
+    Stop();
+}
+
+void MaintenanceMenu::ConnectMenu() {
+    auto item = [this](const char* name, void (MaintenanceMenu::*handler)()) {
+        if (auto* action = context_.MainWindow->findChild<QAction*>(QString::fromLatin1(name)))
+            connect(action, &QAction::triggered, this, handler);
+    };
+    item("N13", &MaintenanceMenu::OpenSetup);
+    item("N14", &MaintenanceMenu::OpenCalibration);
+    item("N1", &MaintenanceMenu::SendBootPicture);
+    item("N2", &MaintenanceMenu::ShowDeviceInfo);
+    item("MenuItem7", &MaintenanceMenu::ShowHelp);
+    item("menuAbout", &MaintenanceMenu::ShowAbout);
+    if (auto* action = context_.MainWindow->findChild<QAction*>(QStringLiteral("menuUpdataFirmware")))
+        connect(action, &QAction::triggered, this, [this] { UpdateFirmware(true); });
+}
+
+// ---- firmware
+
+void MaintenanceMenu::Timer4Timer() {
+    Timer4_.stop();
+    InstrumentLink& link = *context_.Link;
+    if (link.DeviceInfo().Serial() == 0 && link.ReadDeviceInfo()) {
+        if (context_.RefreshStatusText) context_.RefreshStatusText();
+        UpdateFirmware(false);
+        link.SendEndTime();
+    }
+    Timer4_.start();
+}
+
+void MaintenanceMenu::UpdateFirmware(bool manual) {
+    InstrumentLink& link = *context_.Link;
+    QWidget* window = context_.MainWindow;
+    if (!link.HasDevice()) return;
+    if (link.DeviceInfo().Serial() == 0 && !link.ReadDeviceInfo()) return;
+
+    FirmwarePreparation prepared =
+        PrepareFirmware(context_.Firmware ? context_.Firmware() : FirmwareTexts{}, link.DeviceInfo());
+    switch (prepared.Result) {
+        case FirmwarePreparation::Status::NothingPacked:
+            // This build carries no firmware: the automatic check has nothing to offer.
+            if (manual) ShowSkinMessage(kArmOpenFailedText, window);
+            return;
+        case FirmwarePreparation::Status::MiniMcuFailed:
+            ShowSkinMessage(kMiniMcuOpenFailedText, window);
+            return;
+        case FirmwarePreparation::Status::ArmFailed:
+            ShowSkinMessage(kArmOpenFailedText, window);
+            return;
+        case FirmwarePreparation::Status::Ready:
+            break;
+    }
+    switch (CompareFirmware(link.DeviceInfo(), prepared.Image.ImageChecksum)) {
+        case FirmwareVerdict::AlreadyCurrent:
+            if (manual) ShowSkinMessage(kFirmwareCurrentText, window);
+            return;
+        case FirmwareVerdict::AskUser:
+            if (!AskSkinQuestion(FirmwareQuestionText(), window)) return;
+            break;
+        case FirmwareVerdict::UpdateWithoutQuestion:
+            break;
+    }
+
+    const std::vector<uint8_t> zero = {0};
+    link.SendCommand(cmdFirmwareStart, zero);
+    WaitWithEvents(kFirmwareStartGapMs);
+    if (!link.SendCommand(cmdFirmwareStart, zero)) {
+        ShowSkinMessage(kFirmwareConnectFailedText, window);
+        return;
+    }
+    TfmProgress progress(link, std::move(prepared.Image), window);
+    progress.exec();
+    if (progress.Unplugged()) ShowSkinMessage(kFirmwareConnectFailedText, window);
+}
+
+// ---- boot picture
+
+void MaintenanceMenu::SendBootPicture() {
+    QWidget* window = context_.MainWindow;
+    if (pictureTimer_.isActive()) return;  // one picture at a time
+    if (!AskSkinQuestion(BootPictureQuestionText(), window)) return;
+    if (!context_.Link->HasReaderThread()) {
+        ShowSkinMessage(BootPictureNotConnectedText(), window);
+        return;
+    }
+    QFileDialog OpenDialog3(window);
+    OpenDialog3.setObjectName(QStringLiteral("OpenDialog3"));
+    OpenDialog3.setFileMode(QFileDialog::ExistingFile);
+    OpenDialog3.setNameFilters({QStringLiteral("BMP Files(*.BMP *.bmp)"), QStringLiteral("All Files(*)")});
+    OpenDialog3.setDefaultSuffix(QStringLiteral("BMP"));
+    if (OpenDialog3.exec() != QDialog::Accepted || OpenDialog3.selectedFiles().isEmpty()) return;
+
+    EncodedBootPicture picture;
+    if (!LoadBootPicture(OpenDialog3.selectedFiles().front(), picture)) return;
+    if (picture.Bytes.size() > kBootPictureMaxBytes) {
+        ShowSkinMessage(BootPictureTooLargeText(picture.Bytes.size()), window);
+        return;
+    }
+    picture_ = std::move(picture);
+    pictureBlocks_ = static_cast<uint32_t>(BootPictureBlockCount(picture_));
+    nextPictureBlock_ = 0;
+    if (spSkinGauge1_) {
+        QWidget* paintBox = context_.WaveformPanel->findChild<QWidget*>(QStringLiteral("pbWaveform"));
+        const int width = paintBox ? paintBox->width() : context_.WaveformPanel->width();
+        spSkinGauge1_->setGeometry(0, context_.WaveformPanel->height() - spSkinGauge1_->height(), width,
+                                   spSkinGauge1_->height());
+        spSkinGauge1_->setRange(0, static_cast<int>(pictureBlocks_));
+        spSkinGauge1_->setValue(0);
+        spSkinGauge1_->show();
+        spSkinGauge1_->raise();
+        spSkinGauge1_->repaint();
+    }
+    pictureTimer_.start();
+}
+
+bool MaintenanceMenu::LoadBootPicture(const QString& path, EncodedBootPicture& picture) {
+    QWidget* window = context_.MainWindow;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowSkinMessage(NotABitmapText(), window);
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    std::optional<BmpSize> size = ReadBmpSize(std::span(data, static_cast<size_t>(bytes.size())));
+    if (!size) {
+        ShowSkinMessage(NotABitmapText(), window);
+        return false;
+    }
+    if (!FitsBootScreen(*size)) {
+        ShowSkinMessage(BootPictureWrongSizeText(), window);
+        return false;
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer, "bmp");
+    QImage image = reader.read();
+    if (image.isNull() || image.width() != static_cast<int>(size->Width) ||
+        image.height() != static_cast<int>(size->Height)) {
+        ShowSkinMessage(NotABitmapText(), window);
+        return false;
+    }
+    image = image.convertToFormat(QImage::Format_RGB888);
+    std::vector<uint16_t> pixels;
+    pixels.reserve(static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* row = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            pixels.push_back(PixelWord(row[3 * x], row[3 * x + 1], row[3 * x + 2]));
+    }
+    picture = EncodeBootPicture(size->Width, size->Height, pixels);
+    return true;
+}
+
+void MaintenanceMenu::SendNextPictureBlock() {
+    InstrumentLink& link = *context_.Link;
+    if (!link.HasReaderThread()) {
+        FinishBootPicture(true);
+        return;
+    }
+    if (nextPictureBlock_ >= pictureBlocks_) {
+        FinishBootPicture(false);
+        return;
+    }
+    link.SendCommand(cmdBootPictureBlock, BootPictureBlockPacket(picture_, nextPictureBlock_));
+    if (spSkinGauge1_) {
+        spSkinGauge1_->setValue(static_cast<int>(nextPictureBlock_));
+        spSkinGauge1_->repaint();
+    }
+    ++nextPictureBlock_;
+}
+
+void MaintenanceMenu::FinishBootPicture(bool unplugged) {
+    pictureTimer_.stop();
+    if (spSkinGauge1_) spSkinGauge1_->hide();
+    if (unplugged) {
+        ShowSkinMessage(BootPictureNotConnectedText(), context_.MainWindow);
+        return;
+    }
+    // The diagnostic dump of the words sent; the end command goes out whether or not it could be
+    // written, as the picture itself is complete.
+    QFile dump(context_.DataFolder / kPictureDumpName);
+    if (dump.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        dump.write(QByteArray::fromStdString(BootPictureDump(picture_)));
+    context_.Link->SendCommand(cmdBootPictureEnd,
+                               BootPictureEndPacket(pictureBlocks_ == 0 ? 0 : pictureBlocks_ - 1));
+    emit BootPictureSent();
+}
+
+// ---- device information, setup, calibration
+
+void MaintenanceMenu::ShowDeviceInfo() {
+    InstrumentLink& link = *context_.Link;
+    link.ReadDeviceInfo();  // on failure the values held before are shown
+    QApplication::clipboard()->setText(QString::fromStdString(SerialText(link.DeviceInfo())));
+    ShowSkinMessage(DeviceInfoText(link.DeviceInfo()), context_.MainWindow);
+}
+
+void MaintenanceMenu::OpenSetup() {
+    QWidget* window = context_.MainWindow;
+    ScreenSetupRead read = context_.Link->ReadScreenSetup();
+    switch (read.Result) {
+        case ScreenSetupRead::Status::NotConnected:
+            ShowSkinMessage(SetupNotConnectedText(), window);
+            return;
+        case ScreenSetupRead::Status::NoReply:
+            ShowSkinMessage(SetupReadFailedText(), window);
+            return;
+        case ScreenSetupRead::Status::Read:
+            break;
+    }
+    fmSetup_->Prepare(read.Value);
+    fmSetup_->exec();
+}
+
+void MaintenanceMenu::OpenCalibration() {
+    fmCalibration_->exec();
+}
+
+void MaintenanceMenu::SetCalibrationText(CalibrationField field, const QString& text) {
+    fmCalibration_->SetFieldText(field, text);
+}
+
+// ---- Help and About
+
+QString MaintenanceMenu::HelpTarget() {
+    const QDir program(QCoreApplication::applicationDirPath());
+    for (const QString& candidate : {program.filePath(QString::fromLatin1(kHelpFileName)),
+                                     program.filePath(QStringLiteral("../share/tq740/") + kHelpFileName)}) {
+        if (QFileInfo::exists(candidate)) return QFileInfo(candidate).canonicalFilePath();
+    }
+    return program.absolutePath();
+}
+
+void MaintenanceMenu::ShowHelp() {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpTarget()));
+}
+
+void MaintenanceMenu::ShowAbout() {
+    fmAbout_->exec();
+}
+
+// ---- update check
+
+void MaintenanceMenu::CheckForNewVersion() {
+    timeGetIP_.stop();
+    if (settings_.VersionUrl.empty() || versionReply_) return;
+    if (!NMHTTP1_) NMHTTP1_ = new QNetworkAccessManager(this);
+    QNetworkRequest request(QUrl(QString::fromStdString(settings_.VersionUrl)));
+    request.setTransferTimeout(static_cast<int>(kCheckTimeoutMs));
+    versionReply_ = NMHTTP1_->get(request);
+    connect(versionReply_, &QNetworkReply::finished, this,
+            [this, reply = versionReply_] { VersionReplyFinished(reply); });
+}
+
+void MaintenanceMenu::VersionReplyFinished(QNetworkReply* reply) {
+    reply->deleteLater();
+    if (reply != versionReply_) return;
+    versionReply_ = nullptr;
+    if (reply->error() != QNetworkReply::NoError) {
+        // No network, no server, a time-out: try again in a minute.
+        timeGetIP_.setInterval(static_cast<int>(kCheckRetryMs));
+        timeGetIP_.start();
+        return;
+    }
+    const QByteArray body = reply->readAll();
+    const bool newer = IsNewerVersion(
+        PublishedVersion(std::string_view(body.constData(), static_cast<size_t>(body.size()))));
+    if (newer && AskSkinQuestion(NewVersionQuestionText(), context_.MainWindow) &&
+        !settings_.DownloadUrl.empty())
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(settings_.DownloadUrl)));
+    emit VersionChecked(newer);
+}
+
+void MaintenanceMenu::Stop() {
+    Timer4_.stop();
+    timeGetIP_.stop();
+    pictureTimer_.stop();
+    if (QNetworkReply* reply = std::exchange(versionReply_, nullptr)) {
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+// ---- companion
+
+void MaintenanceMenu::ForwardSamples(std::span<const uint16_t> samples) {
+    // No samples, no mean: nothing is drawn or sent.
+    const std::vector<int32_t> deviations = SampleDeviations(samples);
+    if (deviations.empty()) return;
+    if (Image1_) {
+        preview_.fill(Qt::white);
+        QPainter painter(&preview_);
+        painter.setPen(Qt::black);
+        const int middle = preview_.height() / 2;
+        QPoint from = penPosition_;
+        for (size_t i = 0; i < deviations.size(); ++i) {
+            const QPoint to(static_cast<int>(i), middle + deviations[i]);
+            painter.drawLine(from, to);
+            from = to;
+        }
+        penPosition_ = from;
+        Image1_->setPixmap(QPixmap::fromImage(preview_));
+    }
+    const CompanionResult result = HandOffToCompanion(context_.RuntimeFolder, deviations);
+    if (context_.AddMemoLine) context_.AddMemoLine(QString::fromStdString(CompanionMemoLine(result)));
+}
+
+}  // namespace tq

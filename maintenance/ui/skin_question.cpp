@@ -1,0 +1,16 @@
+#include "maintenance/ui/skin_question.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace tq {
+
+bool AskSkinQuestion(const std::string& text, QWidget* parent) {
+    if (!parent) parent = QApplication::activeWindow();
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(),
+                    QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+}  // namespace tq

@@ -1,0 +1,280 @@
+// The main menu's maintenance items with the virtual instrument attached: the firmware check after
+// connecting, the boot picture, device information, screen setup, calibration and the end time.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "maintenance/boot_picture.h"
+#include "maintenance/firmware_image.h"
+#include "maintenance/ui/calibration_window.h"
+#include "maintenance/ui/maintenance_menu.h"
+#include "maintenance/ui/progress_window.h"
+#include "maintenance/ui/setup_window.h"
+#include "sim/virtual_instrument.h"
+#include "tests/engine/hex_text.h"
+#include "tests/ui/main_window_fixture.h"
+#include "tests/ui/modal_answer.h"
+
+namespace tq {
+namespace {
+
+using testing::MainWindowFixture;
+using testing::ModalAnswerer;
+
+constexpr int kWaitMs = 15000;
+
+// Demonstration programs: the main program reaches past the auxiliary one's place at 0x10000.
+FirmwareTexts DemoFirmware() {
+    return {testing::HexText(kFlashBase + kFirstSentOffset, testing::PatternBytes(0x5000, 11)),
+            testing::HexText(0, testing::PatternBytes(600, 12))};
+}
+
+VirtualHidController& Instrument(MainWindowFixture& f) {
+    return dynamic_cast<VirtualHidController&>(f.Window().Controller());
+}
+
+void Trigger(MainWindowFixture& f, const char* item) {
+    f.Find<QAction>(item)->trigger();
+}
+
+// Progress windows run by themselves; other dialogs are the test's to answer.
+std::function<void(QDialog*)> LeaveProgressAlone(std::function<void(QDialog*)> other = {}) {
+    return [other](QDialog* dialog) {
+        if (qobject_cast<TfmProgress*>(dialog)) return;
+        if (other) {
+            other(dialog);
+        } else {
+            dialog->reject();
+        }
+    };
+}
+
+TEST(MaintenanceEndToEnd, AfterConnectingADifferingFirmwareIsAskedForAndStreamedWhole) {
+    MainWindowFixture f(true, nullptr, DemoFirmware);
+    VirtualHidController& instrument = Instrument(f);
+    const uint32_t before = instrument.Identity().FirmwareChecksum;
+    ModalAnswerer answers(QMessageBox::Yes, LeaveProgressAlone());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !instrument.InstalledFirmware().empty(); }, kWaitMs));
+    ASSERT_EQ(answers.Texts.size(), 1);
+    EXPECT_EQ(answers.Texts[0].toStdString(), FirmwareQuestionText());
+
+    // Unmasked by the instrument, the flash holds exactly the image built for its serial and id.
+    const TDeviceInfo info = f.Window().Link().DeviceInfo();
+    FirmwarePreparation expected = PrepareFirmware(DemoFirmware(), info);
+    ASSERT_EQ(expected.Result, FirmwarePreparation::Status::Ready);
+    const std::vector<uint8_t> flash = instrument.InstalledFirmware();
+    for (uint32_t o = kFirstSentOffset; o < expected.Image.ImageLength; ++o)
+        ASSERT_EQ(flash[o], expected.Image.Bytes[o]) << "offset " << std::hex << o;
+    EXPECT_NE(instrument.Identity().FirmwareChecksum, before);
+    EXPECT_EQ(instrument.Identity().FirmwareChecksum, expected.Image.ImageChecksum);
+
+    // Connected again, the same checksum asks nothing; the end time the user set is sent again.
+    f.Find<QLineEdit>("edEndTime")->setText(QStringLiteral("1234"));
+    instrument.Unplug();
+    instrument.Replug();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Window().Link().DeviceInfo().Serial() != 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return instrument.EndTimeMs() == 1234; }, kWaitMs));
+    QTest::qWait(300);
+    EXPECT_EQ(answers.Texts.size(), 1);
+}
+
+TEST(MaintenanceEndToEnd, TheDefaultBuildCarriesNoFirmware) {
+    MainWindowFixture f(true);
+    ModalAnswerer answers(QMessageBox::Yes, LeaveProgressAlone());
+    // The automatic check after connecting says nothing ...
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Window().Link().DeviceInfo().Serial() != 0; }, kWaitMs));
+    QTest::qWait(200);
+    EXPECT_TRUE(answers.Texts.isEmpty());
+    // ... and the hidden menu item reports the missing program.
+    Trigger(f, "menuUpdataFirmware");
+    ASSERT_EQ(answers.Texts.size(), 1);
+    EXPECT_EQ(answers.Texts[0], QString::fromUtf8(kArmOpenFailedText));
+    EXPECT_TRUE(Instrument(f).InstalledFirmware().empty());
+}
+
+TEST(MaintenanceEndToEnd, UnpluggingDuringTheTransferEndsItWithTheMessage) {
+    MainWindowFixture f(true, nullptr, [] {
+        FirmwareTexts texts = DemoFirmware();
+        texts.Arm = testing::HexText(kFlashBase + kFirstSentOffset, testing::PatternBytes(0x60000, 13));
+        return texts;
+    });
+    VirtualHidController& instrument = Instrument(f);
+    bool pulled = false;
+    ModalAnswerer answers(QMessageBox::Yes, [&](QDialog* dialog) {
+        auto* progress = qobject_cast<TfmProgress*>(dialog);
+        if (progress && progress->BlocksSent() >= 2 && !pulled) {
+            pulled = true;
+            instrument.Unplug();
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.Texts.size() == 2; }, kWaitMs));
+    EXPECT_TRUE(pulled);
+    EXPECT_EQ(answers.Texts[1], QString::fromUtf8(kFirmwareConnectFailedText));
+    EXPECT_TRUE(instrument.InstalledFirmware().empty());
+}
+
+// A 240 x 400 picture with areas of one colour and noisy stripes, as a 24-bit BMP file.
+QImage TestPicture() {
+    QImage image(240, 400, QImage::Format_RGB888);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 240; ++x)
+            image.setPixelColor(x, y,
+                                y < 100  ? QColor(200, 30, 60)
+                                : x < 16 ? QColor((x * 7) % 256, (y * 3) % 256, (x * y) % 256)
+                                         : QColor((x / 8 * 37) % 256, (y / 8 * 11) % 256, 90));
+    return image;
+}
+
+TEST(MaintenanceEndToEnd, ABootPictureArrivesPixelForPixel) {
+    MainWindowFixture f(true);
+    VirtualHidController& instrument = Instrument(f);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("boot.bmp"));
+    const QImage picture = TestPicture();
+    ASSERT_TRUE(picture.save(path, "BMP"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Window().Link().DeviceInfo().Serial() != 0; }, kWaitMs));
+
+    ModalAnswerer answers(QMessageBox::Yes, [&](QDialog* dialog) {
+        if (auto* open = qobject_cast<QFileDialog*>(dialog)) {
+            open->selectFile(path);
+            static_cast<QDialog*>(open)->accept();
+        }
+    });
+    QSignalSpy sent(f.Window().Maintenance(), &MaintenanceMenu::BootPictureSent);
+    Trigger(f, "N1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return instrument.ShownBootPicture().Width == 240; }, kWaitMs))
+        << f.Find<QPlainTextEdit>("Memo1")->toPlainText().toStdString()
+        << answers.Texts.join("|").toStdString();
+    EXPECT_EQ(sent.count(), 1);
+    EXPECT_EQ(answers.Texts.size(), 1);  // the question only
+    const sim::BootPicture shown = instrument.ShownBootPicture();
+    ASSERT_EQ(shown.Height, 400u);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 240; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            ASSERT_EQ(shown.Pixels[static_cast<size_t>(y * 240 + x)],
+                      PixelWord(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
+                                static_cast<uint8_t>(c.blue())))
+                << x << "," << y;
+        }
+    EXPECT_FALSE(f.Window().Maintenance()->PictureGauge()->isVisible());
+    EXPECT_TRUE(QFile::exists(QDir(f.DataFolder()).filePath(QStringLiteral("t.txt"))));
+}
+
+TEST(MaintenanceEndToEnd, PicturesTooLargeOrNotBitmapsAreRefusedWithTheirMessage) {
+    MainWindowFixture f(true);
+    QTemporaryDir folder;
+    struct Case {
+        QString File;
+        std::string Message;
+    };
+    QImage wide(241, 10, QImage::Format_RGB888);
+    wide.fill(Qt::blue);
+    ASSERT_TRUE(wide.save(folder.filePath(QStringLiteral("wide.bmp")), "BMP"));
+    QFile text(folder.filePath(QStringLiteral("note.bmp")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Window().Link().HasReaderThread(); }, kWaitMs));
+    for (const Case& c : {Case{folder.filePath(QStringLiteral("wide.bmp")), BootPictureWrongSizeText()},
+                          Case{folder.filePath(QStringLiteral("note.bmp")), "不是有效的BMP图片文件"}}) {
+        ModalAnswerer answers(QMessageBox::Yes, [&](QDialog* dialog) {
+            if (auto* open = qobject_cast<QFileDialog*>(dialog)) {
+                open->selectFile(c.File);
+                static_cast<QDialog*>(open)->accept();
+            }
+        });
+        Trigger(f, "N1");
+        ASSERT_EQ(answers.Texts.size(), 2);
+        EXPECT_EQ(answers.Texts[1].toStdString(), c.Message);
+    }
+}
+
+TEST(MaintenanceEndToEnd, DeviceInformationIsShownAndTheSerialCopied) {
+    MainWindowFixture f(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Window().Link().HasReaderThread(); }, kWaitMs));
+    ModalAnswerer answers;
+    Trigger(f, "N2");
+    ASSERT_EQ(answers.Texts.size(), 1);
+    const sim::InstrumentIdentity id = Instrument(f).Identity();
+    EXPECT_EQ(answers.Texts[0].toStdString(), DeviceInfoText(f.Window().Link().DeviceInfo()));
+    EXPECT_TRUE(answers.Texts[0].contains(QStringLiteral("1907400123")));
+    EXPECT_TRUE(answers.Texts[0].contains(QStringLiteral("1.05")));
+    EXPECT_TRUE(answers.Texts[0].contains(QStringLiteral("2019.02.28")));
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::asprintf("%010u", id.Serial));
+}
+
+TEST(MaintenanceEndToEnd, SetupSendsWhatTheControlsShow) {
+    MainWindowFixture f(true);
+    VirtualHidController& instrument = Instrument(f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Window().Link().HasReaderThread(); }, kWaitMs));
+    auto answers = std::make_unique<ModalAnswerer>(QMessageBox::Ok, [&](QDialog* dialog) {
+        if (auto* setup = qobject_cast<TfmSetup*>(dialog)) {
+            EXPECT_EQ(setup->findChild<QSlider*>(QStringLiteral("spSkinSlider1"))->value(), 60);
+            EXPECT_TRUE(setup->findChild<QRadioButton*>(QStringLiteral("spSkinRadioButton1"))->isChecked());
+            setup->findChild<QSlider*>(QStringLiteral("spSkinSlider1"))->setValue(80);
+            setup->findChild<QRadioButton*>(QStringLiteral("spSkinRadioButton2"))->click();
+            setup->accept();
+        }
+    });
+    Trigger(f, "N13");
+    EXPECT_EQ(answers->Dialogs, 1);
+    answers.reset();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return instrument.ScreenSetup() == std::array<uint8_t, 2>{80, 1};
+        },
+        kWaitMs));
+
+    // Without an instrument the window does not open.
+    instrument.Unplug();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.Window().Link().HasReaderThread(); }, kWaitMs));
+    ModalAnswerer unplugged;
+    Trigger(f, "N13");
+    ASSERT_EQ(unplugged.Texts.size(), 1);
+    EXPECT_EQ(unplugged.Texts[0].toStdString(), SetupNotConnectedText());
+}
+
+TEST(MaintenanceEndToEnd, CalibrationReadsMeasuresAndWritesTheSixValues) {
+    MainWindowFixture f(true);
+    VirtualHidController& instrument = Instrument(f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Window().Link().HasReaderThread(); }, kWaitMs));
+    TfmCalibration* window = f.Window().Maintenance()->Calibration();
+    ASSERT_FALSE(window->isVisible());
+    // Replies reach the edits while the window is closed.
+    window->spSkinButton1Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Edit(CalibrationField::RealVbus)->text() == "5.000"; },
+                                kWaitMs));
+    EXPECT_EQ(window->Edit(CalibrationField::TestReverseCurrent)->text(), "1.003");
+    window->Edit(CalibrationField::TestVbus)->setText(QStringLiteral("0.0"));
+    window->spSkinButton4Click(0);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->Edit(CalibrationField::TestVbus)->text() != "0.0"; }, kWaitMs));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^-?\\d+\\.\\d{3}$"))
+                    .match(window->Edit(CalibrationField::TestVbus)->text())
+                    .hasMatch());
+
+    const char* texts[] = {"5.012", "4.998", "1.001", "0.997", "-0.5", "1.234"};  // by CalibrationField
+    for (int i = 0; i < 6; ++i)
+        window->Edit(static_cast<CalibrationField>(i))->setText(QString::fromLatin1(texts[i]));
+    window->spSkinButton3Click();
+    const std::array<int32_t, 6> written = {5012, 4998, 1001, 997, -500, 1234};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return instrument.Calibration() == written; }, kWaitMs));
+}
+
+}  // namespace
+}  // namespace tq
