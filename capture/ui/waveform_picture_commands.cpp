@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QPixmap>
 
-#include "app/ui/skin_message.h"
 #include "files/capture_file.h"
+#include "misc/ui/skin_message.h"
 
 namespace tq {
 

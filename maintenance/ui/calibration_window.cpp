@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/ui/skin_message.h"
 #include "link/report_framing.h"
 #include "maintenance/calibration_values.h"
+#include "misc/ui/skin_message.h"
 
 namespace tq {
 

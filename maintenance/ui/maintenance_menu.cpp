@@ -21,7 +21,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/ui/skin_message.h"
 #include "link/instrument_link.h"
 #include "maintenance/companion.h"
 #include "maintenance/ui/about_window.h"
@@ -30,6 +29,7 @@
 #include "maintenance/ui/setup_window.h"
 #include "maintenance/ui/skin_question.h"
 #include "maintenance/version_check.h"
+#include "misc/ui/skin_message.h"
 
 namespace tq {
 
