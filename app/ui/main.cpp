@@ -67,9 +67,6 @@ int RunProgram(int argc, char** argv, const tq::CommandLine& line, bool firstCop
     options.Simulate = line.Simulate;
     options.Trace = trace;
     options.CommandLineFile = line.File;
-    // Against the virtual instrument the firmware comes from the demonstration store beside the
-    // program: images only the virtual instrument takes.
-    if (line.Simulate) tq::UseDemonstrationFirmware(std::filesystem::read_symlink("/proc/self/exe", noProgram));
     options.Firmware = tq::LoadPackedFirmware;
     options.ExecutablePath = QCoreApplication::applicationFilePath();
     options.XdgDataHome = QString::fromStdString(
