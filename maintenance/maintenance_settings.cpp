@@ -3,13 +3,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/settings_file.h"
 #include "misc/ini_file.h"
 
 namespace tq {
 
-MaintenanceSettings ReadMaintenanceSettings(const std::filesystem::path& dataFolder) {
-    std::ifstream file(dataFolder / kSettingsFileName, std::ios::binary);
+MaintenanceSettings ReadMaintenanceSettings(const std::filesystem::path& settingsFile) {
+    std::ifstream file(settingsFile, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
     const IniFile profile = IniFile::Parse(text.str());

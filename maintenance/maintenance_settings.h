@@ -17,6 +17,6 @@ struct MaintenanceSettings {
     std::array<std::string, 4> AboutLinks;
 };
 
-MaintenanceSettings ReadMaintenanceSettings(const std::filesystem::path& dataFolder);
+MaintenanceSettings ReadMaintenanceSettings(const std::filesystem::path& settingsFile);
 
 }  // namespace tq

@@ -30,7 +30,7 @@
 #include "app/ui/settings_page.h"
 #include "misc/ui/skin_message.h"
 #include "app/ui/tool_icons.h"
-#include "capture/ui/waveform_picture_commands.h"
+#include "app/ui/waveform_picture_commands.h"
 #include "capture/ui/waveform_view.h"
 #include "files/capture_file.h"
 #include "files/ui/capture_file_dialogs.h"

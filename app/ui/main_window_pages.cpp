@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/instance_lock.h"
+#include "app/settings_file.h"
 #include "app/ui/main_window.h"
 #include "app/ui/recording_intake.h"
 #include "app/ui/settings_page.h"
@@ -126,6 +127,7 @@ void TfmMain::InstallMaintenance() {
     context.MainWindow = this;
     context.Link = link_.get();
     context.DataFolder = options_.DataFolder;
+    context.SettingsFile = options_.DataFolder / kSettingsFileName;
     context.Firmware = options_.Firmware;
     context.RuntimeFolder = UserRuntimeFolder();
     context.RefreshStatusText = [this] { RefreshStatusText(); };

@@ -59,7 +59,7 @@ void WaitWithEvents(int ms) {
 
 MaintenanceMenu::MaintenanceMenu(MaintenanceContext context, QObject* parent)
     : QObject(parent), context_(std::move(context)) {
-    settings_ = ReadMaintenanceSettings(context_.DataFolder);
+    settings_ = ReadMaintenanceSettings(context_.SettingsFile);
     InstrumentLink* link = context_.Link;
 
     fmSetup_ = new TfmSetup([link](const ScreenSetup& setup) { link->WriteScreenSetup(setup); },

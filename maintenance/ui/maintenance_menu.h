@@ -39,6 +39,7 @@ struct MaintenanceContext {
     QWidget* MainWindow = nullptr;  // owner of the boxes and windows; holds the menu items by name
     InstrumentLink* Link = nullptr;
     std::filesystem::path DataFolder;
+    std::filesystem::path SettingsFile;   // the program's settings file in DataFolder
     FirmwareSource Firmware;              // empty: no firmware packed
     QImage AboutPicture;                  // empty: a plain card
     std::filesystem::path RuntimeFolder;  // where the companion's marks are looked for

@@ -74,7 +74,7 @@ TEST(VersionCheck, PublishedVersionAndVerdict) {
 
 TEST(MaintenanceSettings, DefaultsAndKeysFromTheSettingsFile) {
     testing::TempFolder data;
-    MaintenanceSettings defaults = ReadMaintenanceSettings(data.Path());
+    MaintenanceSettings defaults = ReadMaintenanceSettings(data / kSettingsFileName);
     EXPECT_EQ(defaults.ServicePassword, "vorpal");
     EXPECT_TRUE(defaults.VersionUrl.empty());
     EXPECT_TRUE(defaults.AboutLinks[0].empty());
@@ -82,7 +82,7 @@ TEST(MaintenanceSettings, DefaultsAndKeysFromTheSettingsFile) {
         data / kSettingsFileName,
         "[system]\r\nservicepassword=bandersnatch\r\n[Update]\r\nVersionUrl=http://localhost/v.txt\r\n"
         "DownloadUrl = http://localhost/get \r\nShopLink=https://shop.invalid/\r\n");
-    MaintenanceSettings read = ReadMaintenanceSettings(data.Path());
+    MaintenanceSettings read = ReadMaintenanceSettings(data / kSettingsFileName);
     EXPECT_EQ(read.ServicePassword, "bandersnatch");
     EXPECT_EQ(read.VersionUrl, "http://localhost/v.txt");
     EXPECT_EQ(read.DownloadUrl, "http://localhost/get");

@@ -15,8 +15,8 @@
 
 #include <thread>
 
-#include "maintenance/companion.h"
 #include "app/settings_file.h"
+#include "maintenance/companion.h"
 #include "maintenance/maintenance_settings.h"
 #include "maintenance/ui/about_window.h"
 #include "maintenance/ui/maintenance_menu.h"
@@ -148,6 +148,7 @@ struct CheckBench {
         context.MainWindow = &f.Window();
         context.Link = &f.Window().Link();
         context.DataFolder = data.path().toStdString();
+        context.SettingsFile = std::filesystem::path(data.path().toStdString()) / kSettingsFileName;
         menu = std::make_unique<MaintenanceMenu>(context);
     }
 };
@@ -201,6 +202,7 @@ struct CompanionBench {
         context.MainWindow = &f.Window();
         context.Link = &f.Window().Link();
         context.DataFolder = runtime.path().toStdString();
+        context.SettingsFile = std::filesystem::path(runtime.path().toStdString()) / kSettingsFileName;
         context.RuntimeFolder = runtime.path().toStdString();
         context.AddMemoLine = [this](const QString& line) { memo << line; };
         context.PreviewPage = new QWidget(&f.Window());

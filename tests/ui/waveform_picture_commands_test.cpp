@@ -9,7 +9,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 
-#include "capture/ui/waveform_picture_commands.h"
+#include "app/ui/waveform_picture_commands.h"
 #include "tests/ui/main_window_fixture.h"
 #include "tests/ui/modal_answer.h"
 

@@ -1,4 +1,4 @@
-#include "capture/ui/waveform_picture_commands.h"
+#include "app/ui/waveform_picture_commands.h"
 
 #include <QAction>
 #include <QApplication>
