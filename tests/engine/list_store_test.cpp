@@ -188,6 +188,9 @@ TEST(ListStore, AFileThatCannotBeReadIsToldOnceAndNeverWrittenOver) {
 }
 
 TEST(ListStore, AHistoryTooLargeForTheMemoryIsUnreadableInsteadOfEndingTheProgram) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "an address-space limit cannot be combined with a sanitizer's shadow memory";
+#endif
     TempFolder folder;
     std::string bytes;
     for (int i = 0; i < 200; ++i) bytes += RecordBytes(Numbered(i, 400000));  // about 80 MB
