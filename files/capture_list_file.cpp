@@ -61,7 +61,7 @@ public:
 
     ssize_t operator()(uint8_t* destination, size_t count) {
         size_t done = std::min(count, end_ - pos_);
-        std::memcpy(destination, buffer_.get() + pos_, done);
+        if (done > 0) std::memcpy(destination, buffer_.get() + pos_, done);  // an empty entry has no storage
         pos_ += done;
         if (done == count) return static_cast<ssize_t>(done);
         if (count - done >= kBuffer) {
@@ -174,7 +174,7 @@ std::vector<TStoredCapture> ParseCaptureList(std::span<const uint8_t> file, bool
     size_t pos = 0;
     auto take = [&](uint8_t* destination, size_t count) {
         size_t n = std::min(count, file.size() - pos);
-        std::memcpy(destination, file.data() + pos, n);
+        if (n > 0) std::memcpy(destination, file.data() + pos, n);
         pos += n;
         return static_cast<ssize_t>(n);
     };
