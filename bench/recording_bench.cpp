@@ -34,9 +34,9 @@ public:
             for (int64_t edge : edges) cc.EdgeTicks.push_back(edge + offset);
             messagesPerCopy_ += dense.DecodeLists.Packets.size();
         }
-        testing::RecordingSpec spec{24'000'000, kRecordingTicks, {cc, {"CC2", 1, {}}}};
+        testing::SampledRecording sampled{24'000'000, kRecordingTicks, {cc, {"CC2", 1, {}}}};
         path_ = folder_ / "dense.sr";
-        testing::WriteSigrokSession(path_, spec);
+        testing::WriteSigrokSession(path_, sampled);
     }
     ~BenchRecording() {
         std::error_code ignored;

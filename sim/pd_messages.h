@@ -16,7 +16,7 @@ inline constexpr int kSourceCapabilitiesMessage = 1;
 inline constexpr int kRequestMessage = 2;
 inline constexpr int kVendorDefinedMessage = 15;
 
-// Spec revision field (header bits 7..6) the bench speaks: revision 3.0, needed for PPS.
+// Revision field (header bits 7..6) the bench speaks: revision 3.0, needed for PPS.
 inline constexpr int kRevision30 = 2;
 
 // Who sends a message. On SOP the header carries the power and data roles; on SOP' the cable-plug

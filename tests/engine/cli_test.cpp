@@ -339,11 +339,11 @@ TEST(Cli, CsvExportsOfMessagesAndVbus) {
 TEST(Cli, RecordingsDecodeAndConvertLikeTheirCaptures) {
     TempFolder folder;
     TCaptureRecord record = BuildCaptureRecord(ReadCaptureFile(CapturePath("negotiation-20v")).Capture);
-    testing::RecordingSpec spec{
+    testing::SampledRecording sampled{
         12'000'000,
         record.Duration(),
         {{"D0", 0, {}}, {"CC2", record.Header.StartLevel, testing::EdgesOfCapture(record.EdgeTimes)}}};
-    ASSERT_TRUE(testing::WriteSigrokSession(folder / "bench.sr", spec));
+    ASSERT_TRUE(testing::WriteSigrokSession(folder / "bench.sr", sampled));
     CliRun converted = RunCli({"convert", (folder / "bench.sr").string(), (folder / "cc.pdw").string()});
     ASSERT_EQ(converted.status, 0) << converted.err;
     CliRun fromPdw = RunCli({"decode", "--json", (folder / "cc.pdw").string()});

@@ -18,7 +18,7 @@ namespace tq {
 namespace {
 
 using testing::RecordedLine;
-using testing::RecordingSpec;
+using testing::SampledRecording;
 using testing::TempFolder;
 
 const std::vector<EncodedMessage> kNegotiation = {
@@ -94,12 +94,12 @@ TEST_P(RecordingRates, DecodeToTheEncodersMessages) {
     EncodedLine encoded = Encode(2);
     ASSERT_EQ(encoded.Packets.size(), 2 * kNegotiation.size());
     // An idle line beside the CC line, named first: the reader must pick the line with messages.
-    RecordingSpec spec{GetParam().Rate, encoded.DurationTicks, {{"D0", 1, {}}, encoded.Line}};
+    SampledRecording sampled{GetParam().Rate, encoded.DurationTicks, {{"D0", 1, {}}, encoded.Line}};
     std::filesystem::path path = folder / (GetParam().Vcd ? "cc.vcd" : "cc.sr");
     if (GetParam().Vcd) {
-        testing::WriteVcd(path, spec);
+        testing::WriteVcd(path, sampled);
     } else {
-        ASSERT_TRUE(testing::WriteSigrokSession(path, spec, 100'000));
+        ASSERT_TRUE(testing::WriteSigrokSession(path, sampled, 100'000));
     }
     RecordingOpenResult opened = OpenRecording(path);
     ASSERT_TRUE(opened.Ok) << opened.Message;
@@ -122,8 +122,8 @@ TEST(RecordingImport, NamedChannelIsTakenAndSetsTheCcLine) {
     TempFolder folder;
     EncodedLine encoded = Encode(1);
     encoded.Line.Name = "cc2";
-    RecordingSpec spec{24'000'000, encoded.DurationTicks, {encoded.Line, {"CC1", 0, {1000, 2000}}}};
-    testing::WriteVcd(folder / "two.vcd", spec);
+    SampledRecording sampled{24'000'000, encoded.DurationTicks, {encoded.Line, {"CC1", 0, {1000, 2000}}}};
+    testing::WriteVcd(folder / "two.vcd", sampled);
     RecordingOpenResult opened = OpenRecording(folder / "two.vcd", "CC2");
     ASSERT_TRUE(opened.Ok) << opened.Message;
     EXPECT_EQ(opened.Parts[0].Capture.Header.CcLine, 1);
@@ -134,8 +134,8 @@ TEST(RecordingImport, BusyRecordingSplitsIntoWholeCaptures) {
     TempFolder folder;
     EncodedLine encoded = Encode(330);  // about 2.6 captures' worth of edges
     ASSERT_GT(encoded.Line.EdgeTicks.size(), 2u * kMaxRecordingIntervals);
-    RecordingSpec spec{12'000'000, encoded.DurationTicks, {encoded.Line}};
-    testing::WriteVcd(folder / "long.vcd", spec);
+    SampledRecording sampled{12'000'000, encoded.DurationTicks, {encoded.Line}};
+    testing::WriteVcd(folder / "long.vcd", sampled);
     RecordingOpenResult opened = OpenRecording(folder / "long.vcd");
     ASSERT_TRUE(opened.Ok) << opened.Message;
     // Splitting at idle gaps leaves each part a little short of full.

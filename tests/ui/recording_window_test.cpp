@@ -18,7 +18,7 @@ using testing::MainWindowFixture;
 using testing::ModalAnswerer;
 
 // A source's capabilities and a request, once every 101 s: each burst becomes a capture of its own.
-testing::RecordingSpec BurstsEvery101Seconds(int bursts) {
+testing::SampledRecording BurstsEvery101Seconds(int bursts) {
     CaptureBuilder builder(3, 1.0);
     builder.AddIdle(1000);
     builder.AddMessage({0, 0x11A1, {0x0A01912C}});
