@@ -1,46 +1,14 @@
 #include "app/language.h"
 
-#include <iconv.h>
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 
 #include "misc/text.h"
 
 namespace tq {
 
 namespace {
-
-std::string Convert(const char* to, const char* from, std::string_view in) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
-    std::string out;
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
-    char buffer[256];
-    while (srcLeft > 0) {
-        char* dst = buffer;
-        size_t dstLeft = sizeof buffer;
-        size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        out.append(buffer, static_cast<size_t>(dst - buffer));
-        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-            out.push_back('?');
-            ++src;
-            --srcLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    iconv_close(cd);
-    return out;
-}
-
-bool SameKey(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // Constants of the title scrambling: the initial state, the 45-character key and the table.
 constexpr uint8_t kScrambleStart = 0xA7;
@@ -60,7 +28,7 @@ std::string LanguageToUtf8(std::string_view bytes, int language) {
         case 0:
             return GbkToUtf8(bytes);
         case 1:
-            return Convert("UTF-8", "BIG5", bytes);
+            return Big5ToUtf8(bytes);
         default:
             return std::string(bytes);
     }
@@ -71,7 +39,7 @@ std::string Utf8ToLanguage(std::string_view utf8, int language) {
         case 0:
             return Utf8ToGbk(utf8);
         case 1:
-            return Convert("BIG5", "UTF-8", utf8);
+            return Utf8ToBig5(utf8);
         default:
             return std::string(utf8);
     }
@@ -98,7 +66,7 @@ TextTable TextTable::FromLanguageBytes(std::span<const uint8_t> bytes, int langu
 
 std::string TextTable::Value(std::string_view key) const {
     for (const Line& line : lines_) {
-        if (SameKey(line.Key, key)) return line.Value;
+        if (EqualsNoCase(line.Key, key)) return line.Value;
     }
     return {};
 }

@@ -10,6 +10,7 @@
 #include "cli/check_command.h"
 #include "cli/open_capture.h"
 #include "files/capture_file.h"
+#include "interchange/message_export.h"
 
 namespace tq::cli {
 namespace {
@@ -17,24 +18,6 @@ namespace {
 constexpr const char* kCheckUsage = "usage: tq740-cli check [--json] [--channel NAME] [--part N] FILE\n";
 constexpr int kExitErrors = 1;
 constexpr int kExitUnreadable = 2;
-
-// JSON string of the checker's own UTF-8 texts: quotes, backslashes and control characters escaped.
-std::string JsonText(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
 
 // Packets are numbered from 1 as in the message list; 0 stands for none.
 int ShownIndex(const TCheckFinding& f) {
@@ -52,13 +35,13 @@ std::string ReportText(const TCheckReport& report) {
 }
 
 std::string ReportJson(const TCheckReport& report) {
-    std::string json = "{\"verdict\":" + JsonText(report.Verdict) + ",\"findings\":[\n";
+    std::string json = "{\"verdict\":" + JsonString(report.Verdict) + ",\"findings\":[\n";
     for (size_t i = 0; i < report.Findings.size(); ++i) {
         const TCheckFinding& f = report.Findings[i];
-        json += "{\"severity\":" + JsonText(SeverityName(f.Severity)) +
+        json += "{\"severity\":" + JsonString(SeverityName(f.Severity)) +
                 ",\"index\":" + (ShownIndex(f) > 0 ? std::to_string(ShownIndex(f)) : "null") +
-                ",\"start_tick\":" + std::to_string(f.StartTick) + ",\"rule\":" + JsonText(f.Rule) +
-                ",\"text\":" + JsonText(f.Text) + "}";
+                ",\"start_tick\":" + std::to_string(f.StartTick) + ",\"rule\":" + JsonString(f.Rule) +
+                ",\"text\":" + JsonString(f.Text) + "}";
         json += i + 1 < report.Findings.size() ? ",\n" : "\n";
     }
     return json + "]}\n";

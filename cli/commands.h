@@ -1,11 +1,20 @@
 #pragma once
 // The sub-commands of tq740-cli. Each takes the arguments after its name and returns the exit status.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tq::cli {
 
 using Args = std::vector<std::string>;
+
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// "usage: tq740-cli LINE" on standard error; returns kExitUsage.
+int Usage(const char* line);
+// Writes text to standard output; kExitFailure (with a note) when it cannot.
+int WriteOut(std::string_view text);
 
 int RunDecode(const Args& args);   // decode [--json|--csv] [--channel NAME] [--part N] FILE
 int RunTree(const Args& args);     // tree [--full] [--channel NAME] [--part N] FILE INDEX
@@ -17,11 +26,11 @@ int RunSink(
 int RunTrace(const Args& args);  // trace FILE
 int RunRender(
     const Args& args);  // render FILE OUT.png [--zoom ITEM] [--from MS] [--width W] (with the windows)
-int RunPack(const Args& args);    // pack IN OUT
-int RunUnpack(const Args& args);  // unpack IN OUT
-int RunStore(const Args& args);   // store EXE [INDEX OUT]
-int RunConvert(const Args& args);  // convert IN OUT.pdw [--channel NAME] [--part N]
-int RunVbus(const Args& args);     // vbus --csv [--channel NAME] [--part N] FILE
+int RunPack(const Args& args);       // pack IN OUT
+int RunUnpack(const Args& args);     // unpack IN OUT
+int RunStore(const Args& args);      // store EXE [INDEX OUT]
+int RunConvert(const Args& args);    // convert IN OUT.pdw [--channel NAME] [--part N]
+int RunVbus(const Args& args);       // vbus --csv [--channel NAME] [--part N] FILE
 int RunCompanion(const Args& args);  // companion [--refuse] [--count N]
 
 }  // namespace tq::cli

@@ -17,26 +17,6 @@
 
 namespace tq::cli {
 
-namespace {
-
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-
-int Usage(const char* line) {
-    std::fprintf(stderr, "usage: tq740-cli %s\n", line);
-    return kExitUsage;
-}
-
-int WriteOut(std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "tq740-cli: cannot write the output\n");
-        return kExitFailure;
-    }
-    return 0;
-}
-
-}  // namespace
-
 int RunDecode(const Args& args) {
     constexpr const char* kUsage = "decode [--json|--csv] [--channel NAME] [--part N] FILE";
     Args rest = args;

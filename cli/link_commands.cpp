@@ -32,16 +32,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 constexpr auto kReplyWait = 5s;
 
 std::atomic<bool> interrupted{false};
-
-int Usage(const char* line) {
-    std::fprintf(stderr, "usage: tq740-cli %s\n", line);
-    return kExitUsage;
-}
 
 std::optional<long> ParseNumber(const std::string& text) {
     long value = 0;

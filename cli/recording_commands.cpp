@@ -13,14 +13,6 @@ namespace tq::cli {
 
 namespace {
 
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-
-int Usage(const char* line) {
-    std::fprintf(stderr, "usage: tq740-cli %s\n", line);
-    return kExitUsage;
-}
-
 // OUT.pdw for a single part; OUT-1.pdw, OUT-2.pdw, ... for several.
 std::filesystem::path PartPath(const std::filesystem::path& out, size_t part, size_t parts) {
     if (parts == 1) return out;
@@ -77,12 +69,7 @@ int RunVbus(const Args& args) {
     if (!TakeCaptureChoice(rest, choice) || rest.size() != 2 || rest[0] != "--csv") return Usage(kUsage);
     std::optional<TStoredCapture> capture = OpenCapture(rest[1], choice);
     if (!capture) return kExitFailure;
-    std::string csv = VbusCsv(BuildCaptureRecord(*capture));
-    if (std::fwrite(csv.data(), 1, csv.size(), stdout) != csv.size() || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "tq740-cli: cannot write the output\n");
-        return kExitFailure;
-    }
-    return 0;
+    return WriteOut(VbusCsv(BuildCaptureRecord(*capture)));
 }
 
 }  // namespace tq::cli

@@ -33,6 +33,18 @@ std::filesystem::path TemporaryName(const std::filesystem::path& target, int att
     return name;
 }
 
+// Makes the rename itself durable; a folder that cannot be synced does not fail the save.
+void SyncFolder(const std::filesystem::path& file) {
+    std::filesystem::path folder = file.parent_path();
+    if (folder.empty()) folder = ".";
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
@@ -45,18 +57,6 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
     }
     return true;
 }
-
-// Makes the rename itself durable; a folder that cannot be synced does not fail the save.
-void SyncFolder(const std::filesystem::path& file) {
-    std::filesystem::path folder = file.parent_path();
-    if (folder.empty()) folder = ".";
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-}  // namespace
 
 std::filesystem::path FinalTarget(const std::filesystem::path& path) {
     std::filesystem::path current = path;

@@ -14,6 +14,9 @@
 
 namespace tq {
 
+// Writes every byte to fd, going on after a signal interrupted the write; false on an error.
+bool WriteAll(int fd, const uint8_t* data, size_t size);
+
 // Writes the whole content to path, replacing an existing file only once everything is on disk.
 // Returns false (and leaves the old file as it was) on any failure.
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> content);

@@ -86,19 +86,6 @@ private:
     size_t end_ = 0;
 };
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Where each whole entry of the file begins, and where the records end.
 struct RecordPlaces {
     std::vector<off_t> EntryStarts;

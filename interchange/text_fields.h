@@ -1,14 +1,15 @@
 #pragma once
-// Small text helpers for the recording readers: ASCII case-insensitive comparison, trimming,
+// Small text helpers for the recording readers: ASCII case-insensitive prefixes and parts, trimming,
 // lines and whole numbers.
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "misc/text.h"  // EqualsNoCase
+
 namespace tq {
 
-bool EqualsNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 bool ContainsNoCase(std::string_view text, std::string_view part);
 std::string_view Trim(std::string_view text);

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "misc/text.h"
+
 namespace tq {
 
 namespace {
@@ -16,15 +18,6 @@ std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
     return text;
-}
-
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 // The section name of a header line, or nothing when the line is not one.
@@ -93,7 +86,7 @@ int IniFile::FindSection(std::string_view section) const {
     section = Trim(section);
     for (size_t i = 0; i < lines_.size(); ++i) {
         std::optional<std::string_view> name = SectionName(lines_[i]);
-        if (name && SameName(*name, section)) return static_cast<int>(i);
+        if (name && EqualsNoCase(*name, section)) return static_cast<int>(i);
     }
     return -1;
 }
@@ -111,7 +104,7 @@ std::optional<std::string> IniFile::Read(std::string_view section, std::string_v
     const size_t end = SectionEnd(header);
     for (size_t i = header + 1; i < end; ++i) {
         std::optional<KeyLine> line = SplitKeyLine(lines_[i]);
-        if (line && SameName(line->Key, key)) return std::string(Unquote(line->Value));
+        if (line && EqualsNoCase(line->Key, key)) return std::string(Unquote(line->Value));
     }
     return std::nullopt;
 }
@@ -132,7 +125,7 @@ void IniFile::Write(std::string_view section, std::string_view key, std::string_
     for (size_t i = header + 1; i < end; ++i) {
         if (!Trim(lines_[i]).empty()) lastContent = i;
         std::optional<KeyLine> line = SplitKeyLine(lines_[i]);
-        if (line && SameName(line->Key, key)) {
+        if (line && EqualsNoCase(line->Key, key)) {
             lines_[i] = std::string(line->Key) + "=" + text;
             return;
         }

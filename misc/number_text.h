@@ -1,6 +1,6 @@
 #pragma once
-// Number texts of the readings, the message catalogue and the message list. Values arrive as whole multiples of a
-// decimal unit (mV, mA, ticks of 0.1 µs), so they are formatted from integers: no binary rounding
+// Number texts of the readings, the message catalogue and the message list. Values arrive as whole multiples
+// of a decimal unit (mV, mA, ticks of 0.1 µs), so they are formatted from integers: no binary rounding
 // surprises, a tie rounds away from zero, and the decimal separator is always a point (the program's
 // separator for printf-style formats and for number pictures alike).
 #include <cstdint>

@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+
 #include <cerrno>
 
 namespace tq {
@@ -51,12 +53,26 @@ std::string Convert(const char* to, const char* from, std::string_view in, std::
 
 }  // namespace
 
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 std::string GbkToUtf8(std::string_view gbk) {
     return Convert("UTF-8", "GBK", gbk, "\xEF\xBF\xBD");
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {
     return Convert("GBK", "UTF-8", utf8, "?");
+}
+
+std::string Big5ToUtf8(std::string_view big5) {
+    return Convert("UTF-8", "BIG5", big5, "?");
+}
+
+std::string Utf8ToBig5(std::string_view utf8) {
+    return Convert("BIG5", "UTF-8", utf8, "?");
 }
 
 }  // namespace tq

@@ -16,9 +16,16 @@ inline constexpr int CurrentLanguage = TQ740_LANGUAGE;
 std::string PickText(std::string_view simplified, std::string_view traditional, std::string_view english,
                      int language = CurrentLanguage);
 
+// True when the texts are equal with ASCII letters compared without regard to case (keys, section
+// and channel names).
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
 // GBK bytes (as stored in capture names) to UTF-8. Bytes that do not convert become U+FFFD.
 std::string GbkToUtf8(std::string_view gbk);
 // UTF-8 to GBK bytes. Characters GBK lacks become '?'.
 std::string Utf8ToGbk(std::string_view utf8);
+// The same between Big5 (the Traditional Chinese build's texts) and UTF-8; what does not convert becomes '?'.
+std::string Big5ToUtf8(std::string_view big5);
+std::string Utf8ToBig5(std::string_view utf8);
 
 }  // namespace tq

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 
 #include "capture/capture_record.h"
+#include "capture/capture_slots.h"
 #include "files/atomic_file.h"
 #include "files/capture_file.h"
 #include "interchange/message_export.h"
@@ -25,8 +26,7 @@ int OpenRecordingIntoSlots(QWidget* window, const std::filesystem::path& path,
     }
     int stored = 0;
     for (const RecordingPart& part : opened.Parts) stored += store(part.Capture) ? 1 : 0;
-    constexpr size_t kSlots = 10;
-    if (opened.Parts.size() > kSlots) {
+    if (opened.Parts.size() > static_cast<size_t>(kSlotCount)) {
         const std::string count = std::to_string(opened.Parts.size());
         ShowSkinMessage(PickText("该记录分为" + count + "段波形，波形窗口中为最后10段。",
                                  "該記錄分為" + count + "段波形，波形視窗中為最後10段。",

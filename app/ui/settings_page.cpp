@@ -53,20 +53,6 @@ QStringList AnimationItems(int numbered) {
     return items;
 }
 
-// The relative luminance of a colour, for choosing a readable text on it.
-double Luminance(const QColor& c) {
-    auto channel = [](int v) {
-        double x = v / 255.0;
-        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-    double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 }  // namespace
 
 SettingsPage::SettingsPage(const SettingsTargets& targets, QWidget* parent)
@@ -265,8 +251,9 @@ void SettingsPage::ceHintColorChange() {
     // The hint keeps the look's text colour while it stays readable on the chosen background.
     const QColor background = ToQColor(Resolve(kHintColor));
     QColor text = QApplication::palette().color(QPalette::ToolTipText);
-    if (Contrast(text, background) < 4.5) {
-        text = Contrast(Qt::black, background) >= Contrast(Qt::white, background) ? Qt::black : Qt::white;
+    if (ContrastRatio(text, background) < 4.5) {
+        text = ContrastRatio(Qt::black, background) >= ContrastRatio(Qt::white, background) ? Qt::black
+                                                                                            : Qt::white;
     }
     QPalette palette = QToolTip::palette();
     palette.setColor(QPalette::ToolTipBase, background);

@@ -25,6 +25,7 @@
 #include "app/ui/settings_page.h"
 #include "capture/ui/waveform_view.h"
 #include "misc/look_names.h"
+#include "misc/ui/colour.h"
 #include "misc/ui/looks.h"
 #include "sim/virtual_instrument.h"
 #include "tests/ui/modal_answer.h"
@@ -242,19 +243,6 @@ TEST(SettingsPage, HintsComeAtOnceAndStayForAHundredSeconds) {
     s.Window->close();
 }
 
-double Luminance(const QColor& c) {
-    auto channel = [](int v) {
-        double x = v / 255.0;
-        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-    double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 TEST(Looks, EveryLookKeepsItsTextReadable) {
     struct Pair {
         QPalette::ColorGroup Group;
@@ -277,7 +265,8 @@ TEST(Looks, EveryLookKeepsItsTextReadable) {
         EXPECT_STREQ(Look(i).Name, kLookNames[i]);
         const QPalette palette = LookPalette(i);
         for (const Pair& p : pairs) {
-            EXPECT_GE(Contrast(palette.color(p.Group, p.Text), palette.color(p.Group, p.Background)), p.Least)
+            EXPECT_GE(ContrastRatio(palette.color(p.Group, p.Text), palette.color(p.Group, p.Background)),
+                      p.Least)
                 << Look(i).Name << " group " << p.Group << " role " << p.Text;
         }
     }
