@@ -18,6 +18,7 @@
 #include "files/ui/history_panel.h"
 #include "link/ui/pd_controller_page.h"
 #include "maintenance/ui/maintenance_menu.h"
+#include "misc/ui/packed_pictures.h"
 #include "pd/ui/identity_window.h"
 #include "pd/ui/message_grid.h"
 
@@ -129,6 +130,8 @@ void TfmMain::InstallMaintenance() {
     context.DataFolder = options_.DataFolder;
     context.SettingsFile = options_.DataFolder / kSettingsFileName;
     context.Firmware = options_.Firmware;
+    // The About window's own copy of the packed picture, decoded as the splash decodes it.
+    context.AboutPicture = AboutPicture();
     context.RuntimeFolder = UserRuntimeFolder();
     context.RefreshStatusText = [this] { RefreshStatusText(); };
     context.AddMemoLine = [this](const QString& line) { AddDebugLine(line); };

@@ -21,6 +21,7 @@
 #include "maintenance/ui/about_window.h"
 #include "maintenance/ui/maintenance_menu.h"
 #include "maintenance/version_check.h"
+#include "misc/ui/packed_pictures.h"
 #include "tests/ui/main_window_fixture.h"
 #include "tests/ui/modal_answer.h"
 
@@ -73,6 +74,27 @@ TEST(AboutWindow, RollsOpenToItsPictureAndShutFromWhereItIs) {
     QTest::qWait(40);
     EXPECT_LT(about.height(), turned);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !about.isVisible(); }, 5000));
+}
+
+TEST(AboutWindow, TheMenuItemShowsThePackedPictureAndAPlainCardWithoutOne) {
+    MainWindowFixture f;
+    TfmAbout* about = f.Window().Maintenance()->About();
+    const QImage packed = AboutPicture();
+    ASSERT_FALSE(packed.isNull());
+    about->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return about->height() == TfmAbout::kPictureHeight; }, 5000));
+    const QImage shown = about->grab().toImage();
+    const QString folder = qEnvironmentVariable("TQ740_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) shown.save(folder + QStringLiteral("/about.png"));
+    ASSERT_EQ(shown.size(), packed.size());
+    for (QPoint at : {QPoint(0, 0), QPoint(150, 70), QPoint(200, 245), QPoint(488, 457)})
+        EXPECT_EQ(shown.pixel(at), packed.pixel(at)) << at.x() << "," << at.y();
+    about->hide();
+
+    // A program that carries no picture shows its plain card instead.
+    TfmAbout bare(QImage(), kLinks);
+    const QPixmap card = bare.findChild<QLabel*>(QStringLiteral("Image1"))->pixmap();
+    EXPECT_EQ(card.toImage(), TfmAbout::PlainCard().convertToFormat(card.toImage().format()));
 }
 
 TEST(AboutWindow, LinkRectanglesOpenTheirTargetsAndShowTheHand) {
