@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "misc/lzhuf.h"
+#include "misc/program_files.h"
 
 namespace tq {
 
@@ -147,10 +148,7 @@ const StoreSources& CurrentStoreSources() {
 }
 
 std::optional<std::filesystem::path> FindDemonstrationStore(const std::filesystem::path& executable) {
-    std::error_code error;
-    std::filesystem::path candidate = executable.parent_path() / kDemonstrationStoreName;
-    if (std::filesystem::is_regular_file(candidate, error)) return candidate;
-    return std::nullopt;
+    return FindProgramFile(executable, kDemonstrationStoreName);
 }
 
 bool UseDemonstrationFirmware(const std::filesystem::path& executable) {

@@ -52,9 +52,10 @@ struct StoreSources {
 void SetStoreSources(StoreSources sources);
 const StoreSources& CurrentStoreSources();
 
-// File name of the demonstration store that the build puts beside the program.
+// File name of the demonstration store that the build puts beside the program (installed with the
+// program's other shipped files, see FindProgramFile).
 inline constexpr const char* kDemonstrationStoreName = "tq740-demo.store";
-// The demonstration store beside the given executable, when it is there.
+// The demonstration store that belongs to the given executable, when it is there.
 std::optional<std::filesystem::path> FindDemonstrationStore(const std::filesystem::path& executable);
 // Entries 3 and 4 come from the demonstration store beside the executable (when found); used with
 // --simulate. True when it was found.

@@ -29,6 +29,7 @@
 #include "maintenance/ui/setup_window.h"
 #include "maintenance/ui/skin_question.h"
 #include "maintenance/version_check.h"
+#include "misc/program_files.h"
 #include "misc/ui/skin_message.h"
 
 namespace tq {
@@ -335,12 +336,10 @@ void MaintenanceMenu::SetCalibrationText(CalibrationField field, const QString& 
 // ---- Help and About
 
 QString MaintenanceMenu::HelpTarget() {
-    const QDir program(QCoreApplication::applicationDirPath());
-    for (const QString& candidate : {program.filePath(QString::fromLatin1(kHelpFileName)),
-                                     program.filePath(QStringLiteral("../share/tq740/") + kHelpFileName)}) {
-        if (QFileInfo::exists(candidate)) return QFileInfo(candidate).canonicalFilePath();
-    }
-    return program.absolutePath();
+    const std::optional<std::filesystem::path> page =
+        FindProgramFile(QCoreApplication::applicationFilePath().toStdString(), kHelpFileName);
+    if (page) return QFileInfo(QString::fromStdString(page->string())).canonicalFilePath();
+    return QDir(QCoreApplication::applicationDirPath()).absolutePath();
 }
 
 void MaintenanceMenu::ShowHelp() {

@@ -117,5 +117,21 @@ TEST(AppendedStore, LoadStoreEntryTakesFirmwareFromTheDemonstrationStore) {
     SetStoreSources(saved);
 }
 
+// Beside the program in the build folder; in share/tq740 once installed; the first one found wins.
+TEST(AppendedStore, TheDemonstrationStoreIsFoundBesideTheProgramOrWhereItIsInstalled) {
+    testing::TempFolder folder;
+    const std::filesystem::path build = folder / "build", installed = folder / "usr" / "share" / "tq740";
+    std::filesystem::create_directories(build);
+    std::filesystem::create_directories(installed);
+    WriteFile(build / kDemonstrationStoreName, Bytes("beside"));
+    WriteFile(installed / kDemonstrationStoreName, Bytes("installed"));
+    EXPECT_EQ(FindDemonstrationStore(build / "tq740"), build / kDemonstrationStoreName);
+    EXPECT_EQ(FindDemonstrationStore(folder / "usr" / "bin" / "tq740"), installed / kDemonstrationStoreName);
+    EXPECT_EQ(FindDemonstrationStore(folder / "opt" / "bin" / "tq740"), std::nullopt);
+    // A folder of that name is not the store.
+    std::filesystem::create_directories(folder / "opt" / "bin" / kDemonstrationStoreName);
+    EXPECT_EQ(FindDemonstrationStore(folder / "opt" / "bin" / "tq740"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tq
