@@ -2,10 +2,21 @@
 
 #include <vector>
 
-#include "link/runtime_folder.h"
 #include "link/millisecond_tick.h"
+#include "link/runtime_folder.h"
 
 namespace tq {
+
+namespace {
+
+// The request carries a fresh nonce; the instrument masks its reply with it.
+LinkCommand DeviceInfoRequest(uint32_t nonce) {
+    LinkCommand request{cmdDeviceInfo, {}};
+    for (int i = 0; i < 4; ++i) request.Payload.push_back(static_cast<uint8_t>(nonce >> (8 * i)));
+    return request;
+}
+
+}  // namespace
 
 bool IsInstrument(const HidDevice& device) {
     return device.VendorId() == kInstrumentVendorId && device.ProductId() == kInstrumentProductId &&
@@ -40,6 +51,7 @@ void InstrumentLink::Start() {
 
 void InstrumentLink::Stop() {
     controller_.SetDeviceChangeHandler({});
+    CancelDeviceInfoRead();
     StopReader();
 }
 
@@ -70,6 +82,7 @@ void InstrumentLink::HidCtlDeviceChange() {
 }
 
 void InstrumentLink::ReleaseDevice() {
+    CancelDeviceInfoRead();
     StopReader();
     deviceLock_.Release();
     claimed_.reset();
@@ -123,6 +136,8 @@ bool InstrumentLink::WaitForReply(uint32_t kind, std::span<uint8_t> destination,
 
 bool InstrumentLink::Transact(const LinkCommand& request, uint32_t replyKind, std::span<uint8_t> destination,
                               size_t* copied) {
+    // The stream can serve one transaction: a read that does not wait gives way.
+    CancelDeviceInfoRead();
     if (!reader_) return false;
     transactions_.Begin();
     SendCommand(request);
@@ -134,12 +149,40 @@ bool InstrumentLink::Transact(const LinkCommand& request, uint32_t replyKind, st
 
 bool InstrumentLink::ReadDeviceInfo() {
     const uint32_t nonce = MillisecondTick();
-    LinkCommand request{cmdDeviceInfo, {}};
-    for (int i = 0; i < 4; ++i) request.Payload.push_back(static_cast<uint8_t>(nonce >> (8 * i)));
     std::array<uint8_t, kDeviceInfoReplySize> reply{};
-    if (!Transact(request, pktDeviceInfo, reply)) return false;
+    if (!Transact(DeviceInfoRequest(nonce), pktDeviceInfo, reply)) return false;
     deviceInfo_ = UnmaskDeviceInfo(reply, nonce, options_.InfoKey);
     return true;
+}
+
+bool InstrumentLink::StartDeviceInfoRead() {
+    if (!reader_ || pendingInfo_) return false;
+    const uint32_t nonce = MillisecondTick();
+    transactions_.Begin();
+    pendingInfo_ = PendingInfoRead{nonce, MillisecondTick()};
+    SendCommand(DeviceInfoRequest(nonce));
+    return true;
+}
+
+InstrumentLink::PendingRead InstrumentLink::PollDeviceInfoRead() {
+    if (!pendingInfo_) return PendingRead::Failed;
+    std::array<uint8_t, kDeviceInfoReplySize> reply{};
+    if (transactions_.WaitForReply(pktDeviceInfo, reply, 0)) {
+        deviceInfo_ = UnmaskDeviceInfo(reply, pendingInfo_->Nonce, options_.InfoKey);
+        CancelDeviceInfoRead();
+        return PendingRead::Read;
+    }
+    if (TicksSince(pendingInfo_->StartTick) > options_.TransactionTimeoutMs) {
+        CancelDeviceInfoRead();
+        return PendingRead::Failed;
+    }
+    return PendingRead::Waiting;
+}
+
+void InstrumentLink::CancelDeviceInfoRead() {
+    if (!pendingInfo_) return;
+    pendingInfo_.reset();
+    transactions_.End();
 }
 
 ScreenSetupRead InstrumentLink::ReadScreenSetup() {

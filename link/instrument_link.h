@@ -96,6 +96,17 @@ public:
 
     // Reads and unmasks DeviceInfo by transaction; on failure DeviceInfo keeps what it held.
     bool ReadDeviceInfo();
+
+    // The same read without waiting, for the automatic read after a connection: the start sends
+    // the request and returns; each poll (from a timer of the owner's event loop) takes the reply
+    // when it has come. One read at a time: a start is refused while one runs or without a reader
+    // thread. The read fails after the transaction time-out, when the instrument is released, and
+    // when a blocking transaction needs the stream; a poll with no read running reports Failed.
+    enum class PendingRead { Waiting, Read, Failed };
+    bool StartDeviceInfoRead();
+    PendingRead PollDeviceInfoRead();
+    bool DeviceInfoReadRunning() const { return pendingInfo_.has_value(); }
+    void CancelDeviceInfoRead();
     ScreenSetupRead ReadScreenSetup();
     bool WriteScreenSetup(const ScreenSetup& setup);
 
@@ -132,6 +143,11 @@ private:
     TransactionChannel transactions_;
     std::unique_ptr<TDevInThread> reader_;
     TDeviceInfo deviceInfo_;
+    struct PendingInfoRead {
+        uint32_t Nonce = 0;
+        uint32_t StartTick = 0;
+    };
+    std::optional<PendingInfoRead> pendingInfo_;  // the transaction of a read that does not wait
     uint32_t endTime_ = 0;
     bool endTimeSet_ = false;
 

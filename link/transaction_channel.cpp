@@ -108,7 +108,7 @@ bool TransactionChannel::WaitForReply(uint32_t kind, std::span<uint8_t> destinat
             if (wanted) return true;
             continue;
         }
-        if (readerEnded_) return false;  // nothing more will be received
+        if (readerEnded_ || timeoutMs == 0) return false;  // nothing more will be received, or only a look
         const uint32_t elapsed = TicksSince(start);
         if (elapsed > timeoutMs) return false;
         changed_.wait_for(lock, std::chrono::milliseconds(uint64_t{timeoutMs} - elapsed + 1));

@@ -70,7 +70,7 @@ public:
     // Owner thread: waits up to timeoutMs (millisecond ticks) for a completed block of `kind`.
     // Blocks of other kinds are passed on and the wait goes on. Copies at most destination.size()
     // bytes and stores the number copied in *copied. False on time-out, and at once when the
-    // reader thread has ended.
+    // reader thread has ended. A time-out of 0 only looks and never waits.
     bool WaitForReply(uint32_t kind, std::span<uint8_t> destination, uint32_t timeoutMs,
                       size_t* copied = nullptr);
 

@@ -18,6 +18,7 @@
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -37,6 +38,7 @@ namespace tq {
 namespace {
 
 constexpr int kTimer4IntervalMs = 1000;
+constexpr int kInfoPollMs = 10;
 // Pause between the two update-mode requests; the instrument restarts after the first.
 constexpr int kFirmwareStartGapMs = 300;
 constexpr const char* kHelpFileName = "tq740-help.html";
@@ -100,6 +102,8 @@ MaintenanceMenu::MaintenanceMenu(MaintenanceContext context, QObject* parent)
     Timer4_.setInterval(kTimer4IntervalMs);
     connect(&Timer4_, &QTimer::timeout, this, &MaintenanceMenu::Timer4Timer);
     Timer4_.start();
+    infoPoll_.setInterval(kInfoPollMs);
+    connect(&infoPoll_, &QTimer::timeout, this, &MaintenanceMenu::PollDeviceInfo);
 
     timeGetIP_.setObjectName(QStringLiteral("timeGetIP"));
     timeGetIP_.setInterval(static_cast<int>(kFirstCheckDelayMs));
@@ -131,19 +135,37 @@ void MaintenanceMenu::ConnectMenu() {
 
 void MaintenanceMenu::Timer4Timer() {
     Timer4_.stop();
+    if (timer4Running_ || stopped_) return;  // the running cycle starts the timer again
+    if (context_.Link->DeviceInfo().Serial() == 0 && context_.Link->StartDeviceInfoRead()) {
+        timer4Running_ = true;
+        infoPoll_.start();
+        return;
+    }
+    Timer4_.start();
+}
+
+void MaintenanceMenu::PollDeviceInfo() {
     InstrumentLink& link = *context_.Link;
-    if (link.DeviceInfo().Serial() == 0 && link.ReadDeviceInfo()) {
+    const InstrumentLink::PendingRead read = link.PollDeviceInfoRead();
+    if (read == InstrumentLink::PendingRead::Waiting) return;
+    infoPoll_.stop();
+    // A read of the device-information item that took the stream meanwhile serves as well; after
+    // an unplug the information is zero again.
+    if (read == InstrumentLink::PendingRead::Read || link.DeviceInfo().Serial() != 0) {
         if (context_.RefreshStatusText) context_.RefreshStatusText();
         UpdateFirmware(false);
         link.SendEndTime();
     }
-    Timer4_.start();
+    timer4Running_ = false;
+    if (!stopped_) Timer4_.start();
 }
 
 void MaintenanceMenu::UpdateFirmware(bool manual) {
     InstrumentLink& link = *context_.Link;
     QWidget* window = context_.MainWindow;
-    if (!link.HasDevice()) return;
+    if (!link.HasDevice() || updatingFirmware_) return;
+    updatingFirmware_ = true;
+    const auto done = qScopeGuard([this] { updatingFirmware_ = false; });
     if (link.DeviceInfo().Serial() == 0 && !link.ReadDeviceInfo()) return;
 
     FirmwarePreparation prepared =
@@ -383,7 +405,10 @@ void MaintenanceMenu::VersionReplyFinished(QNetworkReply* reply) {
 }
 
 void MaintenanceMenu::Stop() {
+    // A device information read still running ends with the link.
+    stopped_ = true;
     Timer4_.stop();
+    infoPoll_.stop();
     timeGetIP_.stop();
     pictureTimer_.stop();
     if (QNetworkReply* reply = std::exchange(versionReply_, nullptr)) {

@@ -64,7 +64,10 @@ public:
     void ShowHelp();                   // MenuItem7
     void ShowAbout();                  // menuAbout
 
+    // Starts the cycle after a connection: the device information is read while the event loop
+    // goes on, and the cycle goes on in PollDeviceInfo. Timer4 is stopped until the cycle ends.
     void Timer4Timer();
+    bool Timer4CycleRunning() const { return timer4Running_; }
     void CheckForNewVersion();  // timeGetIP
     // The program closes: the timers stop and a version check in progress is abandoned.
     void Stop();
@@ -91,6 +94,7 @@ signals:
 
 private:
     void ConnectMenu();
+    void PollDeviceInfo();
     bool LoadBootPicture(const QString& path, EncodedBootPicture& picture);
     void SendNextPictureBlock();
     void FinishBootPicture(bool unplugged);
@@ -102,6 +106,10 @@ private:
     TfmCalibration* fmCalibration_ = nullptr;
     TfmAbout* fmAbout_ = nullptr;
     QTimer Timer4_;
+    QTimer infoPoll_;  // looks for the device information of a running Timer4 cycle
+    bool timer4Running_ = false;
+    bool updatingFirmware_ = false;  // the question or the transfer is up: no second update
+    bool stopped_ = false;
     QTimer timeGetIP_;
     QNetworkAccessManager* NMHTTP1_ = nullptr;
     QNetworkReply* versionReply_ = nullptr;

@@ -2,6 +2,7 @@
 // thread's hand-off to the owner thread, and request/reply transactions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -361,6 +362,73 @@ TEST(InstrumentLinkTransaction, ASpoiledChecksumTimesOutAndKeepsWhatWasHeld) {
     EXPECT_EQ(f.link.DeviceInfo(), TDeviceInfo{});
     EXPECT_EQ(f.link.ReadScreenSetup().Result, ScreenSetupRead::Status::NoReply);
     EXPECT_FALSE(f.link.Transactions().TransactionMode());
+}
+
+// The device information read that does not wait: silence fails after the time-out, a later poll
+// takes the reply, a blocking transaction or an unplug ends it, and one read runs at a time.
+TEST(InstrumentLinkTransaction, ADeviceInfoReadThatDoesNotWait) {
+    FakeController controller;
+    ScriptedInstrument instrument;
+    std::atomic<bool> silent{true};
+    controller.State->Answer = [&](const WrittenCommand& command) {
+        if (silent && command.Code == cmdDeviceInfo) return std::vector<ReportBody>{};
+        return instrument(command);
+    };
+    const FreshLockFolder lock;
+    LinkFixture f(controller, lock, 150);
+    f.link.Start();
+    f.queue.RunPending();
+    auto infoRequests = [&] {
+        std::lock_guard guard(controller.State->Mutex);
+        return std::count_if(controller.State->Commands.begin(), controller.State->Commands.end(),
+                             [](const WrittenCommand& c) { return c.Code == cmdDeviceInfo; });
+    };
+    auto pollToTheEnd = [&] {
+        InstrumentLink::PendingRead read = InstrumentLink::PendingRead::Waiting;
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (read == InstrumentLink::PendingRead::Waiting && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+            f.queue.RunPending();
+            read = f.link.PollDeviceInfoRead();
+        }
+        return read;
+    };
+
+    ASSERT_TRUE(f.link.StartDeviceInfoRead());
+    EXPECT_FALSE(f.link.StartDeviceInfoRead());
+    EXPECT_EQ(infoRequests(), 1);
+    EXPECT_EQ(f.link.PollDeviceInfoRead(), InstrumentLink::PendingRead::Waiting);
+    EXPECT_EQ(pollToTheEnd(), InstrumentLink::PendingRead::Failed);
+    EXPECT_FALSE(f.link.Transactions().TransactionMode());
+    EXPECT_EQ(f.link.DeviceInfo(), TDeviceInfo{});
+
+    silent = false;
+    ASSERT_TRUE(f.link.StartDeviceInfoRead());
+    EXPECT_EQ(pollToTheEnd(), InstrumentLink::PendingRead::Read);
+    EXPECT_EQ(f.link.DeviceInfo(), instrument.Info);
+    EXPECT_FALSE(f.link.Transactions().TransactionMode());
+
+    // A blocking transaction takes the stream over; its own reply still arrives.
+    silent = true;
+    ASSERT_TRUE(f.link.StartDeviceInfoRead());
+    EXPECT_EQ(f.link.ReadScreenSetup().Result, ScreenSetupRead::Status::Read);
+    EXPECT_FALSE(f.link.DeviceInfoReadRunning());
+    EXPECT_EQ(f.link.PollDeviceInfoRead(), InstrumentLink::PendingRead::Failed);
+
+    // An unplug ends a running read; nothing is left in transaction mode for the next instrument.
+    ASSERT_TRUE(f.link.StartDeviceInfoRead());
+    controller.Unplug();
+    f.queue.RunPending();
+    EXPECT_FALSE(f.link.HasDevice());
+    EXPECT_FALSE(f.link.DeviceInfoReadRunning());
+    EXPECT_FALSE(f.link.Transactions().TransactionMode());
+    EXPECT_EQ(f.link.PollDeviceInfoRead(), InstrumentLink::PendingRead::Failed);
+    EXPECT_FALSE(f.link.StartDeviceInfoRead());
+    silent = false;
+    controller.Replug();
+    f.queue.RunPending();
+    ASSERT_TRUE(f.link.HasReaderThread());
+    EXPECT_TRUE(f.link.ReadDeviceInfo());
 }
 
 TEST(InstrumentLinkTransaction, APartReplyLeftByATimedOutTransactionDoesNotSwallowTheNextOne) {

@@ -199,6 +199,14 @@ public:
         State->Arrived.notify_all();
         FireChange();
     }
+    void Replug() {
+        {
+            std::lock_guard lock(State->Mutex);
+            State->Present = true;
+            State->Plugged = true;
+        }
+        FireChange();
+    }
 
 private:
     std::mutex handlerMutex_;
