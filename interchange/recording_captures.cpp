@@ -1,6 +1,7 @@
 #include "interchange/recording_captures.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "capture/capture_record.h"
 #include "interchange/text_fields.h"
@@ -9,6 +10,7 @@ namespace tq {
 
 namespace {
 
+constexpr uint64_t kTicksPerSecond = 10'000'000;   // 0.1 µs ticks
 constexpr int64_t kMaxIntervalTicks = 0x3FFFFFFF;  // what an interval record holds
 // Idle time before the first edge kept in the first part: a long silent start is cut to this.
 constexpr int64_t kMaxLeadTicks = 100'000'000;  // 10 s
@@ -98,10 +100,23 @@ private:
 
 int64_t RecordingUnitsToTicks(uint64_t units, uint64_t rate) {
     if (rate == 0) return 0;
-    unsigned __int128 scaled = static_cast<unsigned __int128>(units) * 10'000'000u + rate / 2;
+    unsigned __int128 scaled = static_cast<unsigned __int128>(units) * kTicksPerSecond + rate / 2;
     unsigned __int128 ticks = scaled / rate;
     return ticks > static_cast<unsigned __int128>(INT64_MAX / 2) ? INT64_MAX / 2
                                                                  : static_cast<int64_t>(ticks);
+}
+
+UnitsToTicks::UnitsToTicks(uint64_t rate) : rate_(rate) {
+    if (rate == 0) return;
+    uint64_t common = std::gcd(kTicksPerSecond, rate);
+    numerator_ = kTicksPerSecond / common;
+    denominator_ = rate / common;
+    limit_ = (uint64_t{1} << 62) / numerator_;
+}
+
+int64_t UnitsToTicks::operator()(uint64_t units) const {
+    if (rate_ == 0 || units >= limit_) return RecordingUnitsToTicks(units, rate_);
+    return static_cast<int64_t>((units * numerator_ + denominator_ / 2) / denominator_);
 }
 
 int32_t CcLineFromName(const std::string& channelName) {
@@ -113,7 +128,8 @@ std::vector<RecordingPart> RecordingToCaptures(const LogicChannel& channel, uint
                                                const std::string& nameGbk) {
     std::vector<int64_t> edges;
     edges.reserve(channel.Changes.size());
-    for (uint64_t change : channel.Changes) edges.push_back(RecordingUnitsToTicks(change, rate));
+    UnitsToTicks toTicks(rate);
+    for (uint64_t change : channel.Changes) edges.push_back(toTicks(change));
     int64_t endTick = RecordingUnitsToTicks(length, rate);
     return PartBuilder(edges, channel.InitialLevel, endTick, nameGbk, CcLineFromName(channel.Name)).Build();
 }

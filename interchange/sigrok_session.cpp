@@ -2,13 +2,20 @@
 
 #include <zip.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <utility>
 
+#include "interchange/block_pipeline.h"
 #include "interchange/text_fields.h"
 
 namespace tq {
@@ -16,6 +23,7 @@ namespace tq {
 namespace {
 
 constexpr size_t kInflateBlock = size_t{256} << 10;  // stays in the second-level cache while scanned
+constexpr size_t kPipelineBlocks = 4;
 
 struct MetadataFields {
     bool InDevice = false;
@@ -162,6 +170,35 @@ void SampleChangeCollector::Sample(const uint8_t* unit) {
     ++samples_;
 }
 
+namespace {
+
+// Moves i to the first sample of p[i..n) whose watched bits differ from previous, 32 samples at a
+// time; false when none differs before the last whole step (i is then where the steps ended).
+bool FindChangeIn32ByteSteps(const uint8_t* p, size_t n, size_t& i, uint8_t previous, uint8_t watched) {
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi8(static_cast<char>(watched));
+    const __m128i same = _mm_set1_epi8(static_cast<char>(previous));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 32 <= n; i += 32) {
+        __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+        __m128i lowDifference = _mm_and_si128(_mm_xor_si128(low, same), mask);
+        __m128i highDifference = _mm_and_si128(_mm_xor_si128(high, same), mask);
+        auto unchanged = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lowDifference, zero))) |
+                         static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(highDifference, zero))) << 16;
+        if (unchanged != 0xFFFFFFFFu) {
+            i += static_cast<size_t>(std::countr_zero(~unchanged));
+            return true;
+        }
+    }
+#else
+    (void)p, (void)n, (void)i, (void)previous, (void)watched;
+#endif
+    return false;
+}
+
+}  // namespace
+
 // The common case of one byte per sample: eight samples are compared at a time, and the first one
 // in which a watched probe changed is found from the lowest set bit of the difference.
 void SampleChangeCollector::FeedSingleByteUnits(std::span<const uint8_t> bytes) {
@@ -175,8 +212,8 @@ void SampleChangeCollector::FeedSingleByteUnits(std::span<const uint8_t> bytes) 
     uint8_t previous = previous_[0];
     while (i < n) {
         const uint64_t same = uint64_t{previous} * 0x0101010101010101ULL;
-        bool found = false;
-        for (; i + 8 <= n; i += 8) {
+        bool found = FindChangeIn32ByteSteps(p, n, i, previous, watched);
+        for (; !found && i + 8 <= n; i += 8) {
             uint64_t word;
             std::memcpy(&word, p + i, 8);
             if (uint64_t difference = (word ^ same) & mask; difference != 0) {
@@ -281,10 +318,12 @@ std::vector<std::string> ChunkNames(zip_t* archive, const std::string& prefix) {
     return names;
 }
 
-// Inflates one chunk into consumer(bytes) in blocks; false with a problem on a damaged chunk.
-template <typename Consumer>
-bool InflateChunk(zip_t* archive, const std::string& name, std::vector<uint8_t>& block, Consumer&& consumer,
-                  std::string& problem) {
+// Inflates one chunk block by block: nextBlock() gives the buffer to fill (nullptr when the reading
+// should stop), filled(buffer, bytes) takes it back, with 0 bytes at the chunk's end. False with a
+// problem on a damaged chunk (and with none when nextBlock stopped the reading).
+template <typename NextBlock, typename Filled>
+bool InflateChunk(zip_t* archive, const std::string& name, size_t blockSize, NextBlock&& nextBlock,
+                  Filled&& filled, std::string& problem) {
     zip_stat_t stat;
     ZipEntry entry(zip_fopen(archive, name.c_str(), 0));
     if (!entry || zip_stat(archive, name.c_str(), 0, &stat) != 0) {
@@ -293,20 +332,77 @@ bool InflateChunk(zip_t* archive, const std::string& name, std::vector<uint8_t>&
     }
     zip_uint64_t total = 0;
     for (;;) {
-        zip_int64_t got = zip_fread(entry.get(), block.data(), block.size());
+        uint8_t* block = nextBlock();
+        if (block == nullptr) return false;
+        zip_int64_t got = zip_fread(entry.get(), block, blockSize);
         if (got < 0) {
             problem = "the logic chunk \"" + name + "\" is damaged or cut short";
             return false;
         }
+        filled(block, static_cast<size_t>(got));
         if (got == 0) break;
         total += static_cast<zip_uint64_t>(got);
-        consumer(std::span<const uint8_t>(block.data(), static_cast<size_t>(got)));
     }
     if ((stat.valid & ZIP_STAT_SIZE) != 0 && total != stat.size) {
         problem = "the logic chunk \"" + name + "\" is cut short";
         return false;
     }
     return true;
+}
+
+// The reading thread's side of the pipeline: every chunk inflated into the pipeline's blocks,
+// each chunk followed by its end mark.
+void InflateChunksInto(zip_t* archive, const std::vector<std::string>& chunks, BlockPipeline& pipeline) {
+    uint8_t* spare = nullptr;  // a block that came back empty at a chunk's end
+    auto nextBlock = [&] { return spare != nullptr ? std::exchange(spare, nullptr) : pipeline.TakeEmpty(); };
+    std::string problem;
+    for (size_t part = 0; part < chunks.size(); ++part) {
+        auto filled = [&](uint8_t* block, size_t bytes) {
+            if (bytes == 0) {
+                spare = block;
+            } else {
+                pipeline.PutFilled({block, bytes, part, false});
+            }
+        };
+        if (!InflateChunk(archive, chunks[part], pipeline.BlockSize(), nextBlock, filled, problem)) break;
+        pipeline.PutFilled({nullptr, 0, part, true});
+    }
+    pipeline.Finish(std::move(problem));
+}
+
+// Stops the pipeline and waits for the reading thread however the scanning side leaves.
+class ReaderThread {
+public:
+    ReaderThread(zip_t* archive, const std::vector<std::string>& chunks, BlockPipeline& pipeline)
+        : pipeline_(pipeline),
+          thread_([archive, &chunks, &pipeline] { InflateChunksInto(archive, chunks, pipeline); }) {}
+    ~ReaderThread() {
+        pipeline_.Stop();
+        thread_.join();
+    }
+    ReaderThread(const ReaderThread&) = delete;
+    ReaderThread& operator=(const ReaderThread&) = delete;
+
+private:
+    BlockPipeline& pipeline_;
+    std::thread thread_;
+};
+
+// Inflates the chunks on a second thread while this one collects the changes.
+std::string CollectChanges(zip_t* archive, const std::vector<std::string>& chunks, int unitSize,
+                           SampleChangeCollector& collector) {
+    BlockPipeline pipeline(kPipelineBlocks, kInflateBlock);
+    ReaderThread reader(archive, chunks, pipeline);
+    while (std::optional<BlockPipeline::Filled> filled = pipeline.TakeFilled()) {
+        if (!filled->PartEnd) {
+            collector.Feed(std::span<const uint8_t>(filled->Data, filled->Length));
+            pipeline.GiveBack(filled->Data);
+        } else if (!collector.WholeUnits()) {
+            return "the logic chunk \"" + chunks[filled->Part] + "\" does not end on a whole sample of " +
+                   std::to_string(unitSize) + " bytes (the unit size does not match)";
+        }
+    }
+    return pipeline.Problem();
 }
 
 RecordingReadResult Failure(std::string problem) {
@@ -344,17 +440,8 @@ RecordingReadResult ReadSigrokSession(const std::filesystem::path& path, const s
     std::vector<std::string> chunks = ChunkNames(archive.get(), metadata.CaptureFile);
     if (chunks.empty()) return Failure("the session holds no logic data");
     SampleChangeCollector collector(metadata.UnitSize, probes);
-    std::vector<uint8_t> block(kInflateBlock);
-    for (const std::string& chunk : chunks) {
-        if (!InflateChunk(
-                archive.get(), chunk, block, [&](auto bytes) { collector.Feed(bytes); }, problem)) {
-            return Failure(problem);
-        }
-        if (!collector.WholeUnits()) {
-            return Failure("the logic chunk \"" + chunk + "\" does not end on a whole sample of " +
-                           std::to_string(metadata.UnitSize) + " bytes (the unit size does not match)");
-        }
-    }
+    problem = CollectChanges(archive.get(), chunks, metadata.UnitSize, collector);
+    if (!problem.empty()) return Failure(problem);
     RecordingReadResult result;
     result.Ok = true;
     result.Recording.Rate = metadata.SampleRate;
@@ -375,7 +462,8 @@ std::optional<uint64_t> InflateSigrokChunks(const std::filesystem::path& path) {
     uint64_t total = 0;
     for (const std::string& chunk : ChunkNames(archive.get(), parsed.Metadata->CaptureFile)) {
         if (!InflateChunk(
-                archive.get(), chunk, block, [&](auto bytes) { total += bytes.size(); }, problem)) {
+                archive.get(), chunk, block.size(), [&] { return block.data(); },
+                [&](uint8_t*, size_t bytes) { total += bytes; }, problem)) {
             return std::nullopt;
         }
     }

@@ -8,6 +8,7 @@
 
 #include "capture/bmc_encoder.h"
 #include "capture/capture_record.h"
+#include "interchange/recording_captures.h"
 #include "interchange/recording_file.h"
 #include "interchange/sigrok_session.h"
 #include "interchange/vcd_reader.h"
@@ -163,6 +164,22 @@ TEST(RecordingImport, SampleRatesAndTimescales) {
     EXPECT_EQ(ParseVcdTimescale("10us"), 100'000u);
     EXPECT_FALSE(ParseVcdTimescale("3ns"));
     EXPECT_FALSE(ParseVcdTimescale("1 parsec"));
+}
+
+TEST(RecordingImport, ChangeTimesRoundTheSameInLowestTerms) {
+    // Rates whose ratio to the tick reduces differently, odd ones included, and units on both sides
+    // of where the 64-bit path hands over to the exact one.
+    for (uint64_t rate : {4'000'000ull, 12'000'000ull, 24'000'000ull, 50'000'000ull, 3'000'000'007ull,
+                          10'000'000'000'000ull, 7ull}) {
+        UnitsToTicks toTicks(rate);
+        for (uint64_t units : {0ull, 1ull, 2ull, 5ull, 6ull, 7ull, 11ull, 12ull, 13ull, 71'999'999ull,
+                               (1ull << 40) + 3, (1ull << 62) / 9, (1ull << 62), ~0ull}) {
+            EXPECT_EQ(toTicks(units), RecordingUnitsToTicks(units, rate)) << rate << " Hz, " << units;
+        }
+        for (uint64_t units = 0; units < 100'000; units += 37) {
+            ASSERT_EQ(toTicks(units), RecordingUnitsToTicks(units, rate)) << rate << " Hz, " << units;
+        }
+    }
 }
 
 // A session with the given metadata and chunk contents.
