@@ -1,6 +1,7 @@
 #pragma once
 // A logic-analyser recording reduced to what the CC line needs: for each one-bit channel its level
-// at the start and the times at which it changes, counted in units of 1/Rate seconds.
+// at the start and the times at which it changes, in ticks of 0.1 us: the times are converted while
+// the recording is read, so that no second list of the changes is made afterwards.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,14 +10,14 @@ namespace tq {
 
 struct LogicChannel {
     std::string Name;
-    int InitialLevel = 0;           // 0 or 1
-    std::vector<uint64_t> Changes;  // times of the level changes, ascending, in recording units
-    bool Overflowed = false;        // more changes than a recording channel keeps; Changes is cut
+    int InitialLevel = 0;          // 0 or 1
+    std::vector<int64_t> Changes;  // ticks of the level changes, ascending (neighbours may share one)
+    bool Overflowed = false;       // more changes than a recording channel keeps; Changes is cut
 };
 
 struct LogicRecording {
     uint64_t Rate = 0;    // recording units per second: the sample rate, or 1 / the VCD timescale
-    uint64_t Length = 0;  // the recording's length in units (the time after the last sample)
+    int64_t EndTick = 0;  // the recording's length in ticks (the time after the last sample)
     std::vector<LogicChannel> Channels;
 };
 
@@ -26,6 +27,24 @@ inline constexpr size_t kMaxChannelChanges = size_t{16} << 20;
 
 // The lowest rate at which a BMC cell of 300 kbit/s is still resolved.
 inline constexpr uint64_t kMinRecordingRate = 4'000'000;
+
+// Time of a recording unit in ticks (0.1 us), rounded to the nearest.
+int64_t RecordingUnitsToTicks(uint64_t units, uint64_t rate);
+
+// The same conversion for the many changes of a recording: the ratio is reduced once (24 MHz is
+// 5/12 of a tick per unit), so a change costs a 64-bit division instead of a 128-bit one. Rounding
+// to the nearest tick gives the same result in lowest terms.
+class UnitsToTicks {
+public:
+    explicit UnitsToTicks(uint64_t rate);
+    int64_t operator()(uint64_t units) const;
+
+private:
+    uint64_t rate_;
+    uint64_t numerator_ = 1;
+    uint64_t denominator_ = 1;
+    uint64_t limit_ = 0;  // below it, units * numerator_ stays far within 64 bits
+};
 
 struct RecordingReadResult {
     bool Ok = false;

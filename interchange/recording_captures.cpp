@@ -1,7 +1,6 @@
 #include "interchange/recording_captures.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "capture/capture_record.h"
 #include "interchange/text_fields.h"
@@ -68,6 +67,16 @@ private:
         return edges_.size();
     }
 
+    size_t PartBytes(size_t first, size_t last, int64_t start, int64_t end) const {
+        size_t bytes = 0;
+        int64_t previous = start;
+        for (size_t i = first; i < last; ++i) {
+            bytes += static_cast<size_t>(RecordBytes(edges_[i] - previous));
+            previous = edges_[i];
+        }
+        return end > previous ? bytes + static_cast<size_t>(RecordBytes(end - previous)) : bytes;
+    }
+
     RecordingPart MakePart(size_t first, size_t last, int64_t start, int64_t end) const {
         RecordingPart part;
         part.StartTick = start;
@@ -78,6 +87,7 @@ private:
         header.FormatByte = 10;
         SetNameBytes(header, name_);
         std::vector<uint8_t>& raw = part.Capture.RawData;
+        raw.reserve(PartBytes(first, last, start, end));
         int64_t previous = start;
         for (size_t i = first; i < last; ++i) {
             AppendIntervalRecord(raw, static_cast<uint32_t>(edges_[i] - previous));
@@ -98,40 +108,15 @@ private:
 
 }  // namespace
 
-int64_t RecordingUnitsToTicks(uint64_t units, uint64_t rate) {
-    if (rate == 0) return 0;
-    unsigned __int128 scaled = static_cast<unsigned __int128>(units) * kTicksPerSecond + rate / 2;
-    unsigned __int128 ticks = scaled / rate;
-    return ticks > static_cast<unsigned __int128>(INT64_MAX / 2) ? INT64_MAX / 2
-                                                                 : static_cast<int64_t>(ticks);
-}
-
-UnitsToTicks::UnitsToTicks(uint64_t rate) : rate_(rate) {
-    if (rate == 0) return;
-    uint64_t common = std::gcd(kTicksPerSecond, rate);
-    numerator_ = kTicksPerSecond / common;
-    denominator_ = rate / common;
-    limit_ = (uint64_t{1} << 62) / numerator_;
-}
-
-int64_t UnitsToTicks::operator()(uint64_t units) const {
-    if (rate_ == 0 || units >= limit_) return RecordingUnitsToTicks(units, rate_);
-    return static_cast<int64_t>((units * numerator_ + denominator_ / 2) / denominator_);
-}
-
 int32_t CcLineFromName(const std::string& channelName) {
     if (ContainsNoCase(channelName, "CC2")) return 1;
     return 0;
 }
 
-std::vector<RecordingPart> RecordingToCaptures(const LogicChannel& channel, uint64_t rate, uint64_t length,
+std::vector<RecordingPart> RecordingToCaptures(const LogicChannel& channel, int64_t endTick,
                                                const std::string& nameGbk) {
-    std::vector<int64_t> edges;
-    edges.reserve(channel.Changes.size());
-    UnitsToTicks toTicks(rate);
-    for (uint64_t change : channel.Changes) edges.push_back(toTicks(change));
-    int64_t endTick = RecordingUnitsToTicks(length, rate);
-    return PartBuilder(edges, channel.InitialLevel, endTick, nameGbk, CcLineFromName(channel.Name)).Build();
+    return PartBuilder(channel.Changes, channel.InitialLevel, endTick, nameGbk, CcLineFromName(channel.Name))
+        .Build();
 }
 
 }  // namespace tq

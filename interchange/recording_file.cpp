@@ -53,7 +53,7 @@ void StampFileTime(const std::filesystem::path& path, std::vector<RecordingPart>
 std::vector<RecordingPart> Convert(const LogicRecording& recording, const LogicChannel& channel,
                                    const std::filesystem::path& path) {
     std::string name = Utf8ToGbk(path.stem().string() + " " + channel.Name);
-    return RecordingToCaptures(channel, recording.Rate, recording.Length, name);
+    return RecordingToCaptures(channel, recording.EndTick, name);
 }
 
 RecordingOpenResult Failure(const std::filesystem::path& path, const std::string& problem) {

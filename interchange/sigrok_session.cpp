@@ -137,8 +137,10 @@ SigrokMetadataResult ParseSigrokMetadata(std::string_view text) {
     return result;
 }
 
-SampleChangeCollector::SampleChangeCollector(int unitSize, const std::vector<SigrokProbe>& probes)
+SampleChangeCollector::SampleChangeCollector(int unitSize, const std::vector<SigrokProbe>& probes,
+                                             uint64_t rate)
     : unitSize_(unitSize),
+      toTicks_(rate),
       probes_(probes),
       previous_(static_cast<size_t>(unitSize)),
       partial_(static_cast<size_t>(unitSize)) {
@@ -160,7 +162,7 @@ void SampleChangeCollector::Sample(const uint8_t* unit) {
             if (((unit[byte] ^ previous_[static_cast<size_t>(byte)]) >> bit & 1) == 0) continue;
             LogicChannel& channel = channels_[i];
             if (channel.Changes.size() < kMaxChannelChanges) {
-                channel.Changes.push_back(samples_);
+                channel.Changes.push_back(toTicks_(samples_));
             } else {
                 channel.Overflowed = true;
             }
@@ -231,7 +233,7 @@ void SampleChangeCollector::FeedSingleByteUnits(std::span<const uint8_t> bytes) 
             if ((changed >> probes_[k].Bit & 1) == 0) continue;
             LogicChannel& channel = channels_[k];
             if (channel.Changes.size() < kMaxChannelChanges) {
-                channel.Changes.push_back(first + i);
+                channel.Changes.push_back(toTicks_(first + i));
             } else {
                 channel.Overflowed = true;
             }
@@ -439,13 +441,13 @@ RecordingReadResult ReadSigrokSession(const std::filesystem::path& path, const s
     }
     std::vector<std::string> chunks = ChunkNames(archive.get(), metadata.CaptureFile);
     if (chunks.empty()) return Failure("the session holds no logic data");
-    SampleChangeCollector collector(metadata.UnitSize, probes);
+    SampleChangeCollector collector(metadata.UnitSize, probes, metadata.SampleRate);
     problem = CollectChanges(archive.get(), chunks, metadata.UnitSize, collector);
     if (!problem.empty()) return Failure(problem);
     RecordingReadResult result;
     result.Ok = true;
     result.Recording.Rate = metadata.SampleRate;
-    result.Recording.Length = collector.SampleCount();
+    result.Recording.EndTick = RecordingUnitsToTicks(collector.SampleCount(), metadata.SampleRate);
     result.Recording.Channels = collector.TakeChannels();
     return result;
 }

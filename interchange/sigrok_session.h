@@ -38,10 +38,11 @@ SigrokMetadataResult ParseSigrokMetadata(std::string_view text);
 // "24 MHz", "1.5MHz", "250 kHz", "12000000" -> Hz; nothing for text that is not a rate.
 std::optional<uint64_t> ParseSampleRate(std::string_view text);
 
-// Collects the level changes of the chosen probes from sample units fed in pieces of any length.
+// Collects the level changes of the chosen probes from sample units fed in pieces of any length, as
+// ticks at the given sample rate.
 class SampleChangeCollector {
 public:
-    SampleChangeCollector(int unitSize, const std::vector<SigrokProbe>& probes);
+    SampleChangeCollector(int unitSize, const std::vector<SigrokProbe>& probes, uint64_t rate);
     void Feed(std::span<const uint8_t> bytes);
     // True when the bytes fed so far end on a whole sample unit.
     bool WholeUnits() const { return partialLength_ == 0; }
@@ -53,6 +54,7 @@ private:
     void FeedSingleByteUnits(std::span<const uint8_t> bytes);
 
     int unitSize_;
+    UnitsToTicks toTicks_;
     std::vector<SigrokProbe> probes_;
     std::vector<LogicChannel> channels_;
     std::vector<uint8_t> previous_;

@@ -61,12 +61,12 @@ std::string Join(const std::vector<std::string>& scopes, const std::string& name
     return path + name;
 }
 
-void Change(LogicChannel& channel, SignalState& state, int level, uint64_t now) {
+void Change(LogicChannel& channel, SignalState& state, int level, int64_t nowTick) {
     if (level < 0 || level == state.Level) return;
     if (state.Level < 0) {
         channel.InitialLevel = level;
     } else if (channel.Changes.size() < kMaxChannelChanges) {
-        channel.Changes.push_back(now);
+        channel.Changes.push_back(nowTick);
     } else {
         channel.Overflowed = true;
     }
@@ -163,19 +163,22 @@ RecordingReadResult ParseVcd(std::string_view text, const std::string& channelNa
                                            : "no signal named \"" + channelName + "\" in the dump");
     }
 
+    UnitsToTicks toTicks(*rate);
     uint64_t now = 0;
+    int64_t nowTick = 0;
     for (std::string_view t = tokens.Next(); !t.empty(); t = tokens.Next()) {
         char first = t.front();
         if (first == '#') {
             std::optional<uint64_t> time = ParseWholeNumber(t.substr(1));
             if (!time || *time < now) return Failure("a time stamp \"" + std::string(t) + "\" is damaged");
             now = *time;
+            nowTick = toTicks(now);
         } else if (first == 'b' || first == 'B' || first == 'r' || first == 'R') {
             std::string_view id = tokens.Next();
             auto it = states.find(id);
             if (it != states.end() && (first == 'b' || first == 'B') && t.size() > 1) {
                 Change(result.Recording.Channels[static_cast<size_t>(it->second.Channel)], it->second,
-                       LevelOf(t.back()), now);
+                       LevelOf(t.back()), nowTick);
             }
         } else if (first == '$') {
             if (t == "$comment") tokens.SkipToEnd();  // the dump keywords themselves carry nothing
@@ -183,13 +186,13 @@ RecordingReadResult ParseVcd(std::string_view text, const std::string& channelNa
             auto it = states.find(t.substr(1));
             if (it != states.end()) {
                 Change(result.Recording.Channels[static_cast<size_t>(it->second.Channel)], it->second,
-                       LevelOf(first), now);
+                       LevelOf(first), nowTick);
             }
         }
     }
     result.Ok = true;
     result.Recording.Rate = *rate;
-    result.Recording.Length = now;
+    result.Recording.EndTick = nowTick;
     return result;
 }
 

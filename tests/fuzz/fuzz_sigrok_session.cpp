@@ -1,6 +1,6 @@
 // The session metadata reader and the sample-change collector on arbitrary bytes: the text up to the
-// first NUL is the metadata, the rest the logic data, fed in pieces. Changes must be ascending and
-// inside the recording, and every capture made from a channel must stay within a capture's limits.
+// first NUL is the metadata, the rest the logic data, fed in pieces. Changes must never go back in time and
+// must lie inside the recording, and every capture made from a channel must stay within a capture's limits.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -11,8 +11,8 @@
 
 namespace {
 
-void CheckCaptures(const tq::LogicChannel& channel, uint64_t rate, uint64_t length) {
-    for (const tq::RecordingPart& part : tq::RecordingToCaptures(channel, rate, length, "fuzz")) {
+void CheckCaptures(const tq::LogicChannel& channel, int64_t endTick) {
+    for (const tq::RecordingPart& part : tq::RecordingToCaptures(channel, endTick, "fuzz")) {
         const tq::TStoredCapture& capture = part.Capture;
         if (capture.RawData.size() > static_cast<size_t>(tq::kMaxRawLength) ||
             capture.Header.RawLength != static_cast<int32_t>(capture.RawData.size())) {
@@ -33,20 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!parsed.Metadata) return 0;
     const tq::SigrokMetadata& metadata = *parsed.Metadata;
     if (metadata.UnitSize < 1 || metadata.UnitSize > 8 || metadata.SampleRate == 0) std::abort();
-    tq::SampleChangeCollector collector(metadata.UnitSize, metadata.Probes);
+    tq::SampleChangeCollector collector(metadata.UnitSize, metadata.Probes, metadata.SampleRate);
     std::basic_string_view<uint8_t> samples(data + std::min(split + 1, size),
                                             size - std::min(split + 1, size));
     for (size_t at = 0, piece = 1; at < samples.size(); at += piece, piece = piece * 3 % 17 + 1) {
         collector.Feed({samples.data() + at, std::min(piece, samples.size() - at)});
     }
-    uint64_t length = collector.SampleCount();
+    int64_t endTick = tq::RecordingUnitsToTicks(collector.SampleCount(), metadata.SampleRate);
     for (const tq::LogicChannel& channel : collector.TakeChannels()) {
         for (size_t i = 0; i < channel.Changes.size(); ++i) {
-            if (channel.Changes[i] >= length || (i > 0 && channel.Changes[i] <= channel.Changes[i - 1])) {
+            if (channel.Changes[i] > endTick || (i > 0 && channel.Changes[i] < channel.Changes[i - 1])) {
                 std::abort();
             }
         }
-        CheckCaptures(channel, metadata.SampleRate, length);
+        CheckCaptures(channel, endTick);
     }
     return 0;
 }

@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 1; i < channel.Changes.size(); ++i) {
             if (channel.Changes[i] < channel.Changes[i - 1]) std::abort();
         }
-        for (const tq::RecordingPart& part :
-             tq::RecordingToCaptures(channel, recording.Rate, recording.Length, "fuzz")) {
+        for (const tq::RecordingPart& part : tq::RecordingToCaptures(channel, recording.EndTick, "fuzz")) {
             tq::TCaptureRecord record = tq::BuildCaptureRecord(part.Capture);
             if (record.RawLength() > tq::kMaxRawLength || record.EdgeCount() > tq::kMaxEdgeTimes)
                 std::abort();
