@@ -13,8 +13,10 @@
 namespace tq {
 
 std::optional<InstanceLock> InstanceLock::TryAcquire(const std::filesystem::path& runtimeFolder) {
+    if (runtimeFolder.empty()) return std::nullopt;
     std::filesystem::path path = runtimeFolder / (std::string(kInstanceName) + ".lock");
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a link: the lock file is this user's own.
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return std::nullopt;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);

@@ -20,7 +20,7 @@ inline constexpr uint32_t kHandOverTag = 0x33333333;
 class InstanceLock {
 public:
     // Takes the lock in the folder, or returns nothing when another copy holds it (or the lock
-    // file cannot be opened).
+    // file cannot be opened, is a link, or there is no folder).
     static std::optional<InstanceLock> TryAcquire(const std::filesystem::path& runtimeFolder);
 
     InstanceLock(InstanceLock&& other) noexcept;

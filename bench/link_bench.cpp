@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 
+#include "capture/capture_intake.h"
 #include "files/capture_file.h"
 #include "link/dev_in_thread.h"
 #include "link/instrument_link.h"
@@ -79,7 +80,7 @@ public:
     size_t Captures = 0;
     size_t Readings = 0;
     void OnCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload) override {
-        auto stored = ReceivedCapture(block, lastPayload, ReceiveOptions{true});
+        auto stored = ReceivedCapture(ReceivedBlock{block, lastPayload}, CaptureAcceptance{});
         benchmark::DoNotOptimize(stored);
         Captures += stored.has_value();
     }

@@ -59,13 +59,14 @@ StoreResult CaptureSlots::StoreCapture(const TStoredCapture& capture, bool valid
 
 std::optional<TStoredCapture> CaptureFromBlock(std::span<const uint8_t> block,
                                                std::span<const uint8_t> lastPayload,
-                                               const ReceiveOptions& options, const std::tm& localTime,
+                                               bool filterHead, const std::tm& localTime,
                                                int milliseconds) {
     if (block.size() < 4 || lastPayload.size() < 4) return std::nullopt;
     std::span<const uint8_t> coded = block.subspan(4);
     int startLevel = lastPayload[3] ? 0 : 1;
     size_t stripped = 0;
-    if (options.FilterHead) {
+    // filterHead strips the idle head: intervals of 50 ticks or more and VBUS records.
+    if (filterHead) {
         while (stripped < coded.size()) {
             RawRecord r = ReadRawRecord(coded, stripped);
             if (r.Kind == RawRecordKind::Truncated) {

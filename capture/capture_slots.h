@@ -39,18 +39,13 @@ private:
     std::array<TCaptureRecord, kSlotCount> slots_;
 };
 
-// Options of a received capture block (the tool bar's receive switch is checked by the caller).
-struct ReceiveOptions {
-    bool FilterHead = false;  // strip the idle head: intervals of 50 ticks or more and VBUS records
-};
-
 // Builds the stored capture from one CC line's reassembled block (4 leading bytes, then coded
 // records; only the bytes up to the stream's position, never stale bytes of an earlier capture) and the
 // payload of the fragment that completed it (byte 0 CC line, byte 3 line level before the first transition).
 // Returns nothing when fewer than 10 coded bytes remain.
 std::optional<TStoredCapture> CaptureFromBlock(std::span<const uint8_t> block,
                                                std::span<const uint8_t> lastPayload,
-                                               const ReceiveOptions& options, const std::tm& localTime,
+                                               bool filterHead, const std::tm& localTime,
                                                int milliseconds);
 
 }  // namespace tq

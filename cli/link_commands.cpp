@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_intake.h"
 #include "capture/capture_record.h"
 #include "cli/commands.h"
 #include "cli/trace_option.h"
+#include "link/hid_controller.h"
 #include "link/instrument_link.h"
 #include "link/owner_queue.h"
 #include "link/private_lock_folder.h"
@@ -28,6 +30,13 @@
 namespace tq::cli {
 
 namespace {
+
+// The vendor and product part of a uevent's HID_ID line ("0003:00001130:00000960").
+std::string InstrumentHidId() {
+    char id[32];
+    std::snprintf(id, sizeof id, ":%08X:%08X", kInstrumentVendorId, kInstrumentProductId);
+    return id;
+}
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -52,7 +61,7 @@ std::vector<std::string> InaccessibleInstrumentNodes() {
         std::string line;
         bool instrument = false;
         while (std::getline(uevent, line)) {
-            if (line.rfind("HID_ID=", 0) == 0 && line.find(":00001130:00000960") != std::string::npos)
+            if (line.rfind("HID_ID=", 0) == 0 && line.find(InstrumentHidId()) != std::string::npos)
                 instrument = true;
         }
         const std::string node = "/dev/" + entry.path().filename().string();
@@ -96,8 +105,9 @@ public:
     }
 
     void OnCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload) override {
-        // The program's default settings: the idle head is stripped, captures without packets are kept.
-        std::optional<TStoredCapture> stored = ReceivedCapture(block, lastPayload, ReceiveOptions{true});
+        // Every capture is printed, also one without packets; the idle head goes as the program's
+        // settings have it by default.
+        std::optional<TStoredCapture> stored = ReceivedCapture(ReceivedBlock{block, lastPayload}, CaptureAcceptance{});
         if (!stored) return;
         ++Captures;
         TCaptureRecord record = BuildCaptureRecord(*stored);

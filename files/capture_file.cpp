@@ -45,9 +45,9 @@ bool IsTextCapturePath(const std::filesystem::path& path) {
 }
 
 CaptureReadResult ParsePdwBytes(std::span<const uint8_t> file) {
-    if (file.size() < PdwMagic.size() || !std::equal(PdwMagic.begin(), PdwMagic.end(), file.begin())) {
-        return Failed(CaptureReadStatus::NotCapture);
-    }
+    // A file too short to hold the signature cannot be read as anything.
+    if (file.size() < PdwMagic.size()) return Failed(CaptureReadStatus::ReadError);
+    if (!std::equal(PdwMagic.begin(), PdwMagic.end(), file.begin())) return Failed(CaptureReadStatus::NotCapture);
     if (file.size() < kPdwRawOffset) return Failed(CaptureReadStatus::ReadError);  // header cut off
 
     CaptureReadResult result;
@@ -68,11 +68,14 @@ CaptureReadResult ReadCaptureFile(const std::filesystem::path& path) {
     if (path.empty() || !std::filesystem::exists(path, error)) return Failed(CaptureReadStatus::Missing);
 
     bool text = IsTextCapturePath(path);
-    // A binary file is never read past its largest possible size.
+    // A binary file is never read past its largest possible size. A text file is read whole or not
+    // at all: one byte more than the limit tells a longer file, whose part would decode as less.
     std::optional<FileContent> content =
-        ReadWholeFile(path, text ? kMaxTextFileBytes : kPdwRawOffset + kMaxRawLength);
+        text && std::filesystem::file_size(path, error) > kMaxTextFileBytes
+            ? std::nullopt
+            : ReadWholeFile(path, text ? kMaxTextFileBytes + 1 : kPdwRawOffset + kMaxRawLength);
     CaptureReadResult result;
-    if (!content) {
+    if (!content || (text && content->Size() > kMaxTextFileBytes)) {
         result.Status = CaptureReadStatus::ReadError;
     } else if (text) {
         const auto bytes = content->Bytes();

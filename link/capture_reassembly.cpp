@@ -62,15 +62,4 @@ void CaptureReassembly::HandleFragment(std::span<const uint8_t> payload, LinkEve
     events.OnCaptureGauge(fragment->CcLine, stream.Position());
 }
 
-std::optional<TStoredCapture> ReceivedCapture(std::span<const uint8_t> block,
-                                              std::span<const uint8_t> lastPayload,
-                                              const ReceiveOptions& options) {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
-    return CaptureFromBlock(block, lastPayload, options, local, static_cast<int>(sinceEpoch.count() % 1000));
-}
-
 }  // namespace tq

@@ -66,9 +66,4 @@ private:
     std::array<CaptureStream, 2> streams_;
 };
 
-// The stored capture of a received block, stamped with the local time now (CaptureFromBlock).
-std::optional<TStoredCapture> ReceivedCapture(std::span<const uint8_t> block,
-                                              std::span<const uint8_t> lastPayload,
-                                              const ReceiveOptions& options);
-
 }  // namespace tq

@@ -16,6 +16,7 @@ DeviceLock::~DeviceLock() {
 
 DeviceLock::Outcome DeviceLock::Acquire() {
     if (fd_ >= 0) return Outcome::Held;
+    if (path_.parent_path().empty()) return Outcome::Unavailable;  // no runtime folder
     const int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return Outcome::Unavailable;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {

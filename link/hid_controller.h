@@ -2,10 +2,12 @@
 // The USB HID side of the instrument link, as two small interfaces: a controller that watches the
 // device set and hands out devices, and one claimed device. The system implementation uses hidapi
 // (hidraw) and a libudev monitor; the virtual instrument in sim/ implements the same interfaces.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace tq {
@@ -57,7 +59,18 @@ public:
     virtual std::unique_ptr<HidDevice> Claim(const std::function<bool(const HidDevice&)>& filter) = 0;
 };
 
-// hidapi (hidraw backend) plus a libudev monitor of the "hidraw" subsystem.
-std::unique_ptr<HidController> CreateSystemHidController();
+struct SystemHidOptions {
+    // false: no udev monitor, as on a system where none can be started.
+    bool UdevMonitor = true;
+    // Without a monitor, the device set is looked at this often.
+    std::chrono::milliseconds PollInterval{1000};
+    // The hidraw nodes present; /dev/hidraw* when empty.
+    std::function<std::set<std::string>()> ListNodes;
+};
+
+// hidapi (hidraw backend) plus a libudev monitor of the "hidraw" subsystem. When the monitor cannot
+// be started, the device set is listed once per PollInterval and a change is reported as the
+// monitor would (a node gone marks its claimed device as removed).
+std::unique_ptr<HidController> CreateSystemHidController(SystemHidOptions options = {});
 
 }  // namespace tq

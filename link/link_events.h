@@ -51,7 +51,7 @@ public:
     // One CC line's capture block is complete: the stream (4 unused bytes, then the coded records;
     // only the bytes of this capture) and the payload of the fragment that completed it (byte 0 CC
     // line, byte 3 line level). The receiver applies the receive switch and its settings, and
-    // builds and stores the capture (CaptureFromBlock, StoreCapture; see ReceivedCapture).
+    // builds and stores the capture (TakeCapture in capture/capture_intake.h).
     virtual void OnCaptureBlock(std::span<const uint8_t> /*block*/,
                                 std::span<const uint8_t> /*lastPayload*/) {}
 

@@ -1,5 +1,6 @@
 // The system HID controller: hidapi (hidraw backend) for the devices, a libudev monitor of the
-// "hidraw" subsystem in a small thread for arrival and removal.
+// "hidraw" subsystem in a small thread for arrival and removal (or, without a monitor, a look at
+// the device set once a second).
 #include <hidapi/hidapi.h>
 #include <libudev.h>
 #include <poll.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -108,16 +110,33 @@ private:
     std::shared_ptr<ClaimRegistry> registry_;
 };
 
+// The hidraw nodes in /dev.
+std::set<std::string> HidrawNodes() {
+    std::set<std::string> nodes;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
+        if (entry.path().filename().string().rfind("hidraw", 0) == 0) nodes.insert(entry.path().string());
+    }
+    return nodes;
+}
+
 class SystemHidController final : public HidController {
 public:
-    SystemHidController() {
+    explicit SystemHidController(SystemHidOptions options) : options_(std::move(options)) {
         hid_init();
+        if (!options_.ListNodes) options_.ListNodes = HidrawNodes;
         stopEvent_ = eventfd(0, EFD_CLOEXEC);
-        udev_ = udev_new();
-        if (udev_) monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
+        if (stopEvent_ < 0) return;
+        if (options_.UdevMonitor) {
+            udev_ = udev_new();
+            if (udev_) monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
+        }
         if (monitor_ && udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) >= 0 &&
-            udev_monitor_enable_receiving(monitor_) >= 0 && stopEvent_ >= 0) {
+            udev_monitor_enable_receiving(monitor_) >= 0) {
             watcher_ = std::thread([this] { Watch(); });
+        } else {
+            // Without a monitor an unplug would never be seen: look at the device set instead.
+            watcher_ = std::thread([this, nodes = options_.ListNodes()] { Poll(nodes); });
         }
     }
 
@@ -182,6 +201,25 @@ private:
         }
     }
 
+    // Lists the nodes every PollInterval; a change is reported once, after marking the removed ones.
+    void Poll(std::set<std::string> known) {
+        const int timeoutMs = static_cast<int>(options_.PollInterval.count());
+        pollfd stop = {stopEvent_, POLLIN, 0};
+        for (;;) {
+            const int ready = poll(&stop, 1, timeoutMs);
+            if (ready < 0 && errno != EINTR) return;
+            if (ready > 0) return;
+            std::set<std::string> now = options_.ListNodes();
+            if (now == known) continue;
+            for (const std::string& node : known) {
+                if (!now.count(node)) registry_->MarkRemoved(node);
+            }
+            known = std::move(now);
+            FireChange();
+        }
+    }
+
+    SystemHidOptions options_;
     std::mutex handlerMutex_;
     std::function<void()> handler_;
     std::shared_ptr<ClaimRegistry> registry_ = std::make_shared<ClaimRegistry>();
@@ -193,8 +231,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HidController> CreateSystemHidController() {
-    return std::make_unique<SystemHidController>();
+std::unique_ptr<HidController> CreateSystemHidController(SystemHidOptions options) {
+    return std::make_unique<SystemHidController>(std::move(options));
 }
 
 }  // namespace tq

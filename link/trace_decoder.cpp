@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_intake.h"
 #include "capture/capture_record.h"
 #include "link/capture_reassembly.h"
 #include "link/device_info.h"
@@ -358,7 +359,7 @@ private:
         reassembly_.HandleFragment(payload_, collector_);
         if (!collector_.Completed) return;
         std::optional<TStoredCapture> stored =
-            ReceivedCapture(collector_.Block, collector_.LastPayload, ReceiveOptions{true});
+            ReceivedCapture(ReceivedBlock{collector_.Block, collector_.LastPayload}, CaptureAcceptance{});
         if (!stored) {
             Say(blockMicros_, "IN", "capture complete, but too short to keep");
             return;

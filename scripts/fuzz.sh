@@ -33,6 +33,20 @@ seed_corpus() {
     fi
 }
 
+# The largest input a target's reader takes, so that a run can reach every length: a whole .pdw file
+# (signature, header, 400,000 raw bytes), two whole history records, the text form of a full
+# capture, a full capture's worth of whole reports; 64 KiB for the others.
+max_len_of() {
+    case "$1" in
+        fuzz_decode_raw*) echo 400000 ;;
+        fuzz_pdw*) echo 400317 ;;
+        fuzz_history*) echo 800624 ;;
+        fuzz_text*) echo 8000000 ;;
+        fuzz_link*) echo 1000000 ;;
+        *) echo 65536 ;;
+    esac
+}
+
 mkdir -p "$build/findings"
 failed=()
 for name in "${targets[@]}"; do
@@ -45,7 +59,7 @@ for name in "${targets[@]}"; do
     mkdir -p "$corpus"
     seed_corpus "$name" "$corpus"
     echo "== $name (${seconds} s)"
-    if ! "$build/tests/fuzz/$name" "$corpus" -max_total_time="$seconds" -timeout=20 \
+    if ! "$build/tests/fuzz/$name" "$corpus" -max_total_time="$seconds" -timeout=20 -max_len="$(max_len_of "$name")" \
         -artifact_prefix="$build/findings/$name-" -print_final_stats=1 2>"$build/$name.log"; then
         failed+=("$name")
         tail -n 40 "$build/$name.log"

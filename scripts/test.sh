@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: a normal build with warnings as
 # errors, then an address + undefined-behaviour sanitizer build, then the link tests under the
-# thread sanitizer.
+# thread sanitizer, and finally every fuzz target briefly over its corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -28,4 +28,6 @@ cmake --build build-tsan -j "$jobs" --target link_tests
 if [ -x build-tsan/tests/link_tests ]; then
     TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/link_tests
 fi
+echo "== fuzz smoke run (every target a few seconds over its corpus)"
+./scripts/fuzz.sh 5
 echo "== all tests passed"

@@ -53,7 +53,7 @@ int RunProgram(int argc, char** argv, const tq::CommandLine& line, bool firstCop
     tq::TfmStart* splash = new tq::TfmStart(tq::AboutPicture());
     splash->ShowAndRecordTick();
 
-    QString runtime = QString::fromStdString(tq::UserRuntimeFolder().string());
+    const QString runtime = QString::fromStdString(tq::UserRuntimeFolder().string());
     tq::InstanceServer server;
     tq::TerminationSignals termination;
     if (firstCopy) server.Listen(runtime);
@@ -95,11 +95,17 @@ int main(int argc, char** argv) {
         std::fprintf(line.Help ? stdout : stderr, "%s\n", tq::kUsage);
         return line.Help ? 0 : 2;
     }
-    std::optional<tq::InstanceLock> lock = tq::InstanceLock::TryAcquire(tq::UserRuntimeFolder());
+    const std::filesystem::path runtime = tq::UserRuntimeFolder();
+    if (runtime.empty()) {
+        // Nowhere private for the lock and the hand-over: this copy runs on its own.
+        std::fprintf(stderr, "tq740: no private runtime folder (set XDG_RUNTIME_DIR); running as a separate copy\n");
+        return RunProgram(argc, argv, line, false);
+    }
+    std::optional<tq::InstanceLock> lock = tq::InstanceLock::TryAcquire(runtime);
     if (!lock && !line.File.empty()) {
         // Another copy runs: it gets the file; this copy ends whether or not it was delivered.
         QCoreApplication core(argc, argv);
-        tq::HandOverFile(QString::fromStdString(tq::UserRuntimeFolder().string()),
+        tq::HandOverFile(QString::fromStdString(runtime.string()),
                          std::filesystem::path(line.File));
         return 0;
     }

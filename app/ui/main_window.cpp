@@ -297,25 +297,20 @@ void TfmMain::SetCaptureGauge(int ccLine, int bytes) {
 
 void TfmMain::ReceiveCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload) {
     if (!IsReceiving()) return;
-    auto now = std::chrono::system_clock::now();
-    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    int milliseconds = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-    CaptureAcceptance acceptance = CurrentCaptureAcceptance();
-    std::optional<TStoredCapture> capture =
-        CaptureFromBlock(block, lastPayload, ReceiveOptions{acceptance.FilterHead}, local, milliseconds);
-    if (!capture) return;
-    if (StoreCapture(*capture)) {
-        historyStore_.Add(*capture);
+    IntakeResult result = TakeCapture(slots_, ReceivedBlock{block, lastPayload}, CurrentCaptureAcceptance());
+    ShowStoredCapture(result.Store);
+    if (result.HistoryEntry) {
+        historyStore_.Add(*result.HistoryEntry);
         emit HistoryAdded();
         ShowListNotices();
     }
 }
 
 bool TfmMain::StoreCapture(const TStoredCapture& capture) {
-    StoreResult result = slots_.StoreCapture(capture, CurrentCaptureAcceptance().ValidWaveOnly);
+    return ShowStoredCapture(TakeCapture(slots_, capture, CurrentCaptureAcceptance()).Store);
+}
+
+bool TfmMain::ShowStoredCapture(const StoreResult& result) {
     if (!result.Accepted) return false;
     waveform_->showStoredCapture(result.Slot);
     emit CaptureStored(result.Slot);

@@ -17,6 +17,7 @@
 
 #include "link/connection_status.h"
 #include "app/reading_texts.h"
+#include "capture/capture_intake.h"
 #include "capture/capture_slots.h"
 #include "files/capture_list.h"
 #include "files/list_store.h"
@@ -63,12 +64,6 @@ struct MainWindowOptions {
     std::function<FirmwareTexts()> Firmware;
 };
 
-// What the settings page decides about a received capture (defaults while the page is absent).
-struct CaptureAcceptance {
-    bool FilterHead = true;     // "过滤波形头部无用信号"
-    bool ValidWaveOnly = true;  // "只接收有效的波形"
-};
-
 class TfmMain : public QMainWindow, public LinkEvents {
     Q_OBJECT
 public:
@@ -92,6 +87,8 @@ public:
 
     // The single entry of every capture into the slots. False when rejected by "只接收有效的波形".
     bool StoreCapture(const TStoredCapture& capture);
+    // Shows what the intake did: the band and the message list of the slot that took it.
+    bool ShowStoredCapture(const StoreResult& result);
     // Reads a capture file and stores it; messages for unreadable files.
     void OpenCaptureFile(const QString& path);
     void OpenCaptureFile(const std::filesystem::path& path);

@@ -6,6 +6,7 @@
 #include "app/ui/main_window.h"
 #include "misc/ui/skin_message.h"
 #include "files/atomic_file.h"
+#include "files/ui/history_panel.h"
 
 namespace tq {
 
@@ -20,6 +21,9 @@ void TfmMain::LoadLists() {
     }
     historyStore_.Load();
     favouritesStore_.Load();
+    // The list views were made before the files were read: they show what the lists hold now.
+    historyPanel_->Model()->Refresh();
+    favouritesPanel_->Model()->Refresh();
     ShowListNotices();
 }
 

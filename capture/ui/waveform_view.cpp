@@ -1,5 +1,7 @@
 #include "capture/ui/waveform_view.h"
 
+#include "capture/capture_intake.h"
+
 #include <QActionGroup>
 #include <QBoxLayout>
 #include <QMenu>
@@ -45,9 +47,9 @@ WaveformView::WaveformView(CaptureSlots& captureSlots, QScrollBar* scrollBar, QW
     connect(scrollBar_, &QScrollBar::actionTriggered, this, &WaveformView::scrollBarAction);
 
     storeCapture_ = [this](const TStoredCapture& capture) {
-        StoreResult result = slots_.StoreCapture(capture, true);
-        if (result.Accepted) showStoredCapture(result.Slot);
-        return result.Accepted;
+        IntakeResult result = TakeCapture(slots_, capture, CaptureAcceptance{});
+        if (result.Store.Accepted) showStoredCapture(result.Store.Slot);
+        return result.Store.Accepted;
     };
 
     animationTimer_ = new QTimer(this);

@@ -86,7 +86,8 @@ TEST(PdwFile, DamagedFiles) {
     };
     const Case cases[] = {
         {"another signature", "PDX" + good.substr(3), CaptureReadStatus::NotCapture, 0, false},
-        {"shorter than the signature", "PD", CaptureReadStatus::NotCapture, 0, false},
+        {"shorter than the signature", "PD", CaptureReadStatus::ReadError, 0, false},
+        {"empty", "", CaptureReadStatus::ReadError, 0, false},
         {"header cut off", good.substr(0, 200), CaptureReadStatus::ReadError, 0, false},
         {"raw bytes cut off", good.substr(0, good.size() - 5), CaptureReadStatus::Ok, 15, true},
         {"bytes after the raw data", good + "tail", CaptureReadStatus::Ok, 20, false},
@@ -111,6 +112,10 @@ TEST(CaptureFile, MessagesOfAFailedOpen) {
     WriteBytes(folder / "number.txt", "N=PDW\r\nT=1.0\r\nT=abc\r\n");
     WriteBytes(folder / "other.pdw", "not a capture file at all");
     std::filesystem::create_directory(folder / "folder.pdw");
+    WriteBytes(folder / "tiny.pdw", "PDW");
+    // Sparse: larger than what a text capture may take, without writing it.
+    WriteBytes(folder / "huge.txt", "N=PDW\r\nT=1.0\r\n");
+    std::filesystem::resize_file(folder / "huge.txt", (static_cast<uintmax_t>(256) << 20) + 1);
     struct Case {
         std::filesystem::path path;
         CaptureReadStatus status;
@@ -123,6 +128,8 @@ TEST(CaptureFile, MessagesOfAFailedOpen) {
         {folder / "folder.pdw", CaptureReadStatus::ReadError,
          "File Error:" + (folder / "folder.pdw").string()},
         {folder / "other.pdw", CaptureReadStatus::NotCapture, ""},
+        {folder / "tiny.pdw", CaptureReadStatus::ReadError, "File Error:" + (folder / "tiny.pdw").string()},
+        {folder / "huge.txt", CaptureReadStatus::ReadError, "File Error:" + (folder / "huge.txt").string()},
         {folder / "missing.pdw", CaptureReadStatus::Missing, ""},
         {"", CaptureReadStatus::Missing, ""},
     };

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "capture/capture_intake.h"
 #include "capture/capture_record.h"
 #include "link/inbound_packets.h"
 #include "link/report_descriptor.h"
@@ -25,7 +26,7 @@ class CapturingEvents : public LinkEvents {
 public:
     void OnCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload) override {
         for (bool filter : {false, true}) {
-            if (auto stored = ReceivedCapture(block, lastPayload, ReceiveOptions{filter})) {
+            if (auto stored = ReceivedCapture(ReceivedBlock{block, lastPayload}, CaptureAcceptance{filter, false})) {
                 if (stored->Header.RawLength > kMaxRawLength ||
                     stored->RawData.size() != size_t(stored->Header.RawLength))
                     __builtin_trap();

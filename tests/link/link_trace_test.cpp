@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_intake.h"
 #include "capture/capture_record.h"
 #include "link/instrument_link.h"
 #include "link/link_trace.h"
@@ -240,7 +241,7 @@ class KeepingEvents : public LinkEvents {
 public:
     void OnConnectionState(ConnectionState state) override { State = state; }
     void OnCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload) override {
-        if (auto stored = ReceivedCapture(block, lastPayload, ReceiveOptions{})) {
+        if (auto stored = ReceivedCapture(ReceivedBlock{block, lastPayload}, CaptureAcceptance{false, false})) {
             Captures.push_back(BuildCaptureRecord(*stored));
         }
     }

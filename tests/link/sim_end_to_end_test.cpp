@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture/capture_intake.h"
 #include "capture/capture_record.h"
 #include "link/instrument_link.h"
 #include "link/owner_queue.h"
@@ -41,7 +42,7 @@ public:
     }
     void OnDebugLine(const std::string& line) override { DebugLines.push_back(line); }
     void OnCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload) override {
-        if (auto stored = ReceivedCapture(block, lastPayload, ReceiveOptions{})) {
+        if (auto stored = ReceivedCapture(ReceivedBlock{block, lastPayload}, CaptureAcceptance{false, false})) {
             Captures.push_back(BuildCaptureRecord(*stored));
         }
     }
