@@ -96,13 +96,11 @@ int main(int argc, char** argv) {
         return line.Help ? 0 : 2;
     }
     const std::filesystem::path runtime = tq::UserRuntimeFolder();
-    if (runtime.empty()) {
-        // Nowhere private for the lock and the hand-over: this copy runs on its own.
+    // Nowhere private for the lock and the hand-over: this copy runs on its own.
+    if (runtime.empty())
         std::fprintf(stderr, "tq740: no private runtime folder (set XDG_RUNTIME_DIR); running as a separate copy\n");
-        return RunProgram(argc, argv, line, false);
-    }
     std::optional<tq::InstanceLock> lock = tq::InstanceLock::TryAcquire(runtime);
-    if (!lock && !line.File.empty()) {
+    if (!lock && !runtime.empty() && !line.File.empty()) {
         // Another copy runs: it gets the file; this copy ends whether or not it was delivered.
         QCoreApplication core(argc, argv);
         tq::HandOverFile(QString::fromStdString(runtime.string()),
