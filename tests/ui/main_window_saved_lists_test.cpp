@@ -29,7 +29,7 @@ TEST(MainWindowStartUp, ListsShowTheEntriesOfTheirFiles) {
     ASSERT_TRUE(SaveFavourites(favourites, data.path().toStdString()));
 
     MainWindowOptions options;
-    options.DataFolder = data.path();
+    options.DataFolder = data.path().toStdString();
     TfmMain window(options);
     auto* lbHistory = window.findChild<QAbstractItemView*>(QStringLiteral("lbHistory"));
     auto* lbLib = window.findChild<QAbstractItemView*>(QStringLiteral("lbLib"));
