@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/dense_capture.h"
+#include "capture/capture_intake.h"
 #include "capture/capture_slots.h"
 #include "capture/ui/wave_bitmap.h"
 #include "capture/waveform_walk.h"
@@ -21,7 +22,8 @@ namespace {
 const CaptureSlots& TenFullSlots() {
     static const std::unique_ptr<CaptureSlots> full = [] {
         auto s = std::make_unique<CaptureSlots>();
-        for (uint32_t i = 0; i < kSlotCount; ++i) s->StoreCapture(DenseCapture(100 + i), false);
+        for (uint32_t i = 0; i < kSlotCount; ++i)
+            TakeCapture(*s, DenseCapture(100 + i), CaptureAcceptance{.ValidWaveOnly = false});
         return s;
     }();
     return *full;

@@ -58,9 +58,8 @@ StoreResult CaptureSlots::StoreCapture(const TStoredCapture& capture, bool valid
 }
 
 std::optional<TStoredCapture> CaptureFromBlock(std::span<const uint8_t> block,
-                                               std::span<const uint8_t> lastPayload,
-                                               bool filterHead, const std::tm& localTime,
-                                               int milliseconds) {
+                                               std::span<const uint8_t> lastPayload, bool filterHead,
+                                               const std::tm& localTime, int milliseconds) {
     if (block.size() < 4 || lastPayload.size() < 4) return std::nullopt;
     std::span<const uint8_t> coded = block.subspan(4);
     int startLevel = lastPayload[3] ? 0 : 1;

@@ -44,8 +44,7 @@ private:
 // payload of the fragment that completed it (byte 0 CC line, byte 3 line level before the first transition).
 // Returns nothing when fewer than 10 coded bytes remain.
 std::optional<TStoredCapture> CaptureFromBlock(std::span<const uint8_t> block,
-                                               std::span<const uint8_t> lastPayload,
-                                               bool filterHead, const std::tm& localTime,
-                                               int milliseconds);
+                                               std::span<const uint8_t> lastPayload, bool filterHead,
+                                               const std::tm& localTime, int milliseconds);
 
 }  // namespace tq

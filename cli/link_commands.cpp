@@ -107,7 +107,8 @@ public:
     void OnCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload) override {
         // Every capture is printed, also one without packets; the idle head goes as the program's
         // settings have it by default.
-        std::optional<TStoredCapture> stored = ReceivedCapture(ReceivedBlock{block, lastPayload}, CaptureAcceptance{});
+        std::optional<TStoredCapture> stored =
+            ReceivedCapture(ReceivedBlock{block, lastPayload}, CaptureAcceptance{});
         if (!stored) return;
         ++Captures;
         TCaptureRecord record = BuildCaptureRecord(*stored);

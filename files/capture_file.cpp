@@ -47,7 +47,8 @@ bool IsTextCapturePath(const std::filesystem::path& path) {
 CaptureReadResult ParsePdwBytes(std::span<const uint8_t> file) {
     // A file too short to hold the signature cannot be read as anything.
     if (file.size() < PdwMagic.size()) return Failed(CaptureReadStatus::ReadError);
-    if (!std::equal(PdwMagic.begin(), PdwMagic.end(), file.begin())) return Failed(CaptureReadStatus::NotCapture);
+    if (!std::equal(PdwMagic.begin(), PdwMagic.end(), file.begin()))
+        return Failed(CaptureReadStatus::NotCapture);
     if (file.size() < kPdwRawOffset) return Failed(CaptureReadStatus::ReadError);  // header cut off
 
     CaptureReadResult result;

@@ -35,7 +35,8 @@ seed_corpus() {
 
 # The largest input a target's reader takes, so that a run can reach every length: a whole .pdw file
 # (signature, header, 400,000 raw bytes), two whole history records, the text form of a full
-# capture, a full capture's worth of whole reports; 64 KiB for the others.
+# capture, a full capture's worth of whole reports, the largest boot picture (240 x 400, 24 bits), the
+# HEX text of a whole firmware image; 64 KiB for the others.
 max_len_of() {
     case "$1" in
         fuzz_decode_raw*) echo 400000 ;;
@@ -43,6 +44,8 @@ max_len_of() {
         fuzz_history*) echo 800624 ;;
         fuzz_text*) echo 8000000 ;;
         fuzz_link*) echo 1000000 ;;
+        fuzz_bmp*) echo 288054 ;;
+        fuzz_intel_hex*) echo 1500000 ;;
         *) echo 65536 ;;
     esac
 }

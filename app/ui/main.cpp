@@ -98,13 +98,13 @@ int main(int argc, char** argv) {
     const std::filesystem::path runtime = tq::UserRuntimeFolder();
     // Nowhere private for the lock and the hand-over: this copy runs on its own.
     if (runtime.empty())
-        std::fprintf(stderr, "tq740: no private runtime folder (set XDG_RUNTIME_DIR); running as a separate copy\n");
+        std::fprintf(stderr,
+                     "tq740: no private runtime folder (set XDG_RUNTIME_DIR); running as a separate copy\n");
     std::optional<tq::InstanceLock> lock = tq::InstanceLock::TryAcquire(runtime);
     if (!lock && !runtime.empty() && !line.File.empty()) {
         // Another copy runs: it gets the file; this copy ends whether or not it was delivered.
         QCoreApplication core(argc, argv);
-        tq::HandOverFile(QString::fromStdString(runtime.string()),
-                         std::filesystem::path(line.File));
+        tq::HandOverFile(QString::fromStdString(runtime.string()), std::filesystem::path(line.File));
         return 0;
     }
     std::shared_ptr<tq::LinkTrace> trace;

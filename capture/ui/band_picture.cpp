@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "capture/capture_intake.h"
 #include "capture/ui/wave_bitmap.h"
 
 namespace tq {
@@ -14,7 +15,9 @@ int64_t BandPicturePosition(const BandPictureOptions& options) {
 
 QImage RenderBandPicture(const TStoredCapture& capture, const BandPictureOptions& options) {
     auto captureSlots = std::make_unique<CaptureSlots>();
-    const StoreResult stored = captureSlots->StoreCapture(capture, false);
+    // Every capture is drawn, also one without packets.
+    const StoreResult stored =
+        TakeCapture(*captureSlots, capture, CaptureAcceptance{.ValidWaveOnly = false}).Store;
     if (!stored.Accepted || stored.Slot < 0) return {};
     // A view just tall enough to hold the band: band `slot` then starts at row 0.
     const int height = kBandPictureHeight + kBandHeight * stored.Slot;

@@ -26,7 +26,8 @@ class CapturingEvents : public LinkEvents {
 public:
     void OnCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload) override {
         for (bool filter : {false, true}) {
-            if (auto stored = ReceivedCapture(ReceivedBlock{block, lastPayload}, CaptureAcceptance{filter, false})) {
+            if (auto stored =
+                    ReceivedCapture(ReceivedBlock{block, lastPayload}, CaptureAcceptance{filter, false})) {
                 if (stored->Header.RawLength > kMaxRawLength ||
                     stored->RawData.size() != size_t(stored->Header.RawLength))
                     __builtin_trap();

@@ -241,7 +241,8 @@ class KeepingEvents : public LinkEvents {
 public:
     void OnConnectionState(ConnectionState state) override { State = state; }
     void OnCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload) override {
-        if (auto stored = ReceivedCapture(ReceivedBlock{block, lastPayload}, CaptureAcceptance{false, false})) {
+        if (auto stored =
+                ReceivedCapture(ReceivedBlock{block, lastPayload}, CaptureAcceptance{false, false})) {
             Captures.push_back(BuildCaptureRecord(*stored));
         }
     }

@@ -42,7 +42,8 @@ public:
     }
     void OnDebugLine(const std::string& line) override { DebugLines.push_back(line); }
     void OnCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload) override {
-        if (auto stored = ReceivedCapture(ReceivedBlock{block, lastPayload}, CaptureAcceptance{false, false})) {
+        if (auto stored =
+                ReceivedCapture(ReceivedBlock{block, lastPayload}, CaptureAcceptance{false, false})) {
             Captures.push_back(BuildCaptureRecord(*stored));
         }
     }
