@@ -42,6 +42,43 @@ constexpr std::array<TMessageEntry, 22> kControlMessages = {{
 
 constexpr std::string_view kUnknownControlDescription = "未定义的指令";
 
+struct TDataMessageNames {
+    std::string_view List;
+    std::string_view Tree;
+};
+
+// Data messages by type; types past the end or with an empty name have none.
+constexpr std::array<TDataMessageNames, 16> kDataMessages = {{
+    {"", ""},
+    {"Source Cap", "Source Cap"},
+    {"Request", "Request"},
+    {"BIST", "BIST"},
+    {"Sink Capabilities", "Sink Capabilities"},
+    {"Battery Status", "Battery Status"},
+    {"Alert", "Alert"},
+    {"Get Country Info", "Get Country Info"},
+    {"", ""},
+    {"", ""},
+    {"", ""},
+    {"", ""},
+    {"", ""},
+    {"", ""},
+    {"", ""},
+    {"VDM", "Vendor Defined"},
+}};
+
+const TDataMessageNames* FindDataMessage(int type) {
+    if (type < 0 || type >= static_cast<int>(kDataMessages.size())) return nullptr;
+    return &kDataMessages[static_cast<size_t>(type)];
+}
+
+// Structured VDM commands by command number; 7 .. 15 are reserved, 16 and above SVID specific.
+constexpr std::array<std::string_view, 16> kVdmCommands = {
+    "Reserved",  "Discover Identity", "Discover SVIDs", "Discover Modes", "Enter Mode", "Exit Mode",
+    "Attention", "Reserved",          "Reserved",       "Reserved",       "Reserved",   "Reserved",
+    "Reserved",  "Reserved",          "Reserved",       "Reserved"};
+constexpr std::string_view kSvidSpecificCommand = "SVID Specific Commands";
+
 const TMessageEntry* FindControlMessage(int type) {
     if (type < 0 || type >= static_cast<int>(kControlMessages.size())) return nullptr;
     const TMessageEntry& entry = kControlMessages[static_cast<size_t>(type)];
@@ -62,41 +99,33 @@ std::string SinkCapabilitiesDescription(uint32_t pdo) {
 
 void DescribeDataMessage(TPdPacket& packet, int type, int objectCount) {
     const uint32_t first = packet.Objects[0];
+    packet.TypeName = std::string(DataMessageName(type));
     switch (type) {
         case 1:
-            packet.TypeName = "Source Cap";
             packet.Description = "收到" + std::to_string(objectCount) + "个供电能力数据包";
             break;
         case 2:
-            packet.TypeName = "Request";
             packet.Description = RequestDescription(first);
             break;
         case 3:
-            packet.TypeName = "BIST";
             packet.Description = "测试模式";
             break;
         case 4:
-            packet.TypeName = "Sink Capabilities";
             packet.Description = SinkCapabilitiesDescription(first);
             break;
         case 5:
-            packet.TypeName = "Battery Status";
             packet.Description = "电池状态";
             break;
         case 6:
-            packet.TypeName = "Alert";
             packet.Description = "报警";
             break;
         case 7:
-            packet.TypeName = "Get Country Info";
             packet.Description = "取国家信息";
             break;
-        case 15:
-            packet.TypeName = "VDM";
+        case kVendorDefinedType:
             packet.Description = VdmDescription(first);
             break;
         default:
-            packet.TypeName.clear();
             packet.Description.clear();
             break;
     }
@@ -118,23 +147,19 @@ std::string ControlMessageName(int type) {
     return "Unknown:" + HexUpper(static_cast<uint32_t>(type), 2);
 }
 
+std::string_view DataMessageName(int type) {
+    const TDataMessageNames* names = FindDataMessage(type);
+    return names ? names->List : std::string_view();
+}
+
+std::string_view DataMessageTreeName(int type) {
+    const TDataMessageNames* names = FindDataMessage(type);
+    return names ? names->Tree : std::string_view();
+}
+
 std::string_view VdmCommandName(int command) {
-    switch (command) {
-        case 1:
-            return "Discover Identity";
-        case 2:
-            return "Discover SVIDs";
-        case 3:
-            return "Discover Modes";
-        case 4:
-            return "Enter Mode";
-        case 5:
-            return "Exit Mode";
-        case 6:
-            return "Attention";
-        default:
-            return command >= 16 ? "SVID Specific Commands" : "Reserved";
-    }
+    if (command >= static_cast<int>(kVdmCommands.size())) return kSvidSpecificCommand;
+    return kVdmCommands[static_cast<size_t>(std::max(command, 0))];
 }
 
 void DescribeMessage(TPdPacket& packet) {

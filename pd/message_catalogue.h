@@ -36,6 +36,11 @@ inline int HeaderObjectCount(uint16_t header) {
 // English name of a control message type 0..31; "Unknown:" + two hex digits for a type without one.
 std::string ControlMessageName(int type);
 
+// Names of a data message type (header bits 4..0): the message list's and the analysis tree's (they
+// differ only for Vendor Defined). Empty for a type without a name.
+std::string_view DataMessageName(int type);
+std::string_view DataMessageTreeName(int type);
+
 // Name of a structured VDM command (VDM header bits 4..0), e.g. "Discover Identity".
 std::string_view VdmCommandName(int command);
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "pd/message_catalogue.h"
 #include "misc/number_text.h"
+#include "pd/message_catalogue.h"
 #include "pd/vendor_nodes.h"
 
 namespace tq {
@@ -24,6 +24,9 @@ std::string MessageTypeSuffix(uint32_t header) {
 std::string PdoKindSuffix(uint32_t pdo) {
     return " [" + std::string(PdoKindNames[pdo >> 30]) + " ]";
 }
+std::string CommandSuffix(uint32_t vdmHeader) {
+    return Bracketed(VdmCommandName(static_cast<int>(vdmHeader & 0x1F)));
+}
 std::string CommandTypeSuffix(uint32_t vdmHeader) {
     return Bracketed(VdmCommandTypeNames[(vdmHeader >> 6) & 3]);
 }
@@ -43,11 +46,6 @@ constexpr std::array<std::string_view, 4> kRevisionNames = {" [ PD1.0 ]", " [ PD
                                                             " [ Reserved ]"};
 constexpr std::array<std::string_view, 2> kPowerRoleNames = {" [ Sink ]", " [ Source ]"};
 constexpr std::array<std::string_view, 1> kApdoTypeNames = {" [ Programmable Power Supply ]"};
-constexpr std::array<std::string_view, 16> kVdmCommandNames = {
-    " [ Reserved ]",   " [ Discover Identity ]", " [ Discover SVIDs ]", " [ Discover Modes ]",
-    " [ Enter Mode ]", " [ Exit Mode ]",         " [ Attention ]",      " [ Reserved ]",
-    " [ Reserved ]",   " [ Reserved ]",          " [ Reserved ]",       " [ Reserved ]",
-    " [ Reserved ]",   " [ Reserved ]",          " [ Reserved ]",       " [ Reserved ]"};
 constexpr std::array<std::string_view, 2> kVdmVersionNames = {" [ 1.0 ]", " [ 2.0 ]"};
 constexpr std::array<std::string_view, 2> kVdmTypeNames = {" [ Unstructured VDM Header ]",
                                                            " [ Structured VDM Header ]"};
@@ -161,7 +159,7 @@ const TFieldLine kFixedRequest[] = {
 };
 
 const TFieldLine kStructuredVdmHeader[] = {
-    Named(Hex("Command : B4~0 = 0x", 4, 0, 2), kVdmCommandNames, " [ SVID Specific Commands ]"),
+    Suffixed(Hex("Command : B4~0 = 0x", 4, 0, 2), CommandSuffix),
     Hex("Reserved1 : B5 = 0x", 5, 5, 1),
     Suffixed(Hex("Command Type : B7~6 = 0x", 7, 6, 1), CommandTypeSuffix),
     Hex("Object Position : B10~8 = 0x", 10, 8, 1),
@@ -236,26 +234,7 @@ std::string SuffixText(const TFieldLine& field, uint32_t word, uint32_t value) {
 std::string HeaderMessageName(uint16_t header) {
     const int type = MessageType(header);
     if (HeaderObjectCount(header) == 0) return ControlMessageName(type);
-    switch (type) {
-        case 1:
-            return "Source Cap";
-        case 2:
-            return "Request";
-        case 3:
-            return "BIST";
-        case 4:
-            return "Sink Capabilities";
-        case 5:
-            return "Battery Status";
-        case 6:
-            return "Alert";
-        case 7:
-            return "Get Country Info";
-        case 15:
-            return "Vendor Defined";
-        default:
-            return {};
-    }
+    return std::string(DataMessageTreeName(type));
 }
 
 uint32_t FieldValue(const TFieldLine& field, uint32_t word) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pd/analysis_tree.h"
+#include "pd/message_catalogue.h"
 #include "pd/tree_fields.h"
 
 namespace tq {
@@ -74,6 +75,26 @@ TEST(AnalysisTree, HeaderNamesControlAndDataMessages) {
     const TTreeNode psRdy = BuildAnalysisTree(Packet(0x0DA6, {})).Nodes[1];
     EXPECT_EQ(psRdy.Children[1].Text, "Port Data Role : B5 = 1 [ DFP ]");
     EXPECT_EQ(psRdy.Children[4].Text, "Message ID : B11~9 = 6");
+}
+
+TEST(AnalysisTree, NamesComeFromTheCatalogue) {
+    // The tree and the message list name data messages and VDM commands alike; only type 15 is
+    // "Vendor Defined" in the tree and "VDM" in the list.
+    for (int type = 0; type < 32; ++type) {
+        SCOPED_TRACE(type);
+        TPdPacket packet = Packet(static_cast<uint16_t>(0x1040 | type), {0x05AC8000});
+        DescribeMessage(packet);
+        const std::string name = type == kVendorDefinedType ? "Vendor Defined" : packet.TypeName;
+        EXPECT_EQ(HeaderMessageName(packet.Header), name);
+    }
+    for (int command = 0; command < 32; ++command) {
+        SCOPED_TRACE(command);
+        const uint32_t vdmHeader = 0xFF008000u | static_cast<uint32_t>(command);
+        const TAnalysisTree tree = BuildAnalysisTree(Packet(0x104F, {vdmHeader}));
+        ASSERT_EQ(tree.Nodes.size(), 3u);
+        const std::string& line = tree.Nodes[2].Children[0].Text;
+        EXPECT_EQ(line.substr(line.find('[')), "[ " + std::string(VdmCommandName(command)) + " ]");
+    }
 }
 
 TEST(AnalysisTree, SourceCapabilitiesFixedAndProgrammableObjects) {
