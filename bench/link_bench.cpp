@@ -4,8 +4,12 @@
 // cut into 58-byte fragments, two reports each) with a live-readings block every 200 reports.
 // The instrument sends at most 1,000 reports a second; the aim is over 100 times that.
 // A second benchmark adds the reader thread and the hand-off of each body to the owner thread, once
-// as it is and once with the link trace recording every report (the aim: within 10 % of it).
+// as it is and once with the link trace recording every report (the aim: within 10 % of it). Both
+// runs read the same number of reports; compare them with --benchmark_repetitions and
+// --benchmark_enable_random_interleaving, so that a change in the machine's load falls on both.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <condition_variable>
 #include <deque>
@@ -140,6 +144,13 @@ private:
     size_t granted_ = 0;
 };
 
+// CPU time of the whole process (every thread, the trace's writer included), in microseconds.
+double ProcessCpuMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
 // The same stream read by the reader thread and handed over to this (owner) thread report by
 // report, as the program does with its queued calls. Argument 1: with the link trace (written to
 // /dev/null without a size bound, so that it records all the way and the disk is not measured).
@@ -161,6 +172,7 @@ void BM_ReaderThreadToOwner(benchmark::State& state) {
     }
     TransactionChannel channel;
     size_t handled = 0;  // owner thread only
+    const double cpuBefore = ProcessCpuMicros();
     TDevInThread reader(*read, channel, [&](const ReportBody& body) {
         queue.Post([&link, &handled, body] {
             link.ReceiveReport(body);
@@ -175,10 +187,12 @@ void BM_ReaderThreadToOwner(benchmark::State& state) {
     }
     reader.Terminate();
     queue.Clear();
+    if (trace) trace->Close();  // what the writer still has to do is part of the cost
+    state.counters["process_cpu_us_per_capture"] =
+        (ProcessCpuMicros() - cpuBefore) / static_cast<double>(state.iterations());
     if (events.Captures != static_cast<size_t>(state.iterations())) state.SkipWithError("a capture was lost");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(reports.size()));
     if (trace) {
-        trace->Close();
         // The writer runs niced: on a busy machine it drops (and counts) lines rather than slow the link.
         state.counters["trace_lost_share"] =
             static_cast<double>(trace->LostLines()) /
@@ -190,6 +204,7 @@ BENCHMARK(BM_ReaderThreadToOwner)
     ->ArgName("trace")
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(2000)  // the same report count with the trace and without
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

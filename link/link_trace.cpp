@@ -25,32 +25,82 @@ constexpr uint64_t kEndLineRoom = 128;
 }  // namespace
 
 TraceQueue::TraceQueue(size_t capacity, Clock::time_point start)
-    : capacity_(std::max<size_t>(capacity, 1)), start_(start) {
-    pending_.reserve(capacity_);
+    : capacity_(std::max<size_t>(capacity, 1)), start_(start), slots_(std::make_unique<Slot[]>(capacity_)) {
+    for (size_t i = 0; i < capacity_; ++i) slots_[i].Sequence.store(i, std::memory_order_relaxed);
 }
 
-bool TraceQueue::Push(TraceRecord record, bool* halfFull) {
-    std::lock_guard lock(mutex_);
-    record.Micros = static_cast<uint64_t>(
+uint64_t TraceQueue::NowMicros() const {
+    return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count());
-    if (pending_.size() >= capacity_) {
-        if (lost_++ == 0) firstLostMicros_ = record.Micros;
+}
+
+// The next free position, claimed for this producer; nothing when the ring is full.
+std::optional<uint64_t> TraceQueue::Claim(bool* halfFull) {
+    uint64_t position = head_.load(std::memory_order_relaxed);
+    for (;;) {
+        Slot& slot = slots_[position % capacity_];
+        const uint64_t sequence = slot.Sequence.load(std::memory_order_acquire);
+        if (sequence == position) {
+            if (head_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) break;
+        } else if (sequence < position) {
+            return std::nullopt;  // still holds the record of position - capacity: full
+        } else {
+            position = head_.load(std::memory_order_relaxed);  // another producer took it
+        }
+    }
+    if (halfFull) {
+        // Once per filling, so that a writer that is slow to run is not woken for every record.
+        const uint64_t queued = position + 1 - tail_.load(std::memory_order_relaxed);
+        *halfFull = queued >= (capacity_ + 1) / 2 && !wakeSent_.load(std::memory_order_relaxed) &&
+                    !wakeSent_.exchange(true, std::memory_order_relaxed);
+    }
+    return position;
+}
+
+void TraceQueue::CountLost() {
+    const uint64_t micros = NowMicros();
+    if (lost_.fetch_add(1, std::memory_order_acq_rel) == 0)
+        firstLostMicros_.store(micros, std::memory_order_relaxed);
+}
+
+bool TraceQueue::Push(const TraceRecord& record, bool* halfFull) {
+    return Push(record.Direction, std::span(record.Bytes.data(), record.Size), halfFull);
+}
+
+bool TraceQueue::Push(TraceDirection direction, std::span<const uint8_t> bytes, bool* halfFull) {
+    if (halfFull) *halfFull = false;
+    const std::optional<uint64_t> position = Claim(halfFull);
+    if (!position) {
+        CountLost();
         return false;
     }
-    pending_.push_back(record);
-    // Once per filling, so that a writer that is slow to run is not woken for every record.
-    if (halfFull) *halfFull = pending_.size() == (capacity_ + 1) / 2;
+    Slot& slot = slots_[*position % capacity_];
+    TraceRecord& record = slot.Record;
+    record.Micros = NowMicros();
+    record.Direction = direction;
+    record.Size = static_cast<uint8_t>(std::min(bytes.size(), record.Bytes.size()));
+    std::copy_n(bytes.begin(), record.Size, record.Bytes.begin());
+    slot.Sequence.store(*position + 1, std::memory_order_release);
     return true;
 }
 
 void TraceQueue::Take(Batch& batch) {
     batch.Records.clear();
-    batch.Records.reserve(capacity_);
-    std::lock_guard lock(mutex_);
-    std::swap(batch.Records, pending_);  // both keep their reserved room: no allocation here
-    batch.Lost = lost_;
-    batch.FirstLostMicros = firstLostMicros_;
-    lost_ = 0;
+    batch.Records.reserve(capacity_);  // allocates only on the first Take
+    uint64_t position = tail_.load(std::memory_order_relaxed);
+    // At most one ring's worth, so that producers refilling the freed slots cannot keep it here.
+    for (size_t taken = 0; taken < capacity_; ++taken, ++position) {
+        Slot& slot = slots_[position % capacity_];
+        if (slot.Sequence.load(std::memory_order_acquire) != position + 1) break;  // not (yet) filled
+        TraceRecord& record = batch.Records.emplace_back(slot.Record);
+        record.Micros = lastMicros_ = std::max(record.Micros, lastMicros_);
+        slot.Sequence.store(position + capacity_, std::memory_order_release);
+    }
+    tail_.store(position, std::memory_order_relaxed);
+    wakeSent_.store(false, std::memory_order_relaxed);
+    batch.Lost = lost_.exchange(0, std::memory_order_acq_rel);
+    batch.FirstLostMicros =
+        batch.Lost > 0 ? std::max(firstLostMicros_.load(std::memory_order_relaxed), lastMicros_) : 0;
 }
 
 std::shared_ptr<LinkTrace> LinkTrace::Open(const std::filesystem::path& path, std::string* error) {
@@ -94,12 +144,8 @@ void LinkTrace::RecordIn(std::span<const uint8_t> body) {
 
 void LinkTrace::Record(TraceDirection direction, std::span<const uint8_t> bytes) {
     if (stopped_.load(std::memory_order_relaxed)) return;
-    TraceRecord record;
-    record.Direction = direction;
-    record.Size = static_cast<uint8_t>(std::min(bytes.size(), record.Bytes.size()));
-    std::copy_n(bytes.begin(), record.Size, record.Bytes.begin());
     bool wake = false;
-    queue_.Push(record, &wake);
+    queue_.Push(direction, bytes, &wake);
     if (wake && options_.WriterThread) {
         {
             std::lock_guard lock(wakeMutex_);

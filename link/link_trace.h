@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -32,9 +33,12 @@ struct TraceRecord {
     std::array<uint8_t, kTraceOutBytes> Bytes = {};
 };
 
-// Records waiting for the writer: any number of producers, one consumer, a fixed capacity. Each
-// record is stamped as it enters, under the queue's lock, so times rise through the queue even when
-// two threads record at once.
+// Records waiting for the writer: any number of producers, one consumer, a fixed capacity. A ring
+// of slots allocated once, each with a sequence number that says whether it is free or filled:
+// a producer claims a slot with one atomic step, copies the bytes in and publishes it; it never
+// takes a lock, allocates or waits, so the link's threads pay only for the copy and the clock.
+// When the ring is full the record is dropped and counted. Times rise through a batch: a record
+// stamped a moment before one that claimed an earlier slot gets the earlier one's time.
 class TraceQueue {
 public:
     using Clock = std::chrono::steady_clock;
@@ -48,18 +52,35 @@ public:
 
     // Any thread; never waits for the consumer. False when the queue was full and the record was
     // dropped. *halfFull is set once per filling, when the queue reaches half its
-    // capacity: the producer then wakes the consumer.
-    bool Push(TraceRecord record, bool* halfFull = nullptr);
-    // Consumer: everything queued since the last Take (the batch's earlier content is dropped).
+    // capacity: the producer then wakes the consumer. The record's time is that of the push.
+    bool Push(const TraceRecord& record, bool* halfFull = nullptr);
+    // The same without a record to copy from: the bytes go straight into the slot (at most 65).
+    bool Push(TraceDirection direction, std::span<const uint8_t> bytes, bool* halfFull = nullptr);
+    // Consumer: everything queued since the last Take, at most the capacity (the batch's earlier
+    // content is dropped; its room is kept).
     void Take(Batch& batch);
 
 private:
-    std::mutex mutex_;
-    size_t capacity_;
-    Clock::time_point start_;
-    std::vector<TraceRecord> pending_;
-    uint64_t lost_ = 0;
-    uint64_t firstLostMicros_ = 0;
+    // A slot is free for the producer of position p when Sequence == p, and filled for the
+    // consumer when Sequence == p + 1; the consumer frees it for position p + capacity.
+    struct alignas(64) Slot {
+        std::atomic<uint64_t> Sequence{0};
+        TraceRecord Record;
+    };
+
+    uint64_t NowMicros() const;
+    std::optional<uint64_t> Claim(bool* halfFull);
+    void CountLost();
+
+    const size_t capacity_;
+    const Clock::time_point start_;
+    const std::unique_ptr<Slot[]> slots_;
+    alignas(64) std::atomic<uint64_t> head_{0};  // the next position a producer claims
+    alignas(64) std::atomic<uint64_t> tail_{0};  // the next position the consumer takes
+    std::atomic<bool> wakeSent_{false};          // a producer asked for a wake since the last Take
+    std::atomic<uint64_t> lost_{0};
+    std::atomic<uint64_t> firstLostMicros_{0};
+    uint64_t lastMicros_ = 0;  // consumer only: the time of the last record taken
 };
 
 class LinkTrace {

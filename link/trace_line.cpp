@@ -1,6 +1,9 @@
 #include "link/trace_line.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 
 namespace tq {
 
@@ -8,15 +11,23 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-void AppendTime(std::string& out, uint64_t micros) {
-    char text[32];
-    auto end = std::to_chars(text, text + sizeof text, micros / 1000).ptr;
+// The longest time text: 20 digits of milliseconds, the point and three decimals.
+constexpr size_t kMaxTimeChars = 24;
+
+// Writes the time text at `at` (room for kMaxTimeChars); returns its end.
+char* AppendTime(char* at, uint64_t micros) {
+    char* end = std::to_chars(at, at + kMaxTimeChars, micros / 1000).ptr;
     *end++ = '.';
     const uint64_t fraction = micros % 1000;
     *end++ = static_cast<char>('0' + fraction / 100);
     *end++ = static_cast<char>('0' + fraction / 10 % 10);
     *end++ = static_cast<char>('0' + fraction % 10);
-    out.append(text, end);
+    return end;
+}
+
+void AppendTime(std::string& out, uint64_t micros) {
+    char text[kMaxTimeChars];
+    out.append(text, AppendTime(text, micros));
 }
 
 std::string_view NextWord(std::string_view& rest) {
@@ -56,19 +67,26 @@ int HexValue(char c) {
 
 void AppendTraceBytesLine(std::string& out, uint64_t micros, TraceDirection direction,
                           std::span<const uint8_t> bytes) {
-    AppendTime(out, micros);
-    out += direction == TraceDirection::Out ? " OUT" : " IN";
-    // The writer formats every report of the link: the bytes go straight into the room made for them.
+    // The writer formats every report of the link: the whole line goes straight into room made for
+    // it once, each byte as one four-byte copy of " XX" from a table (the fourth byte is overwritten
+    // by the next byte or the line feed).
+    static constexpr auto kByteTexts = [] {
+        std::array<std::array<char, 4>, 256> texts{};
+        for (size_t b = 0; b < texts.size(); ++b)
+            texts[b] = {' ', kHexDigits[b >> 4], kHexDigits[b & 15], ' '};
+        return texts;
+    }();
+    const std::string_view kind = direction == TraceDirection::Out ? " OUT" : " IN";
     const size_t at = out.size();
-    out.resize(at + 3 * bytes.size() + 1);
-    char* p = out.data() + at;
+    out.resize(at + kMaxTimeChars + kind.size() + 3 * bytes.size() + 2);
+    char* p = AppendTime(out.data() + at, micros);
+    p = std::copy(kind.begin(), kind.end(), p);
     for (uint8_t b : bytes) {
-        p[0] = ' ';
-        p[1] = kHexDigits[b >> 4];
-        p[2] = kHexDigits[b & 15];
+        std::memcpy(p, kByteTexts[b].data(), 4);
         p += 3;
     }
-    *p = '\n';
+    *p++ = '\n';
+    out.resize(static_cast<size_t>(p - out.data()));
 }
 
 void AppendTraceLostLine(std::string& out, uint64_t micros, uint64_t count) {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture/capture_intake.h"
@@ -149,6 +152,60 @@ TEST(LinkTrace, AFullQueueDropsAndTheNextLineCountsWhatWasLost) {
     EXPECT_EQ(ParseTraceLine(lines[6])->Bytes, Sequence(65, 0x40));
     EXPECT_EQ(trace->LostLines(), 2u);
     EXPECT_FALSE(trace->Ended());
+}
+
+// Several threads recording at once while the consumer takes batches: every record arrives whole
+// or is counted as lost, each thread's records keep their order, and times never go back.
+TEST(LinkTrace, ThreadsRecordingAtOnceLoseNothingUncountedAndTearNothing) {
+    constexpr int kThreads = 3;
+    constexpr int kPerThread = 20000;
+    TraceQueue queue(64);  // small, so that it fills and drops while the threads race
+    std::atomic<int> running{kThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            std::array<uint8_t, kTraceOutBytes> bytes{};
+            for (int i = 0; i < kPerThread; ++i) {
+                // Every byte carries the thread and the low bits of the count: a torn copy shows.
+                bytes.fill(static_cast<uint8_t>(t << 6 | (i & 63)));
+                bytes[1] = static_cast<uint8_t>(i >> 8);
+                bytes[2] = static_cast<uint8_t>(i);
+                queue.Push(t == 0 ? TraceDirection::Out : TraceDirection::In, bytes);
+            }
+            --running;
+        });
+    }
+    std::array<int, kThreads> lastSeen;
+    lastSeen.fill(-1);
+    uint64_t taken = 0;
+    uint64_t lost = 0;
+    uint64_t lastMicros = 0;
+    TraceQueue::Batch batch;
+    for (bool more = true; more;) {
+        more = running.load() > 0;  // one more Take after the last thread is done
+        queue.Take(batch);
+        lost += batch.Lost;
+        for (const TraceRecord& r : batch.Records) {
+            ASSERT_EQ(r.Size, kTraceOutBytes);
+            const int thread = r.Bytes[0] >> 6;
+            const int count = r.Bytes[1] << 8 | r.Bytes[2];
+            ASSERT_LT(thread, kThreads);
+            EXPECT_EQ(r.Direction, thread == 0 ? TraceDirection::Out : TraceDirection::In);
+            for (size_t i = 3; i < r.Bytes.size(); ++i)
+                ASSERT_EQ(r.Bytes[i], static_cast<uint8_t>(thread << 6 | (count & 63))) << i;
+            EXPECT_GT(count, lastSeen[thread]);
+            lastSeen[thread] = count;
+            EXPECT_GE(r.Micros, lastMicros);
+            lastMicros = r.Micros;
+            ++taken;
+        }
+    }
+    for (std::thread& t : threads) t.join();
+    queue.Take(batch);
+    EXPECT_TRUE(batch.Records.empty());
+    lost += batch.Lost;
+    EXPECT_EQ(taken + lost, static_cast<uint64_t>(kThreads) * kPerThread);
+    EXPECT_GT(taken, 0u);
 }
 
 TEST(LinkTrace, StopsAtItsSizeBoundWithALastLineSayingSo) {
