@@ -11,6 +11,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -193,7 +194,8 @@ void BM_ReaderThreadToOwner(benchmark::State& state) {
     if (events.Captures != static_cast<size_t>(state.iterations())) state.SkipWithError("a capture was lost");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(reports.size()));
     if (trace) {
-        // The writer runs niced: on a busy machine it drops (and counts) lines rather than slow the link.
+        // The writer runs in the time the link leaves idle: at this rate, far above the instrument's,
+        // it drops (and counts) lines rather than slow the link.
         state.counters["trace_lost_share"] =
             static_cast<double>(trace->LostLines()) /
             static_cast<double>(
@@ -205,8 +207,52 @@ BENCHMARK(BM_ReaderThreadToOwner)
     ->Arg(0)
     ->Arg(1)
     ->Iterations(2000)  // the same report count with the trace and without
+    // The hand-offs between the threads make single runs scatter on a busy machine: the fastest
+    // repetition tells the cost of the work itself.
+    ->ComputeStatistics("min",
+                        [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+// What recording costs the thread of the link that reads or writes: one input body recorded per
+// item, with the writer formatting into /dev/null beside it. At this rate the writer cannot keep
+// up and most records take the path of a full queue (counted), which costs the same clock read.
+void BM_TraceRecordOnLinkThread(benchmark::State& state) {
+    const std::vector<ReportBody> reports = CaptureReports();
+    LinkTrace::Options options;
+    options.MaxBytes = UINT64_MAX;
+    std::shared_ptr<LinkTrace> trace = LinkTrace::Open("/dev/null", nullptr, options);
+    for (auto _ : state) {
+        for (const ReportBody& body : reports) trace->RecordIn(body);
+    }
+    trace->Close();
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(reports.size()));
+    state.counters["trace_lost_share"] =
+        static_cast<double>(trace->LostLines()) /
+        static_cast<double>(std::max<int64_t>(1, state.iterations() * static_cast<int64_t>(reports.size())));
+}
+BENCHMARK(BM_TraceRecordOnLinkThread)->Unit(benchmark::kMicrosecond);
+
+// The same for a record that is kept: half a queue's worth recorded, then taken out untimed.
+void BM_TraceQueueKeptRecord(benchmark::State& state) {
+    constexpr size_t kCapacity = 16384;
+    TraceQueue queue(kCapacity);
+    TraceQueue::Batch batch;
+    TraceRecord record;
+    record.Direction = TraceDirection::In;
+    record.Size = kTraceInBytes;
+    uint64_t lost = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < kCapacity / 2; ++i) queue.Push(record);
+        state.PauseTiming();
+        queue.Take(batch);
+        lost += batch.Lost;
+        state.ResumeTiming();
+    }
+    if (lost > 0) state.SkipWithError("a record was lost");
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kCapacity / 2));
+}
+BENCHMARK(BM_TraceQueueKeptRecord)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -21,6 +23,18 @@ constexpr auto kFlushInterval = 250ms;
 constexpr int kWriterNice = 10;
 // Room kept below the bound for the END line.
 constexpr uint64_t kEndLineRoom = 128;
+
+// The writer yields to the link's threads and the windows: it runs in the time they leave idle
+// (the idle scheduling class: a thread of the program that wakes takes the processor from it at
+// once), and when the machine is busy it falls behind (and the queue drops lines, counted) rather
+// than taking time from them. Where the idle class is refused it runs niced instead.
+void YieldToTheRestOfTheProgram() {
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    if (errno == 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(nice + kWriterNice, 19));
+    sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+}
 
 }  // namespace
 
@@ -57,10 +71,10 @@ std::optional<uint64_t> TraceQueue::Claim(bool* halfFull) {
     return position;
 }
 
+// Only the first loss of a run reads the clock: a full queue costs the link's threads next to nothing.
 void TraceQueue::CountLost() {
-    const uint64_t micros = NowMicros();
     if (lost_.fetch_add(1, std::memory_order_acq_rel) == 0)
-        firstLostMicros_.store(micros, std::memory_order_relaxed);
+        firstLostMicros_.store(NowMicros(), std::memory_order_relaxed);
 }
 
 bool TraceQueue::Push(const TraceRecord& record, bool* halfFull) {
@@ -156,11 +170,7 @@ void LinkTrace::Record(TraceDirection direction, std::span<const uint8_t> bytes)
 }
 
 void LinkTrace::RunWriter() {
-    // The writer yields to the link's threads and the windows: when the machine is busy it falls
-    // behind (and the queue drops lines, counted) rather than taking time from them.
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-    if (errno == 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(nice + kWriterNice, 19));
+    YieldToTheRestOfTheProgram();
     std::unique_lock lock(wakeMutex_);
     while (!closing_) {
         wake_.wait_for(lock, kWriterWait, [&] { return closing_ || wakeRequested_; });
