@@ -1,6 +1,7 @@
 #include "link/link_trace.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -39,32 +40,37 @@ void YieldToTheRestOfTheProgram() {
 }  // namespace
 
 TraceQueue::TraceQueue(size_t capacity, Clock::time_point start)
-    : capacity_(std::max<size_t>(capacity, 1)), start_(start), slots_(std::make_unique<Slot[]>(capacity_)) {
-    for (size_t i = 0; i < capacity_; ++i) slots_[i].Sequence.store(i, std::memory_order_relaxed);
+    : capacity_(std::max<size_t>(capacity, 1)),
+      ringSize_(std::bit_ceil(capacity_)),
+      clock_(start),
+      slots_(std::make_unique<Slot[]>(ringSize_)) {
+    for (size_t i = 0; i < ringSize_; ++i) slots_[i].Sequence.store(i, std::memory_order_relaxed);
 }
 
-uint64_t TraceQueue::NowMicros() const {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count());
+TraceQueue::Slot& TraceQueue::SlotAt(uint64_t position) const {
+    return slots_[position & (ringSize_ - 1)];
 }
 
 // The next free position, claimed for this producer; nothing when the ring is full.
 std::optional<uint64_t> TraceQueue::Claim(bool* halfFull) {
     uint64_t position = head_.load(std::memory_order_relaxed);
+    uint64_t tail = 0;
     for (;;) {
-        Slot& slot = slots_[position % capacity_];
-        const uint64_t sequence = slot.Sequence.load(std::memory_order_acquire);
+        const uint64_t sequence = SlotAt(position).Sequence.load(std::memory_order_acquire);
         if (sequence == position) {
+            // Free and not claimed yet, so the consumer is at or before it.
+            tail = tail_.load(std::memory_order_relaxed);
+            if (position - tail >= capacity_) return std::nullopt;  // full
             if (head_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) break;
         } else if (sequence < position) {
-            return std::nullopt;  // still holds the record of position - capacity: full
+            return std::nullopt;  // full: the slot still holds the record of the round before
         } else {
             position = head_.load(std::memory_order_relaxed);  // another producer took it
         }
     }
     if (halfFull) {
         // Once per filling, so that a writer that is slow to run is not woken for every record.
-        const uint64_t queued = position + 1 - tail_.load(std::memory_order_relaxed);
+        const uint64_t queued = position + 1 - tail;
         *halfFull = queued >= (capacity_ + 1) / 2 && !wakeSent_.load(std::memory_order_relaxed) &&
                     !wakeSent_.exchange(true, std::memory_order_relaxed);
     }
@@ -74,7 +80,7 @@ std::optional<uint64_t> TraceQueue::Claim(bool* halfFull) {
 // Only the first loss of a run reads the clock: a full queue costs the link's threads next to nothing.
 void TraceQueue::CountLost() {
     if (lost_.fetch_add(1, std::memory_order_acq_rel) == 0)
-        firstLostMicros_.store(NowMicros(), std::memory_order_relaxed);
+        firstLostStamp_.store(clock_.Stamp(), std::memory_order_relaxed);
 }
 
 bool TraceQueue::Push(const TraceRecord& record, bool* halfFull) {
@@ -88,9 +94,9 @@ bool TraceQueue::Push(TraceDirection direction, std::span<const uint8_t> bytes, 
         CountLost();
         return false;
     }
-    Slot& slot = slots_[*position % capacity_];
+    Slot& slot = SlotAt(*position);
     TraceRecord& record = slot.Record;
-    record.Micros = NowMicros();
+    record.Micros = clock_.Stamp();  // turned into microseconds by Take
     record.Direction = direction;
     record.Size = static_cast<uint8_t>(std::min(bytes.size(), record.Bytes.size()));
     std::copy_n(bytes.begin(), record.Size, record.Bytes.begin());
@@ -104,17 +110,19 @@ void TraceQueue::Take(Batch& batch) {
     uint64_t position = tail_.load(std::memory_order_relaxed);
     // At most one ring's worth, so that producers refilling the freed slots cannot keep it here.
     for (size_t taken = 0; taken < capacity_; ++taken, ++position) {
-        Slot& slot = slots_[position % capacity_];
+        Slot& slot = SlotAt(position);
         if (slot.Sequence.load(std::memory_order_acquire) != position + 1) break;  // not (yet) filled
-        TraceRecord& record = batch.Records.emplace_back(slot.Record);
-        record.Micros = lastMicros_ = std::max(record.Micros, lastMicros_);
-        slot.Sequence.store(position + capacity_, std::memory_order_release);
+        batch.Records.push_back(slot.Record);
+        slot.Sequence.store(position + ringSize_, std::memory_order_release);
     }
     tail_.store(position, std::memory_order_relaxed);
     wakeSent_.store(false, std::memory_order_relaxed);
     batch.Lost = lost_.exchange(0, std::memory_order_acq_rel);
-    batch.FirstLostMicros =
-        batch.Lost > 0 ? std::max(firstLostMicros_.load(std::memory_order_relaxed), lastMicros_) : 0;
+    const uint64_t firstLostStamp = firstLostStamp_.load(std::memory_order_relaxed);
+    clock_.Calibrate();  // after every stamp of this batch was taken
+    for (TraceRecord& record : batch.Records)
+        record.Micros = lastMicros_ = std::max(clock_.Micros(record.Micros), lastMicros_);
+    batch.FirstLostMicros = batch.Lost > 0 ? std::max(clock_.Micros(firstLostStamp), lastMicros_) : 0;
 }
 
 std::shared_ptr<LinkTrace> LinkTrace::Open(const std::filesystem::path& path, std::string* error) {

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/trace_clock.h"
 #include "link/trace_line.h"
 
 namespace tq {
@@ -35,8 +36,9 @@ struct TraceRecord {
 
 // Records waiting for the writer: any number of producers, one consumer, a fixed capacity. A ring
 // of slots allocated once, each with a sequence number that says whether it is free or filled:
-// a producer claims a slot with one atomic step, copies the bytes in and publishes it; it never
-// takes a lock, allocates or waits, so the link's threads pay only for the copy and the clock.
+// a producer claims a slot with one atomic step, copies the bytes in, stamps them
+// (link/trace_clock.h) and publishes the slot; it never takes a lock, allocates or waits, so the
+// link's threads pay only for the copy and the stamp. The consumer turns stamps into times.
 // When the ring is full the record is dropped and counted. Times rise through a batch: a record
 // stamped a moment before one that claimed an earlier slot gets the earlier one's time.
 class TraceQueue {
@@ -62,24 +64,27 @@ public:
 
 private:
     // A slot is free for the producer of position p when Sequence == p, and filled for the
-    // consumer when Sequence == p + 1; the consumer frees it for position p + capacity.
-    struct alignas(64) Slot {
+    // consumer when Sequence == p + 1; the consumer frees it for position p + ringSize_. The ring
+    // has a power of two of slots (found by a mask rather than a division); no more than capacity_
+    // of them are filled at once.
+    struct Slot {
         std::atomic<uint64_t> Sequence{0};
         TraceRecord Record;
     };
 
-    uint64_t NowMicros() const;
+    Slot& SlotAt(uint64_t position) const;
     std::optional<uint64_t> Claim(bool* halfFull);
     void CountLost();
 
     const size_t capacity_;
-    const Clock::time_point start_;
+    const size_t ringSize_;
+    TraceClock clock_;  // stamps from any thread; calibrated and read by the consumer
     const std::unique_ptr<Slot[]> slots_;
     alignas(64) std::atomic<uint64_t> head_{0};  // the next position a producer claims
     alignas(64) std::atomic<uint64_t> tail_{0};  // the next position the consumer takes
     std::atomic<bool> wakeSent_{false};          // a producer asked for a wake since the last Take
     std::atomic<uint64_t> lost_{0};
-    std::atomic<uint64_t> firstLostMicros_{0};
+    std::atomic<uint64_t> firstLostStamp_{0};
     uint64_t lastMicros_ = 0;  // consumer only: the time of the last record taken
 };
 

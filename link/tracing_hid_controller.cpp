@@ -22,10 +22,14 @@ public:
         const int count = inner_->Read(buffer, size, timeoutMs);
         if (count > 0) {
             // The body after the report id, as the reader thread hands it on (zero-padded).
-            std::array<uint8_t, kTraceInBytes> body{};
-            const size_t bytes = std::min(std::min(static_cast<size_t>(count), size) - 1, body.size());
-            std::copy_n(buffer + 1, bytes, body.begin());
-            trace_->RecordIn(body);
+            const size_t bytes = std::min(std::min(static_cast<size_t>(count), size) - 1, kTraceInBytes);
+            if (bytes == kTraceInBytes) {
+                trace_->RecordIn(std::span(buffer + 1, bytes));  // a whole report: nothing to pad
+            } else {
+                std::array<uint8_t, kTraceInBytes> body{};
+                std::copy_n(buffer + 1, bytes, body.begin());
+                trace_->RecordIn(body);
+            }
         }
         return count;
     }

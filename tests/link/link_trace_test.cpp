@@ -23,6 +23,7 @@
 #include "link/instrument_link.h"
 #include "link/link_trace.h"
 #include "link/owner_queue.h"
+#include "link/trace_clock.h"
 #include "link/trace_decoder.h"
 #include "link/trace_line.h"
 #include "link/tracing_hid_controller.h"
@@ -152,6 +153,26 @@ TEST(LinkTrace, AFullQueueDropsAndTheNextLineCountsWhatWasLost) {
     EXPECT_EQ(ParseTraceLine(lines[6])->Bytes, Sequence(65, 0x40));
     EXPECT_EQ(trace->LostLines(), 2u);
     EXPECT_FALSE(trace->Ended());
+}
+
+// Stamps, from the time-stamp counter where the kernel keeps time with it and from the steady
+// clock, come out as the microseconds since the start that passed between them.
+TEST(TraceClock, StampsTurnIntoTheTimeSinceTheStart) {
+    for (TraceClock::Source source : {TraceClock::Source::Best, TraceClock::Source::Steady}) {
+        const auto start = std::chrono::steady_clock::now();
+        TraceClock clock(start, source);
+        SCOPED_TRACE(clock.UsesCounter() ? "counter" : "steady clock");
+        const uint64_t first = clock.Stamp();
+        std::this_thread::sleep_for(30ms);
+        const uint64_t second = clock.Stamp();
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                .count();
+        clock.Calibrate();
+        EXPECT_LE(clock.Micros(first), clock.Micros(second) - 30000);
+        EXPECT_GE(clock.Micros(second), 30000u);
+        EXPECT_LE(clock.Micros(second), static_cast<uint64_t>(elapsed) + 1000);
+    }
 }
 
 // Several threads recording at once while the consumer takes batches: every record arrives whole
