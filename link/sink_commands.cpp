@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "link/report_framing.h"
+#include "misc/number_text.h"
 #include "pd/power_objects.h"
 
 namespace tq {
@@ -82,6 +83,10 @@ LinkCommand SingleByteCommand(uint8_t code) {
 
 std::string SinkNotConnectedText(int language) {
     return PickText("仪器未连接!", "儀器未連", "Device disconnected", language);
+}
+
+std::string PpsVoltageText(int millivolts) {
+    return FormatMilli(millivolts, 2) + "V";
 }
 
 }  // namespace tq

@@ -42,6 +42,8 @@ struct PpsSliderRange {
 };
 inline constexpr int kPpsSliderMaxMv = 21000;
 PpsSliderRange SliderForEntry(uint32_t pdo);
+// The voltage sliderPPS stands at (and asks for when let go), as shown beside it: "12.04V".
+std::string PpsVoltageText(int millivolts);
 
 // The capture end time of the text in edEndTime: not a number or negative gives 500, above 8000
 // gives 8000.

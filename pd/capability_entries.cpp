@@ -50,4 +50,32 @@ std::optional<std::vector<TCapabilityEntry>> BuildCapabilityEntries(const std::v
     return std::nullopt;
 }
 
+std::optional<int> ObjectInForce(const std::vector<TPdPacket>& packets) {
+    std::optional<int> inForce;
+    int requested = 0;  // the object of a Request not yet answered
+    for (const TPdPacket& packet : packets) {
+        if (packet.SopKind == kHardReset) {
+            inForce = 0;
+            requested = 0;
+            continue;
+        }
+        if (packet.IsReset() || packet.SopKind != kSop) continue;  // the cable's messages
+        const int type = MessageType(packet.Header);
+        if (packet.ObjectCount() > 0) {
+            if (type == kSourceCapabilitiesType) {
+                inForce = 0;
+                requested = 0;
+            } else if (type == kRequestType) {
+                requested = RdoObjectPosition(packet.Objects[0]);
+            }
+        } else if (type == kAcceptType && requested > 0) {
+            inForce = requested;
+            requested = 0;
+        } else if (type == kRejectType || type == kWaitType) {
+            requested = 0;
+        }
+    }
+    return inForce;
+}
+
 }  // namespace tq

@@ -34,4 +34,10 @@ bool IsSourceCapabilities(const TPdPacket& packet);
 // has none (the list then keeps what it shows). An empty vector means the list is cleared.
 std::optional<std::vector<TCapabilityEntry>> BuildCapabilityEntries(const std::vector<TPdPacket>& packets);
 
+// The power object the capture leaves in force: the object position (1-based in the Source
+// Capabilities message) of the last Request the source accepted after the last offer. 0 when an
+// offer or a hard reset leaves no accepted request after it; nothing when the capture holds none of
+// these (the list then keeps its mark).
+std::optional<int> ObjectInForce(const std::vector<TPdPacket>& packets);
+
 }  // namespace tq

@@ -17,6 +17,10 @@ inline constexpr TColour kRequestNoteColour = 0xFF99FF;
 inline constexpr int kSourceCapabilitiesType = 1;
 inline constexpr int kRequestType = 2;
 inline constexpr int kVendorDefinedType = 15;
+// The same for control messages (no data objects).
+inline constexpr int kAcceptType = 3;
+inline constexpr int kRejectType = 4;
+inline constexpr int kWaitType = 12;
 
 // Index = PDO bits 31..30. The Fixed entry starts with a blank.
 inline constexpr std::array<std::string_view, 4> PdoKindNames = {" Fixed supply", "Battery",

@@ -160,6 +160,7 @@ TMessageList BuildMessageList(const std::vector<TPdPacket>& packets, std::span<c
     list.Rows = BuildMessageRows(packets, vbusSamples);
     list.VendorLines = BuildVendorInfoLines(packets);
     list.Capabilities = BuildCapabilityEntries(packets);
+    list.ObjectInForce = ObjectInForce(packets);
     if (selectedIndex >= 0 && selectedIndex < static_cast<int>(list.Rows.size())) {
         list.SelectedRow = selectedIndex + 1;
         list.ShownPacket = selectedIndex;

@@ -44,6 +44,9 @@ struct TMessageList {
     // lbCapabilities: nothing keeps the list as it is; a value replaces its entries (and hides
     // sliderPPS), an empty vector clears it.
     std::optional<std::vector<TCapabilityEntry>> Capabilities;
+    // The entry of lbCapabilities marked as in force, by object position (ObjectInForce); nothing
+    // keeps the mark as it is.
+    std::optional<int> ObjectInForce;
     int SelectedRow = -1;  // grid row to make current; -1 leaves the selection alone
     int ShownPacket = -1;  // packet to show in the analysis tree; -1 empties the tree
 };

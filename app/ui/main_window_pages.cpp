@@ -100,6 +100,7 @@ void TfmMain::InstallPages() {
         waveform_->redrawWaveform();
     });
     connect(protocol_, &ProtocolPanels::CapabilitiesRefilled, pdPage_, &PdControllerPage::SetCapabilities);
+    connect(protocol_, &ProtocolPanels::ObjectInForceShown, pdPage_, &PdControllerPage::MarkObjectInForce);
     connect(protocol_, &ProtocolPanels::IdentityShown, this,
             [this](const TIdentityData& identity) { fmView_->ShowWithIdentity(identity); });
     connect(this, &TfmMain::EMarkerArrived, this,

@@ -69,10 +69,12 @@ void ProtocolPanels::FillMessageList(int slot, int selectedIndex) {
     QStringList vendorLines;
     for (const std::string& line : list.VendorLines) vendorLines << QString::fromStdString(line);
     std::optional<std::vector<TCapabilityEntry>> capabilities = list.Capabilities;
+    const std::optional<int> objectInForce = list.ObjectInForce;
 
     sgCommandList_->Model()->SetList(std::move(list));
     memoApple_->setPlainText(vendorLines.join(QLatin1Char('\n')));
     if (capabilities) emit CapabilitiesRefilled(*capabilities);
+    if (objectInForce) emit ObjectInForceShown(*objectInForce);
 
     sgCommandList_->SetCurrentGridRow(selectedRow);
     const auto& packets = slots_[slot].DecodeLists.Packets;

@@ -47,6 +47,8 @@ public:
 signals:
     // The capability list gets these entries (and hides sliderPPS).
     void CapabilitiesRefilled(const std::vector<tq::TCapabilityEntry>& entries);
+    // The capture shown leaves this power object (its position in the offer; 0 none) in force.
+    void ObjectInForceShown(int objectPosition);
     // The waveform view scrolls so that this tick is at its left edge.
     void ScrollWaveformTo(int32_t startTick);
     // A Discover Identity ACK is shown in the tree: the e-Marker window shows this identity.

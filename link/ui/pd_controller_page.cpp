@@ -1,17 +1,23 @@
 #include "link/ui/pd_controller_page.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "misc/ui/skin_message.h"
 #include "link/instrument_link.h"
 #include "link/report_framing.h"
+#include "misc/text.h"
+#include "misc/ui/skin_message.h"
 
 namespace tq {
 
@@ -21,6 +27,22 @@ QPushButton* MakeButton(const char* name, const QString& caption, QWidget* paren
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
     return button;
+}
+
+// The mark before the entry in force: a green dot; the other entries get an empty picture of the same
+// size so that their texts stay in line.
+QIcon InForceIcon(bool inForce) {
+    QPixmap picture(12, 12);
+    picture.fill(Qt::transparent);
+    if (inForce) {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // A white ring keeps the dot visible on the selection's colour too.
+        painter.setPen(QPen(Qt::white, 1.5));
+        painter.setBrush(QColor(0x20, 0xA0, 0x40));
+        painter.drawEllipse(QRectF(1, 1, 10, 10));
+    }
+    return QIcon(picture);
 }
 
 }  // namespace
@@ -79,8 +101,15 @@ PdControllerPage::PdControllerPage(SinkCommandPort& port, QWidget* parent) : QWi
     // asks once, where the handle is let go.
     sliderPPS_->setTracking(false);
     connect(sliderPPS_, &QSlider::valueChanged, this, &PdControllerPage::sliderPPSChanged);
+    lbPPSVoltage_ = new QLabel(this);
+    lbPPSVoltage_->setObjectName(QStringLiteral("lbPPSVoltage"));
+    lbPPSVoltage_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbPPSVoltage_->setMinimumWidth(lbPPSVoltage_->fontMetrics().horizontalAdvance(QStringLiteral("00.00V ")));
+    connect(sliderPPS_, &QSlider::sliderMoved, this, &PdControllerPage::ShowSliderVoltage);
+    connect(sliderPPS_, &QSlider::valueChanged, this, &PdControllerPage::ShowSliderVoltage);
     ppsRow->addWidget(lbPPS_);
     ppsRow->addWidget(sliderPPS_, 1);
+    ppsRow->addWidget(lbPPSVoltage_);
     column->addLayout(ppsRow);
     ApplySlider({});
 
@@ -105,7 +134,30 @@ void PdControllerPage::SetCapabilities(const std::vector<TCapabilityEntry>& entr
     lbCapabilities_->clear();
     for (const TCapabilityEntry& entry : entries_)
         lbCapabilities_->addItem(QString::fromStdString(entry.Text));
+    objectInForce_ = 0;
+    ShowObjectInForce();
     ApplySlider({});
+}
+
+void PdControllerPage::MarkObjectInForce(int objectPosition) {
+    objectInForce_ = objectPosition;
+    ShowObjectInForce();
+}
+
+void PdControllerPage::ShowObjectInForce() {
+    const QString tip = QString::fromStdString(
+        PickText("当前生效的供电档位", "當前生效的供電檔位", "The power object in force"));
+    for (int row = 0; row < lbCapabilities_->count() && row < static_cast<int>(entries_.size()); ++row) {
+        QListWidgetItem* item = lbCapabilities_->item(row);
+        const bool inForce =
+            objectInForce_ > 0 && entries_[static_cast<size_t>(row)].ObjectPosition == objectInForce_;
+        QFont font = item->font();
+        font.setBold(inForce);
+        item->setFont(font);
+        item->setIcon(InForceIcon(inForce));
+        item->setToolTip(inForce ? tip : QString());
+        item->setData(kInForceRole, inForce);
+    }
 }
 
 const TCapabilityEntry* PdControllerPage::SelectedEntry() const {
@@ -127,6 +179,12 @@ void PdControllerPage::ApplySlider(const PpsSliderRange& range) {
     if (range.Visible) sliderPPS_->setRange(range.MinValue, range.MaxValue);
     sliderPPS_->setVisible(range.Visible);
     lbPPS_->setVisible(range.Visible);
+    lbPPSVoltage_->setVisible(range.Visible);
+    ShowSliderVoltage(sliderPPS_->value());
+}
+
+void PdControllerPage::ShowSliderVoltage(int millivolts) {
+    lbPPSVoltage_->setText(QString::fromStdString(PpsVoltageText(millivolts)));
 }
 
 void PdControllerPage::spSkinButton1Click(SinkAction action) {

@@ -43,13 +43,20 @@ private:
     InstrumentLink& link_;
 };
 
+// An lbCapabilities item's data under this role is true for the entry in force.
+inline constexpr int kInForceRole = Qt::UserRole + 1;
+
 class PdControllerPage : public QWidget {
     Q_OBJECT
 public:
     PdControllerPage(SinkCommandPort& port, QWidget* parent = nullptr);
 
     // Refills lbCapabilities (one entry per fixed and programmable object) and hides sliderPPS.
+    // No entry is marked in force until MarkObjectInForce names one.
     void SetCapabilities(const std::vector<TCapabilityEntry>& entries);
+    // Marks the entry of this object position (1-based in the Source Capabilities message) as the
+    // one in force; 0 marks none.
+    void MarkObjectInForce(int objectPosition);
     const std::vector<TCapabilityEntry>& Capabilities() const { return entries_; }
 
     void spSkinButton1Click(SinkAction action);  // the three sink buttons, by their Tag
@@ -66,12 +73,17 @@ private:
     // True with a reader thread; otherwise shows the not-connected message.
     bool CheckConnected();
     void ApplySlider(const PpsSliderRange& range);
+    // lbPPSVoltage shows the slider's position (also while it is dragged).
+    void ShowSliderVoltage(int millivolts);
+    void ShowObjectInForce();
 
     SinkCommandPort& port_;
     std::vector<TCapabilityEntry> entries_;
     QListWidget* lbCapabilities_ = nullptr;
     QSlider* sliderPPS_ = nullptr;
     QLabel* lbPPS_ = nullptr;
+    QLabel* lbPPSVoltage_ = nullptr;
+    int objectInForce_ = 0;
 };
 
 // "采样结束时间：" [edEndTime] "ms": every change of the text sets and sends the capture end time.

@@ -241,6 +241,40 @@ TEST(CapabilityEntries, PositionsKindsAndTheLastSourceCapabilities) {
         RecordOf({Message(0, 100, 0x0041), Reset(200, 300, kHardReset)}).DecodeLists.Packets));
 }
 
+TEST(CapabilityEntries, TheObjectInForce) {
+    const TPdPacket offer = Message(0, 1, 0x31A1, {0x0801912C, 0x4001912C, 0x0002D12C});
+    auto request = [](int position) { return Message(2, 3, 0x1042, {uint32_t(position) << 28 | 0x4B12C}); };
+    const TPdPacket goodCrc = Message(4, 5, 0x0041);
+    const TPdPacket accept = Message(6, 7, 0x0163);
+    const TPdPacket reject = Message(6, 7, 0x0164);
+    const TPdPacket wait = Message(6, 7, 0x016C);
+    TPdPacket cableAccept = accept;
+    cableAccept.SopKind = kSopPrime;
+    struct Case {
+        const char* name;
+        std::vector<TPdPacket> packets;
+        std::optional<int> inForce;
+    };
+    const Case cases[] = {
+        {"offer, request and accept", {offer, goodCrc, request(3), goodCrc, accept, goodCrc}, 3},
+        {"an offer alone", {offer, goodCrc}, 0},
+        {"rejected", {offer, request(3), reject}, 0},
+        {"a second request waits", {offer, request(1), accept, request(3), wait}, 1},
+        {"an accept without a request", {offer, accept}, 0},
+        {"only the cable accepted", {offer, request(3), cableAccept}, 0},
+        {"a new request without an offer", {request(2), goodCrc, accept}, 2},
+        {"a hard reset ends the contract", {offer, request(3), accept, Reset(8, 9, kHardReset)}, 0},
+        {"nothing about the contract", {goodCrc, Message(8, 9, 0x104F, {0x05AC0002})}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ObjectInForce(c.packets), c.inForce);
+    }
+    // The phone asks for the first object and the charger accepts.
+    const TCaptureRecord phone = RecordFromExpected("phone-get-source-cap-ext");
+    EXPECT_EQ(BuildMessageList(phone.DecodeLists.Packets, phone.VbusSamples, 0, 0).ObjectInForce, 1);
+}
+
 TEST(VendorInfo, LinesOfVendorMessages) {
     const std::vector<TPdPacket> packets = {
         Message(0, 1, VdmHeader(5), {0x05AC0002, 0x70, Chars("Appl"), Chars("e 96"), Chars("W ")}),

@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QTest>
 
+#include "link/ui/pd_controller_page.h"
 #include "pd/analysis_tree.h"
 #include "pd/message_rows.h"
 #include "pd/ui/analysis_tree_model.h"
@@ -46,6 +47,7 @@ struct Bench {
     bool WaitForVolts(double volts) {
         return QTest::qWaitFor([&] { return std::abs(LiveVolts() - volts) < 0.3; }, kWaitMs);
     }
+    bool InForce(int row) { return Capabilities()->item(row)->data(kInForceRole).toBool(); }
     // Double-clicks a capability entry as the user does.
     void DoubleClick(int row) {
         QListWidget* list = Capabilities();
@@ -76,9 +78,13 @@ TEST(PdControllerEndToEnd, RequestingAFixedEntryMovesTheLiveVoltage) {
     b.f.Window().show();
     ASSERT_TRUE(b.WaitForCapabilities());
     ASSERT_TRUE(b.WaitForVolts(5.0));
-    b.DoubleClick(1);  // 9 V
+    EXPECT_TRUE(b.InForce(0));  // the attach asked for 5 V
+    b.DoubleClick(1);           // 9 V
     EXPECT_TRUE(b.WaitForVolts(9.0)) << b.Voltage()->text().toStdString();
     EXPECT_FALSE(b.Slider()->isVisible());
+    // The capture of the request shows it accepted: the mark moves to 9 V.
+    EXPECT_TRUE(QTest::qWaitFor([&b] { return b.InForce(1); }, kWaitMs));
+    EXPECT_FALSE(b.InForce(0));
 }
 
 TEST(PdControllerEndToEnd, APpsEntryShowsTheSliderAndMovingItMovesTheVoltage) {

@@ -129,6 +129,53 @@ TEST(PdControllerPage, ClickingAndRequestingEntriesDrivesTheSliderAndTheRequests
     EXPECT_TRUE(p.Slider()->isHidden());
 }
 
+TEST(PdControllerPage, TheSliderShowsTheVoltageItWillRequestWhileDragged) {
+    Page p;
+    p.page.SetCapabilities(Entries());
+    p.Select(2);
+    auto* voltage = p.page.findChild<QLabel*>("lbPPSVoltage");
+    ASSERT_TRUE(voltage);
+    EXPECT_FALSE(voltage->isHidden());
+    EXPECT_EQ(voltage->text(), "3.30V");  // the range starts at the object's minimum
+
+    // Dragging: the text follows the handle, the request waits for the release.
+    p.Slider()->setSliderDown(true);
+    p.Slider()->setSliderPosition(12037);
+    EXPECT_EQ(voltage->text(), "12.04V");
+    EXPECT_TRUE(p.port.Sent.empty());
+    p.Slider()->setSliderDown(false);
+    ASSERT_EQ(p.port.Sent.size(), 1u);
+    EXPECT_EQ(p.port.Sent.back(), Command(cmdRequestPps, {3, 3000, 12037}));
+    EXPECT_EQ(voltage->text(), "12.04V");
+
+    p.Select(0);
+    EXPECT_TRUE(voltage->isHidden());
+}
+
+TEST(PdControllerPage, TheEntryInForceIsMarked) {
+    Page p;
+    p.page.SetCapabilities(Entries());
+    auto marked = [&p] {
+        std::vector<bool> rows;
+        for (int row = 0; row < p.List()->count(); ++row) {
+            const QListWidgetItem* item = p.List()->item(row);
+            EXPECT_EQ(item->data(kInForceRole).toBool(), item->font().bold());
+            rows.push_back(item->data(kInForceRole).toBool());
+        }
+        return rows;
+    };
+    EXPECT_EQ(marked(), (std::vector<bool>{false, false, false}));
+    p.page.MarkObjectInForce(3);  // 9 V: third object, second entry (the battery is not listed)
+    EXPECT_EQ(marked(), (std::vector<bool>{false, true, false}));
+    p.page.MarkObjectInForce(2);  // the battery object has no entry
+    EXPECT_EQ(marked(), (std::vector<bool>{false, false, false}));
+    p.page.MarkObjectInForce(4);
+    EXPECT_EQ(marked(), (std::vector<bool>{false, false, true}));
+    // A new offer: nothing is in force until a request for it is accepted.
+    p.page.SetCapabilities(Entries());
+    EXPECT_EQ(marked(), (std::vector<bool>{false, false, false}));
+}
+
 TEST(PdControllerPage, DoubleClickWithTheMouseRequestsTheEntry) {
     Page p;
     p.page.resize(300, 400);
