@@ -251,6 +251,58 @@ TEST(Cli, HelpVersionAndWrongCommands) {
     EXPECT_EQ(run.err.rfind("tq740-cli: frobnicate: unknown command\nusage: ", 0), 0u) << run.err;
 }
 
+// The manual page and the bash completion keep up with the commands: every command of the usage and
+// every option it lists for that command appear in the page's synopsis of that command and in the
+// completion's branch for it.
+TEST(Cli, ManualPageAndCompletionNameEveryCommandAndOption) {
+    const CliRun help = RunCli({"--help"});
+    ASSERT_EQ(help.status, 0);
+    const std::string man = ReadBytes(kSource / "packaging/man/tq740-cli.1");
+    const std::string completion = ReadBytes(kSource / "packaging/completion/tq740-cli");
+    ASSERT_FALSE(man.empty());
+    ASSERT_FALSE(completion.empty());
+    auto manText = [](const std::string& word) {  // "--part" is written "\-\-part"
+        std::string escaped;
+        for (char c : word) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+        return escaped;
+    };
+    const std::regex usageLine(R"((?:usage:|\n) +tq740-cli ([a-z-]+)([^\n]*))");
+    const std::regex optionWord("--[a-z]+");
+    int commands = 0;
+    for (auto line = std::sregex_iterator(help.out.begin(), help.out.end(), usageLine);
+         line != std::sregex_iterator(); ++line, ++commands) {
+        const std::string command = (*line)[1];
+        const std::string rest = (*line)[2];
+        SCOPED_TRACE(command);
+        std::vector<std::string> options;
+        for (auto word = std::sregex_iterator(rest.begin(), rest.end(), optionWord);
+             word != std::sregex_iterator(); ++word)
+            options.push_back(word->str());
+        std::string manPart = man;
+        std::string completionPart = completion;
+        if (command.starts_with("--")) {  // --help | --version
+            options.push_back(command);
+        } else {
+            // The synopsis: from ".B tq740\-cli COMMAND" to the line break after it.
+            const size_t synopsis = man.find(".B " + manText("tq740-cli " + command));
+            ASSERT_NE(synopsis, std::string::npos);
+            manPart = man.substr(synopsis, man.find(".br", synopsis) - synopsis);
+            // The completion: the command among the first words, and its branch up to ";;".
+            EXPECT_TRUE(std::regex_search(completion, std::regex("commands=\"[^\"]*\\b" + command + "\\b")));
+            std::smatch branch;
+            ASSERT_TRUE(std::regex_search(
+                completion, branch,
+                std::regex("\\n +(?:[a-z]+ \\| )*" + command + "(?: \\| [a-z]+)*\\)[\\s\\S]*?;;")));
+            completionPart = branch.str();
+        }
+        for (const std::string& option : options) {
+            EXPECT_NE(manPart.find(manText(option)), std::string::npos) << option;
+            EXPECT_NE(completionPart.find(option), std::string::npos) << option;
+        }
+    }
+    EXPECT_GE(commands, 16);
+}
+
 TEST(Cli, TraceRecordsTheLinkAndReadsItBack) {
     TempFolder folder;
     const std::string trace = (folder / "emarker.trace").string();
