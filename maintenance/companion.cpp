@@ -36,8 +36,9 @@ bool MakeAddress(const std::filesystem::path& path, sockaddr_un& address) {
 
 // True when someone holds the companion's lock; the probe takes nothing it keeps.
 bool CompanionLockHeld(const std::filesystem::path& folder) {
-    const int fd = open(LockPath(folder).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;  // never made: no companion ever ran here
+    if (folder.empty()) return false;  // no private runtime folder: nowhere to meet
+    const int fd = open(LockPath(folder).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;  // never made (no companion ever ran here), or a link
     const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     close(fd);
     return held;
@@ -155,7 +156,12 @@ CompanionResult HandOffToCompanion(const std::filesystem::path& runtimeFolder,
 
 std::unique_ptr<CompanionListener> CompanionListener::Start(const std::filesystem::path& runtimeFolder,
                                                             std::string& error) {
-    Fd lock{open(LockPath(runtimeFolder).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)};
+    if (runtimeFolder.empty()) {
+        error = "no private runtime folder (set XDG_RUNTIME_DIR)";
+        return nullptr;
+    }
+    // Never through a link: the lock file is this user's own.
+    Fd lock{open(LockPath(runtimeFolder).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)};
     if (lock.Value < 0 || flock(lock.Value, LOCK_EX | LOCK_NB) != 0) {
         error = "TQ-750 already runs (or its lock file cannot be made)";
         return nullptr;

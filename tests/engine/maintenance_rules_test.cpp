@@ -3,10 +3,10 @@
 
 #include <thread>
 
+#include "app/settings_file.h"
 #include "link/report_framing.h"
 #include "maintenance/calibration_values.h"
 #include "maintenance/companion.h"
-#include "app/settings_file.h"
 #include "maintenance/maintenance_settings.h"
 #include "maintenance/version_check.h"
 #include "tests/engine/temp_folder.h"
@@ -135,6 +135,21 @@ TEST(Companion, AbsentAcceptingAndRefusing) {
     // Gone again: the lock is free, nothing is sent.
     EXPECT_EQ(HandOffToCompanion(runtime.Path(), d), CompanionResult::NotRunning);
     EXPECT_EQ(CompanionMemoLine(CompanionResult::NotRunning), "TQ-750没有运行.");
+}
+
+TEST(Companion, NoFolderAndALinkedLockMeetNobody) {
+    const std::vector<int32_t> d = {1};
+    std::string error;
+    EXPECT_FALSE(CompanionListener::Start({}, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(HandOffToCompanion({}, d), CompanionResult::NotRunning);
+
+    // A lock file that is a link (planted by someone else) is neither taken nor trusted.
+    testing::TempFolder runtime;
+    testing::WriteBytes(runtime / "target", "");
+    std::filesystem::create_symlink(runtime / "target", runtime / (std::string(kCompanionName) + ".lock"));
+    EXPECT_FALSE(CompanionListener::Start(runtime.Path(), error));
+    EXPECT_EQ(HandOffToCompanion(runtime.Path(), d), CompanionResult::NotRunning);
 }
 
 }  // namespace
