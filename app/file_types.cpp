@@ -28,6 +28,48 @@ bool WriteWhenDifferent(const std::filesystem::path& path, const std::string& co
     return WriteFileAtomically(path, content);
 }
 
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+// The entry without the lines that differ between copies and versions of the program: where it
+// runs from and which types it opens.
+std::string WithoutExecAndTypes(const std::string& entry) {
+    std::istringstream in(entry);
+    std::string kept;
+    for (std::string line; std::getline(in, line);) {
+        if (!StartsWith(line, "Exec=") && !StartsWith(line, "MimeType=")) kept += line + "\n";
+    }
+    return kept;
+}
+
+// A desktop entry this program wrote for a copy run from its folder: the same text but for the
+// executable and the list of types.
+bool IsOwnDesktopEntry(const std::string& entry) {
+    return !entry.empty() && WithoutExecAndTypes(entry) == WithoutExecAndTypes(DesktopEntryText({}));
+}
+
+// A mime package this program wrote: it declares only types this program registers.
+bool IsOwnMimePackage(const std::string& package) {
+    static const std::string own[] = {kPdwMimeType, kGirMimeType, kTextCaptureMimeType,
+                                      kSigrokSessionMimeType, kVcdMimeType};
+    const std::string opening = "<mime-type type=\"";
+    size_t declared = 0;
+    for (size_t at = package.find(opening); at != std::string::npos; at = package.find(opening, at + 1)) {
+        const size_t start = at + opening.size();
+        const std::string type = package.substr(start, package.find('"', start) - start);
+        if (std::find(std::begin(own), std::end(own), type) == std::end(own)) return false;
+        ++declared;
+    }
+    return declared > 0;
+}
+
+bool RemoveWhenOwn(const std::filesystem::path& path, bool (*isOwn)(const std::string&)) {
+    if (!isOwn(ReadText(path))) return false;
+    std::error_code ec;
+    return std::filesystem::remove(path, ec);
+}
+
 }  // namespace
 
 std::string MimePackageText() {
@@ -162,10 +204,15 @@ FileTypeRegistration RegisterFileTypes(const std::filesystem::path& executable,
                                        const std::filesystem::path& xdgDataHome,
                                        const std::vector<std::filesystem::path>& dataFolders) {
     FileTypeRegistration result;
-    if (InstalledFileTypesCover(dataFolders)) return result;
     FileTypePaths paths = FileTypePathsUnder(xdgDataHome);
-    result.MimePackageWritten = WriteWhenDifferent(paths.MimePackage, MimePackageText());
-    result.DesktopEntryWritten = WriteWhenDifferent(paths.DesktopEntry, DesktopEntryText(executable));
+    if (InstalledFileTypesCover(dataFolders)) {
+        // What a copy run from its folder registered earlier would shadow the installed files.
+        result.MimePackageChanged = RemoveWhenOwn(paths.MimePackage, IsOwnMimePackage);
+        result.DesktopEntryChanged = RemoveWhenOwn(paths.DesktopEntry, IsOwnDesktopEntry);
+        return result;
+    }
+    result.MimePackageChanged = WriteWhenDifferent(paths.MimePackage, MimePackageText());
+    result.DesktopEntryChanged = WriteWhenDifferent(paths.DesktopEntry, DesktopEntryText(executable));
     return result;
 }
 

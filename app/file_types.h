@@ -31,8 +31,8 @@ struct FileTypePaths {
 FileTypePaths FileTypePathsUnder(const std::filesystem::path& xdgDataHome);
 
 struct FileTypeRegistration {
-    bool MimePackageWritten = false;   // the desktop's mime database needs an update
-    bool DesktopEntryWritten = false;  // the desktop's application cache needs an update
+    bool MimePackageChanged = false;   // written or removed: the desktop's mime database needs an update
+    bool DesktopEntryChanged = false;  // written or removed: the desktop's application cache needs an update
 };
 
 // The system's data folders: $XDG_DATA_DIRS, or /usr/local/share and /usr/share when it is unset.
@@ -44,8 +44,9 @@ std::vector<std::filesystem::path> SystemDataFolders();
 bool InstalledFileTypesCover(const std::vector<std::filesystem::path>& dataFolders);
 
 // Writes the two files when their content differs, unless the installed files cover the types (a
-// program run from its build folder, portable use, registers itself). Failures are not reported:
-// the program then runs without the registration.
+// program run from its build folder, portable use, registers itself). When they do, the files an
+// earlier copy run from its folder wrote are removed; files of other origin are left alone.
+// Failures are not reported: the program then runs without the registration.
 FileTypeRegistration RegisterFileTypes(
     const std::filesystem::path& executable, const std::filesystem::path& xdgDataHome,
     const std::vector<std::filesystem::path>& dataFolders = SystemDataFolders());

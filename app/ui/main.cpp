@@ -17,6 +17,7 @@
 #include "app/data_folder.h"
 #include "app/instance_lock.h"
 #include "app/ui/main_window.h"
+#include "app/ui/program_icon.h"
 #include "app/ui/single_instance.h"
 #include "app/ui/termination_signals.h"
 #include "app/ui/text_table_ui.h"
@@ -43,6 +44,8 @@ int RunProgram(int argc, char** argv, const tq::CommandLine& line, bool firstCop
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tq740"));
     QApplication::setApplicationDisplayName(QStringLiteral("Veltrina"));
+    QApplication::setDesktopFileName(QString::fromLatin1(tq::kDesktopFileName));
+    QApplication::setWindowIcon(tq::ProgramIcon());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
     // Qt's own dialogs and buttons speak the program's language.

@@ -127,14 +127,14 @@ void TfmMain::FormCreate() {
 void TfmMain::RegisterFileTypesQuietly() {
     if (options_.XdgDataHome.isEmpty() || options_.ExecutablePath.isEmpty()) return;
     try {
-        FileTypeRegistration written =
+        FileTypeRegistration changed =
             RegisterFileTypes(options_.ExecutablePath.toStdString(), options_.XdgDataHome.toStdString());
         // The desktop reads its caches, not the files: refresh them when something changed.
-        if (written.MimePackageWritten) {
+        if (changed.MimePackageChanged) {
             QProcess::startDetached(QStringLiteral("update-mime-database"),
                                     {options_.XdgDataHome + QStringLiteral("/mime")});
         }
-        if (written.DesktopEntryWritten) {
+        if (changed.DesktopEntryChanged) {
             QProcess::startDetached(QStringLiteral("update-desktop-database"),
                                     {options_.XdgDataHome + QStringLiteral("/applications")});
         }

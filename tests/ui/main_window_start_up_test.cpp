@@ -11,6 +11,8 @@
 #include "app/data_folder.h"
 #include "app/file_types.h"
 #include "app/instance_lock.h"
+#include "app/ui/program_icon.h"
+#include "files/atomic_file.h"
 
 namespace tq {
 namespace {
@@ -81,29 +83,30 @@ TEST(MainWindowStartUp, FileTypesAreRewrittenOnlyWhenTheyDiffer) {
     FileTypePaths paths = FileTypePathsUnder(home);
 
     FileTypeRegistration first = RegisterFileTypes("/opt/tq 740/tq740", home, {});
-    EXPECT_TRUE(first.MimePackageWritten);
-    EXPECT_TRUE(first.DesktopEntryWritten);
+    EXPECT_TRUE(first.MimePackageChanged);
+    EXPECT_TRUE(first.DesktopEntryChanged);
     std::string mime = ReadText(paths.MimePackage);
     EXPECT_NE(mime.find("<glob pattern=\"*.pdw\"/>"), std::string::npos);
     EXPECT_NE(mime.find("<glob pattern=\"*.gir\"/>"), std::string::npos);
     std::string desktop = ReadText(paths.DesktopEntry);
     EXPECT_NE(desktop.find("Exec=\"/opt/tq 740/tq740\" %f\n"), std::string::npos) << desktop;
-    EXPECT_NE(desktop.find("MimeType=application/x-tq740-pdw;application/x-tq740-gir;application/x-tq740-pdw-text;"
-                           "application/vnd.sigrok.session;text/x-vcd;\n"),
-              std::string::npos);
+    EXPECT_NE(
+        desktop.find("MimeType=application/x-tq740-pdw;application/x-tq740-gir;application/x-tq740-pdw-text;"
+                     "application/vnd.sigrok.session;text/x-vcd;\n"),
+        std::string::npos);
     EXPECT_NE(mime.find("<glob pattern=\"*.vcd\"/>"), std::string::npos);
 
     // The same program again: nothing is written (the files keep their time).
     auto stamp = std::filesystem::last_write_time(paths.DesktopEntry);
     FileTypeRegistration again = RegisterFileTypes("/opt/tq 740/tq740", home, {});
-    EXPECT_FALSE(again.MimePackageWritten);
-    EXPECT_FALSE(again.DesktopEntryWritten);
+    EXPECT_FALSE(again.MimePackageChanged);
+    EXPECT_FALSE(again.DesktopEntryChanged);
     EXPECT_EQ(std::filesystem::last_write_time(paths.DesktopEntry), stamp);
 
     // The program moved: only the desktop entry changes.
     FileTypeRegistration moved = RegisterFileTypes("/usr/bin/tq740", home, {});
-    EXPECT_FALSE(moved.MimePackageWritten);
-    EXPECT_TRUE(moved.DesktopEntryWritten);
+    EXPECT_FALSE(moved.MimePackageChanged);
+    EXPECT_TRUE(moved.DesktopEntryChanged);
     EXPECT_NE(ReadText(paths.DesktopEntry).find("Exec=\"/usr/bin/tq740\" %f\n"), std::string::npos);
 }
 
@@ -132,10 +135,69 @@ TEST(MainWindowStartUp, InstalledFileTypesStopTheRegistrationPerUser) {
 
     const std::filesystem::path home = base / "home";
     FileTypeRegistration written = RegisterFileTypes("/usr/bin/tq740", home, {local, usr});
-    EXPECT_FALSE(written.MimePackageWritten);
-    EXPECT_FALSE(written.DesktopEntryWritten);
+    EXPECT_FALSE(written.MimePackageChanged);
+    EXPECT_FALSE(written.DesktopEntryChanged);
     EXPECT_FALSE(std::filesystem::exists(home / "mime"));
     EXPECT_FALSE(std::filesystem::exists(home / "applications"));
+}
+
+// Once installed files cover the types, what a copy run from its folder registered earlier (this
+// version or an older one, which listed fewer types) is removed; files of other origin stay.
+TEST(MainWindowStartUp, InstalledFileTypesRemoveTheEarlierRegistrationPerUser) {
+    const std::filesystem::path packaging = std::filesystem::path(TQ740_SOURCE_DIR) / "packaging";
+    QTemporaryDir root;
+    const std::filesystem::path base = root.path().toStdString();
+    const std::filesystem::path usr = base / "usr";
+    std::filesystem::create_directories(usr / "mime" / "packages");
+    std::filesystem::create_directories(usr / "applications");
+    const std::filesystem::path home = base / "home";
+    const FileTypePaths paths = FileTypePathsUnder(home);
+
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const std::string entry = DesktopEntryText("/opt/tq740/tq740");
+    const std::string olderEntry =
+        replaced(entry, "application/x-tq740-pdw-text;application/vnd.sigrok.session;text/x-vcd;", "");
+    const std::string package = MimePackageText();
+    const std::string olderPackage =
+        "<mime-info>\n  <mime-type type=\"application/x-tq740-pdw\">\n  </mime-type>\n</mime-info>\n";
+    struct Case {
+        std::string Entry;
+        std::string Package;
+        bool Removed;
+    };
+    const Case cases[] = {
+        {entry, package, true},
+        {olderEntry, olderPackage, true},
+        {replaced(entry, "NoDisplay=true", "NoDisplay=false"),
+         replaced(package, "text/x-vcd", "text/x-other"), false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(usr / "mime" / "packages" / "tq740.xml");
+        std::filesystem::remove(usr / "applications" / "org.tq740.TQ740.desktop");
+        std::filesystem::create_directories(paths.DesktopEntry.parent_path());
+        std::filesystem::create_directories(paths.MimePackage.parent_path());
+        WriteFileAtomically(paths.DesktopEntry, c.Entry);
+        WriteFileAtomically(paths.MimePackage, c.Package);
+
+        std::filesystem::copy_file(packaging / "tq740-mime.xml", usr / "mime" / "packages" / "tq740.xml");
+        std::filesystem::copy_file(packaging / "org.tq740.TQ740.desktop",
+                                   usr / "applications" / "org.tq740.TQ740.desktop");
+        FileTypeRegistration installed = RegisterFileTypes("/usr/bin/tq740", home, {usr});
+        EXPECT_EQ(installed.DesktopEntryChanged, c.Removed) << c.Entry;
+        EXPECT_EQ(installed.MimePackageChanged, c.Removed) << c.Package;
+        EXPECT_EQ(std::filesystem::exists(paths.DesktopEntry), !c.Removed);
+        EXPECT_EQ(std::filesystem::exists(paths.MimePackage), !c.Removed);
+        EXPECT_EQ(ReadText(paths.DesktopEntry), c.Removed ? "" : c.Entry);
+    }
+}
+
+// Without an installed icon theme entry the windows still get the program's icon, built in.
+TEST(MainWindowStartUp, ProgramIconWithoutTheIconTheme) {
+    const QIcon icon = ProgramIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixmap(48, 48).width(), 48);
 }
 
 TEST(MainWindowStartUp, ExecArgumentsAreQuotedForTheDesktop) {
