@@ -78,7 +78,7 @@ TEST(CaptureIntake, WhatEntersTheSlotsAndTheHistory) {
             const TStoredCaptureHeader& h = result.HistoryEntry->Header;
             EXPECT_EQ(h.CcLine, 1);
             EXPECT_EQ(NameUtf8(h), "No name");
-            EXPECT_EQ(h.Year, 2024);
+            EXPECT_EQ(int{h.Year}, 2024);  // a copy: the packed field is not aligned
             EXPECT_EQ(h.Month, 2);
             EXPECT_EQ(h.Day, 28);
             EXPECT_EQ(h.Hundredths, 79);
