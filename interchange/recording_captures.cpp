@@ -30,12 +30,13 @@ public:
         // The first part starts with the recording, unless an interval record cannot reach its first edge.
         int64_t start = edges_.empty() ? 0 : std::max<int64_t>(0, edges_[0] - kMaxLeadTicks);
         for (;;) {
-            size_t last = LastEdgeThatFits(first, start);
+            PartExtent extent = LastEdgeThatFits(first, start);
+            size_t last = extent.Last;
             bool final = last == edges_.size();
             int64_t from = last == first ? start : edges_[last - 1];
             int64_t end = final ? std::clamp(endTick_, from, std::max(from, start + kMaxRecordingPartTicks))
                                 : std::min(edges_[last], from + kSplitIdleTicks);
-            parts_.push_back(MakePart(first, last, start, end));
+            parts_.push_back(MakePart(first, last, start, end, extent.Bytes));
             if (final) break;
             first = last;
             start = std::max(edges_[last] - kSplitIdleTicks, edges_[last - 1]);
@@ -44,40 +45,44 @@ public:
     }
 
 private:
-    // The end (exclusive) of the edges that go into a part starting at edge `first`: all of them
-    // when they fit, otherwise up to the last idle gap that keeps the part within its limits.
-    size_t LastEdgeThatFits(size_t first, int64_t start) const {
+    // Where a part starting at edge `first` ends: after all edges when they fit, otherwise at the
+    // last idle gap that keeps the part within its limits. Bytes bounds the part's raw data.
+    struct PartExtent {
+        size_t Last = 0;  // end (exclusive) of the part's edges
+        size_t Bytes = 0;
+    };
+
+    PartExtent LastEdgeThatFits(size_t first, int64_t start) const {
         // One interval and four bytes stay reserved for the part's tail.
         int bytes = 4;
         int intervals = 1;
         int64_t previous = start;
         size_t lastGap = first;
+        int bytesBeforeLastGap = 0;
         for (size_t i = first; i < edges_.size(); ++i) {
             int64_t gap = edges_[i] - previous;
+            int bytesBefore = bytes;
             bytes += RecordBytes(gap);
             intervals += 1;
             bool fits = bytes <= kMaxRawLength && intervals <= kMaxRecordingIntervals &&
                         edges_[i] - start + kSplitIdleTicks <= kMaxRecordingPartTicks &&
                         gap <= kMaxIntervalTicks;
             // A part may end at any idle gap before edge i, the one just before it included.
-            if (gap >= kIdleGapTicks && i > first) lastGap = i;
-            if (!fits) return lastGap > first ? lastGap : std::max(i, first + 1);
+            if (gap >= kIdleGapTicks && i > first) {
+                lastGap = i;
+                bytesBeforeLastGap = bytesBefore;
+            }
+            if (!fits) {
+                if (lastGap > first) return {lastGap, static_cast<size_t>(bytesBeforeLastGap)};
+                if (i > first) return {i, static_cast<size_t>(bytesBefore)};
+                return {first + 1, static_cast<size_t>(bytes)};
+            }
             previous = edges_[i];
         }
-        return edges_.size();
+        return {edges_.size(), static_cast<size_t>(bytes)};
     }
 
-    size_t PartBytes(size_t first, size_t last, int64_t start, int64_t end) const {
-        size_t bytes = 0;
-        int64_t previous = start;
-        for (size_t i = first; i < last; ++i) {
-            bytes += static_cast<size_t>(RecordBytes(edges_[i] - previous));
-            previous = edges_[i];
-        }
-        return end > previous ? bytes + static_cast<size_t>(RecordBytes(end - previous)) : bytes;
-    }
-
-    RecordingPart MakePart(size_t first, size_t last, int64_t start, int64_t end) const {
+    RecordingPart MakePart(size_t first, size_t last, int64_t start, int64_t end, size_t bytes) const {
         RecordingPart part;
         part.StartTick = start;
         TStoredCaptureHeader& header = part.Capture.Header;
@@ -87,7 +92,7 @@ private:
         header.FormatByte = 10;
         SetNameBytes(header, name_);
         std::vector<uint8_t>& raw = part.Capture.RawData;
-        raw.reserve(PartBytes(first, last, start, end));
+        raw.reserve(bytes);
         int64_t previous = start;
         for (size_t i = first; i < last; ++i) {
             AppendIntervalRecord(raw, static_cast<uint32_t>(edges_[i] - previous));
