@@ -50,11 +50,29 @@ void StampFileTime(const std::filesystem::path& path, std::vector<RecordingPart>
     }
 }
 
-std::vector<RecordingPart> Convert(const LogicRecording& recording, const LogicChannel& channel,
-                                   const std::filesystem::path& path) {
-    std::string name = Utf8ToGbk(path.stem().string() + " " + channel.Name);
-    return RecordingToCaptures(channel, recording.EndTick, name);
-}
+// One cutter per channel, advanced on the reading thread while a session is still being inflated.
+class CuttersAsRead {
+public:
+    void Advance(const std::vector<LogicChannel>& channels) {
+        // Made at the first block, once every channel's level at the start is known.
+        if (cutters_.empty()) {
+            for (const LogicChannel& channel : channels) cutters_.emplace_back(channel);
+        }
+        for (size_t k = 0; k < channels.size(); ++k) {
+            if (!channels[k].Overflowed) cutters_[k].Advance(channels[k].Changes);
+        }
+    }
+    std::vector<RecordingPart> Finish(const LogicRecording& recording, size_t channelIndex,
+                                      const std::filesystem::path& path) {
+        const LogicChannel& channel = recording.Channels[channelIndex];
+        std::string name = Utf8ToGbk(path.stem().string() + " " + channel.Name);
+        if (channelIndex >= cutters_.size()) return RecordingToCaptures(channel, recording.EndTick, name);
+        return cutters_[channelIndex].Finish(channel.Changes, recording.EndTick, name);
+    }
+
+private:
+    std::vector<RecordingPartCutter> cutters_;
+};
 
 RecordingOpenResult Failure(const std::filesystem::path& path, const std::string& problem) {
     RecordingOpenResult result;
@@ -73,18 +91,24 @@ RecordingOpenResult OpenRecording(const std::filesystem::path& path, const std::
     if (!std::filesystem::is_regular_file(path, error)) {
         return Failure(path, std::filesystem::exists(path, error) ? "not a regular file" : "no such file");
     }
+    CuttersAsRead cutters;
     RecordingReadResult read =
-        HasExtension(path, ".vcd") ? ReadVcdFile(path, channelName) : ReadSigrokSession(path, channelName);
+        HasExtension(path, ".vcd")
+            ? ReadVcdFile(path, channelName)
+            : ReadSigrokSession(path, channelName, [&cutters](const std::vector<LogicChannel>& channels) {
+                  cutters.Advance(channels);
+              });
     if (!read.Ok) return Failure(path, read.Message);
     const LogicRecording& recording = read.Recording;
     RecordingOpenResult result;
-    for (const LogicChannel& channel : recording.Channels) {
+    for (size_t k = 0; k < recording.Channels.size(); ++k) {
+        const LogicChannel& channel = recording.Channels[k];
         if (channel.Overflowed) {
             if (!channelName.empty())
                 return Failure(path, "the channel \"" + channel.Name + "\" changes too often");
             continue;
         }
-        std::vector<RecordingPart> parts = Convert(recording, channel, path);
+        std::vector<RecordingPart> parts = cutters.Finish(recording, k, path);
         bool chosen = !channelName.empty() || recording.Channels.size() == 1 || CarriesMessages(parts);
         if (!chosen) continue;
         result.Parts = std::move(parts);

@@ -392,13 +392,14 @@ private:
 
 // Inflates the chunks on a second thread while this one collects the changes.
 std::string CollectChanges(zip_t* archive, const std::vector<std::string>& chunks, int unitSize,
-                           SampleChangeCollector& collector) {
+                           SampleChangeCollector& collector, const ChangesGrew& changesGrew) {
     BlockPipeline pipeline(kPipelineBlocks, kInflateBlock);
     ReaderThread reader(archive, chunks, pipeline);
     while (std::optional<BlockPipeline::Filled> filled = pipeline.TakeFilled()) {
         if (!filled->PartEnd) {
             collector.Feed(std::span<const uint8_t>(filled->Data, filled->Length));
             pipeline.GiveBack(filled->Data);
+            if (changesGrew) changesGrew(collector.Channels());
         } else if (!collector.WholeUnits()) {
             return "the logic chunk \"" + chunks[filled->Part] + "\" does not end on a whole sample of " +
                    std::to_string(unitSize) + " bytes (the unit size does not match)";
@@ -415,7 +416,8 @@ RecordingReadResult Failure(std::string problem) {
 
 }  // namespace
 
-RecordingReadResult ReadSigrokSession(const std::filesystem::path& path, const std::string& channelName) {
+RecordingReadResult ReadSigrokSession(const std::filesystem::path& path, const std::string& channelName,
+                                      const ChangesGrew& changesGrew) {
     std::string problem;
     ZipArchive archive = OpenArchive(path, problem);
     if (!archive) return Failure(problem);
@@ -442,7 +444,7 @@ RecordingReadResult ReadSigrokSession(const std::filesystem::path& path, const s
     std::vector<std::string> chunks = ChunkNames(archive.get(), metadata.CaptureFile);
     if (chunks.empty()) return Failure("the session holds no logic data");
     SampleChangeCollector collector(metadata.UnitSize, probes, metadata.SampleRate);
-    problem = CollectChanges(archive.get(), chunks, metadata.UnitSize, collector);
+    problem = CollectChanges(archive.get(), chunks, metadata.UnitSize, collector, changesGrew);
     if (!problem.empty()) return Failure(problem);
     RecordingReadResult result;
     result.Ok = true;

@@ -4,6 +4,7 @@
 // "<capturefile>-1", "<capturefile>-2", ... (or one "<capturefile>" in older files).
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,6 +48,7 @@ public:
     // True when the bytes fed so far end on a whole sample unit.
     bool WholeUnits() const { return partialLength_ == 0; }
     uint64_t SampleCount() const { return samples_; }
+    const std::vector<LogicChannel>& Channels() const { return channels_; }
     std::vector<LogicChannel> TakeChannels();
 
 private:
@@ -64,8 +66,13 @@ private:
     uint64_t watchedMask_ = 0;  // probes watched, as bits of the first 8 bytes of a unit
 };
 
+// Told the channels after each block of samples, on the thread that reads them, while the next
+// blocks are inflated: work on the changes read so far can overlap the reading.
+using ChangesGrew = std::function<void(const std::vector<LogicChannel>&)>;
+
 // Reads a session file; channelName, when given, keeps only that probe (case-insensitive).
-RecordingReadResult ReadSigrokSession(const std::filesystem::path& path, const std::string& channelName = {});
+RecordingReadResult ReadSigrokSession(const std::filesystem::path& path, const std::string& channelName = {},
+                                      const ChangesGrew& changesGrew = {});
 
 // Only inflates every logic chunk of a session and counts the bytes: the floor a reader cannot beat.
 std::optional<uint64_t> InflateSigrokChunks(const std::filesystem::path& path);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <functional>
 
 #include "capture/bmc_encoder.h"
@@ -148,6 +149,41 @@ TEST(RecordingImport, BusyRecordingSplitsIntoWholeCaptures) {
         EXPECT_GT(opened.Parts[i].StartTick, opened.Parts[i - 1].StartTick);
     }
     ExpectSameMessages(PacketsOf(opened.Parts), encoded.Packets);
+}
+
+// Parts cut while the changes arrive in blocks are the parts cut from the whole channel: a busy
+// line split at idle gaps, a line without idle gaps, and gaps too long for one interval record.
+TEST(RecordingImport, CuttingAsTheChangesArriveGivesTheSameParts) {
+    std::vector<int64_t> noIdleGaps;
+    for (int64_t t = 5; noIdleGaps.size() < 450'000; t += 30) noIdleGaps.push_back(t);
+    std::vector<int64_t> longGaps = {200'000'000, 200'000'100, 1'500'000'000, 1'500'000'050, 2'900'000'000};
+    const std::vector<std::pair<std::string, std::vector<int64_t>>> lines = {
+        {"busy", Encode(330).Line.EdgeTicks}, {"no idle gaps", noIdleGaps}, {"long gaps", longGaps}};
+    for (const auto& [what, edges] : lines) {
+        LogicChannel whole{"CC2", 1, edges, false};
+        const int64_t endTick = edges.back() + 777;
+        std::vector<RecordingPart> expected = RecordingToCaptures(whole, endTick, "x");
+        ASSERT_GT(expected.size(), 1u) << what;
+        for (size_t block : {size_t{1}, size_t{997}, size_t{65'536}}) {
+            LogicChannel arriving{"CC2", 1, {}, false};
+            RecordingPartCutter cutter(arriving);
+            for (size_t at = 0; at < edges.size(); at += block) {
+                size_t to = std::min(edges.size(), at + block);
+                arriving.Changes.insert(arriving.Changes.end(),
+                                        edges.begin() + static_cast<std::ptrdiff_t>(at),
+                                        edges.begin() + static_cast<std::ptrdiff_t>(to));
+                cutter.Advance(arriving.Changes);
+            }
+            std::vector<RecordingPart> parts = cutter.Finish(arriving.Changes, endTick, "x");
+            ASSERT_EQ(parts.size(), expected.size()) << what << ", blocks of " << block;
+            for (size_t i = 0; i < parts.size(); ++i) {
+                EXPECT_EQ(parts[i].StartTick, expected[i].StartTick) << what << " part " << i;
+                EXPECT_EQ(parts[i].Capture.RawData, expected[i].Capture.RawData) << what << " part " << i;
+                EXPECT_EQ(0, std::memcmp(&parts[i].Capture.Header, &expected[i].Capture.Header,
+                                         sizeof(TStoredCaptureHeader)));
+            }
+        }
+    }
 }
 
 TEST(RecordingImport, SampleRatesAndTimescales) {
