@@ -300,7 +300,7 @@ TEST(Cli, ManualPageAndCompletionNameEveryCommandAndOption) {
             EXPECT_NE(completionPart.find(option), std::string::npos) << option;
         }
     }
-    EXPECT_GE(commands, 16);
+    EXPECT_GE(commands, 15);  // 16 with render, which is there when the tool is built with the windows
 }
 
 TEST(Cli, TraceRecordsTheLinkAndReadsItBack) {
