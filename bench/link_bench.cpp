@@ -7,6 +7,8 @@
 // as it is and once with the link trace recording every report (the aim: within 10 % of it). Both
 // runs read the same number of reports; compare them with --benchmark_repetitions and
 // --benchmark_enable_random_interleaving, so that a change in the machine's load falls on both.
+// A third reads the stream at the instrument's own rate, where the trace's cost is the CPU time
+// it adds per report.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -15,6 +17,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include "capture/capture_intake.h"
 #include "files/capture_file.h"
@@ -111,6 +114,11 @@ BENCHMARK(BM_InboundReportsOneCore)->Unit(benchmark::kMicrosecond);
 class ReplayDevice : public HidDevice {
 public:
     explicit ReplayDevice(const std::vector<ReportBody>& reports) : reports_(reports) {}
+    // Hands out one report per interval at most, as the instrument sends them.
+    void Pace(std::chrono::microseconds interval) {
+        interval_ = interval;
+        due_ = std::chrono::steady_clock::now();
+    }
     uint16_t VendorId() const override { return kInstrumentVendorId; }
     uint16_t ProductId() const override { return kInstrumentProductId; }
     int InputReportLength() const override { return kInstrumentReportLength; }
@@ -130,6 +138,10 @@ public:
                 return 0;
             --granted_;
         }
+        if (interval_.count() > 0) {
+            due_ = std::max(due_ + interval_, std::chrono::steady_clock::now() - interval_);
+            std::this_thread::sleep_until(due_);
+        }
         buffer[0] = 0;
         std::copy(reports_[next_].begin(), reports_[next_].end(), buffer + 1);
         next_ = (next_ + 1) % reports_.size();
@@ -143,6 +155,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     size_t granted_ = 0;
+    std::chrono::microseconds interval_{0};
+    std::chrono::steady_clock::time_point due_;
 };
 
 // CPU time of the whole process (every thread, the trace's writer included), in microseconds.
@@ -212,6 +226,57 @@ BENCHMARK(BM_ReaderThreadToOwner)
     ->ComputeStatistics("min",
                         [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
     ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// The link at the instrument's own rate (a report every millisecond): the wall time is the
+// instrument's, so what the trace costs shows in the CPU time of the whole process per report.
+// Argument 1: with the link trace, every line written (to /dev/null).
+void BM_LinkAtInstrumentRate(benchmark::State& state) {
+    const std::vector<ReportBody> reports = CaptureReports();
+    NoDevices controller;
+    StoringEvents events;
+    OwnerQueue queue;
+    InstrumentLink link(controller, events, [&](InstrumentLink::Task task) { queue.Post(std::move(task)); });
+    auto replay = std::make_unique<ReplayDevice>(reports);
+    ReplayDevice& device = *replay;
+    device.Pace(std::chrono::milliseconds(1));
+    std::unique_ptr<HidDevice> read = std::move(replay);
+    std::shared_ptr<LinkTrace> trace;
+    if (state.range(0) != 0) {
+        LinkTrace::Options options;
+        options.MaxBytes = UINT64_MAX;
+        trace = LinkTrace::Open("/dev/null", nullptr, options);
+        read = TracingHidDevice(std::move(read), trace);
+    }
+    TransactionChannel channel;
+    size_t handled = 0;  // owner thread only
+    const double cpuBefore = ProcessCpuMicros();
+    TDevInThread reader(*read, channel, [&](const ReportBody& body) {
+        queue.Post([&link, &handled, body] {
+            link.ReceiveReport(body);
+            ++handled;
+        });
+    });
+    for (auto _ : state) {
+        const size_t target = handled + reports.size();
+        device.Grant(reports.size());
+        queue.RunUntil(std::chrono::steady_clock::now() + std::chrono::seconds(10),
+                       [&] { return handled == target; });
+    }
+    reader.Terminate();
+    queue.Clear();
+    if (trace) trace->Close();
+    const double reportsRead = static_cast<double>(state.iterations()) * static_cast<double>(reports.size());
+    state.counters["process_cpu_us_per_report"] = (ProcessCpuMicros() - cpuBefore) / reportsRead;
+    if (trace) state.counters["trace_lost_share"] = static_cast<double>(trace->LostLines()) / reportsRead;
+    if (events.Captures != static_cast<size_t>(state.iterations())) state.SkipWithError("a capture was lost");
+}
+BENCHMARK(BM_LinkAtInstrumentRate)
+    ->ArgName("trace")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(4)  // 4 captures of 136 reports, about 0.55 s
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // What recording costs the thread of the link that reads or writes: one input body recorded per
