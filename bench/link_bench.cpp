@@ -166,72 +166,18 @@ double ProcessCpuMicros() {
     return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
-// The same stream read by the reader thread and handed over to this (owner) thread report by
-// report, as the program does with its queued calls. Argument 1: with the link trace (written to
-// /dev/null without a size bound, so that it records all the way and the disk is not measured).
-void BM_ReaderThreadToOwner(benchmark::State& state) {
-    const std::vector<ReportBody> reports = CaptureReports();
-    NoDevices controller;
-    StoringEvents events;
-    OwnerQueue queue;
-    InstrumentLink link(controller, events, [&](InstrumentLink::Task task) { queue.Post(std::move(task)); });
-    auto replay = std::make_unique<ReplayDevice>(reports);
-    ReplayDevice& device = *replay;
-    std::unique_ptr<HidDevice> read = std::move(replay);
-    std::shared_ptr<LinkTrace> trace;
-    if (state.range(0) != 0) {
-        LinkTrace::Options options;
-        options.MaxBytes = UINT64_MAX;
-        trace = LinkTrace::Open("/dev/null", nullptr, options);
-        read = TracingHidDevice(std::move(read), trace);
-    }
-    TransactionChannel channel;
-    size_t handled = 0;  // owner thread only
-    const double cpuBefore = ProcessCpuMicros();
-    TDevInThread reader(*read, channel, [&](const ReportBody& body) {
-        queue.Post([&link, &handled, body] {
-            link.ReceiveReport(body);
-            ++handled;
-        });
-    });
-    for (auto _ : state) {
-        const size_t target = handled + reports.size();
-        device.Grant(reports.size());
-        queue.RunUntil(std::chrono::steady_clock::now() + std::chrono::seconds(10),
-                       [&] { return handled == target; });
-    }
-    reader.Terminate();
-    queue.Clear();
-    if (trace) trace->Close();  // what the writer still has to do is part of the cost
-    state.counters["process_cpu_us_per_capture"] =
-        (ProcessCpuMicros() - cpuBefore) / static_cast<double>(state.iterations());
-    if (events.Captures != static_cast<size_t>(state.iterations())) state.SkipWithError("a capture was lost");
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(reports.size()));
-    if (trace) {
-        // The writer runs in the time the link leaves idle: at this rate, far above the instrument's,
-        // it drops (and counts) lines rather than slow the link.
-        state.counters["trace_lost_share"] =
-            static_cast<double>(trace->LostLines()) /
-            static_cast<double>(
-                std::max<int64_t>(1, state.iterations() * static_cast<int64_t>(reports.size())));
-    }
-}
-BENCHMARK(BM_ReaderThreadToOwner)
-    ->ArgName("trace")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(2000)  // the same report count with the trace and without
-    // The hand-offs between the threads make single runs scatter on a busy machine: the fastest
-    // repetition tells the cost of the work itself.
-    ->ComputeStatistics("min",
-                        [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+// What one run of the stream through the reader and owner threads cost.
+struct OwnerRun {
+    double ProcessCpuMicros = 0;  // every thread, the trace's writer included
+    double Reports = 0;
+    double LostLines = 0;  // trace lines dropped (with the trace only)
+};
 
-// The link at the instrument's own rate (a report every millisecond): the wall time is the
-// instrument's, so what the trace costs shows in the CPU time of the whole process per report.
-// Argument 1: with the link trace, every line written (to /dev/null).
-void BM_LinkAtInstrumentRate(benchmark::State& state) {
+// The same stream read by the reader thread and handed over to this (owner) thread report by
+// report, as the program does with its queued calls, one capture per iteration. With the trace,
+// it is written to /dev/null without a size bound, so that it records all the way and the disk is
+// not measured; what its writer still has to do at the end is part of the cost.
+OwnerRun ReadThroughOwner(benchmark::State& state, bool traced, std::chrono::microseconds pace) {
     const std::vector<ReportBody> reports = CaptureReports();
     NoDevices controller;
     StoringEvents events;
@@ -239,10 +185,10 @@ void BM_LinkAtInstrumentRate(benchmark::State& state) {
     InstrumentLink link(controller, events, [&](InstrumentLink::Task task) { queue.Post(std::move(task)); });
     auto replay = std::make_unique<ReplayDevice>(reports);
     ReplayDevice& device = *replay;
-    device.Pace(std::chrono::milliseconds(1));
+    device.Pace(pace);
     std::unique_ptr<HidDevice> read = std::move(replay);
     std::shared_ptr<LinkTrace> trace;
-    if (state.range(0) != 0) {
+    if (traced) {
         LinkTrace::Options options;
         options.MaxBytes = UINT64_MAX;
         trace = LinkTrace::Open("/dev/null", nullptr, options);
@@ -266,10 +212,41 @@ void BM_LinkAtInstrumentRate(benchmark::State& state) {
     reader.Terminate();
     queue.Clear();
     if (trace) trace->Close();
-    const double reportsRead = static_cast<double>(state.iterations()) * static_cast<double>(reports.size());
-    state.counters["process_cpu_us_per_report"] = (ProcessCpuMicros() - cpuBefore) / reportsRead;
-    if (trace) state.counters["trace_lost_share"] = static_cast<double>(trace->LostLines()) / reportsRead;
     if (events.Captures != static_cast<size_t>(state.iterations())) state.SkipWithError("a capture was lost");
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(reports.size()));
+    return {ProcessCpuMicros() - cpuBefore,
+            static_cast<double>(state.iterations()) * static_cast<double>(reports.size()),
+            trace ? static_cast<double>(trace->LostLines()) : 0};
+}
+
+// As fast as the threads go. Argument 1: with the link trace.
+void BM_ReaderThreadToOwner(benchmark::State& state) {
+    const OwnerRun run = ReadThroughOwner(state, state.range(0) != 0, std::chrono::microseconds(0));
+    state.counters["process_cpu_us_per_capture"] =
+        run.ProcessCpuMicros / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    // The writer runs in the time the link leaves idle: at this rate, far above the instrument's,
+    // it may drop (and count) lines rather than slow the link.
+    if (state.range(0) != 0) state.counters["trace_lost_share"] = run.LostLines / std::max(1.0, run.Reports);
+}
+BENCHMARK(BM_ReaderThreadToOwner)
+    ->ArgName("trace")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(2000)  // the same report count with the trace and without
+    // The hand-offs between the threads make single runs scatter on a busy machine: the fastest
+    // repetition tells the cost of the work itself.
+    ->ComputeStatistics("min",
+                        [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// The link at the instrument's own rate (a report every millisecond): the wall time is the
+// instrument's, so what the trace costs shows in the CPU time of the whole process per report.
+// Argument 1: with the link trace, every line written.
+void BM_LinkAtInstrumentRate(benchmark::State& state) {
+    const OwnerRun run = ReadThroughOwner(state, state.range(0) != 0, std::chrono::milliseconds(1));
+    state.counters["process_cpu_us_per_report"] = run.ProcessCpuMicros / std::max(1.0, run.Reports);
+    if (state.range(0) != 0) state.counters["trace_lost_share"] = run.LostLines / std::max(1.0, run.Reports);
 }
 BENCHMARK(BM_LinkAtInstrumentRate)
     ->ArgName("trace")

@@ -22,7 +22,7 @@ RawRecord ReadRawRecord(std::span<const uint8_t> raw, size_t offset) {
 
 void AppendIntervalRecord(std::vector<uint8_t>& raw, uint32_t ticks) {
     ticks &= 0x3FFFFFFF;
-    if (ticks < 128) {
+    if (IntervalRecordBytes(ticks) == 1) {
         raw.push_back(static_cast<uint8_t>(ticks));
         return;
     }

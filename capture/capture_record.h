@@ -52,6 +52,10 @@ struct RawRecord {
 };
 // Reads the record at offset (offset < raw.size()).
 RawRecord ReadRawRecord(std::span<const uint8_t> raw, size_t offset);
+// Bytes an interval record of this many ticks takes: one below 128, four otherwise.
+constexpr int IntervalRecordBytes(int64_t ticks) {
+    return ticks < 128 ? 1 : 4;
+}
 void AppendIntervalRecord(std::vector<uint8_t>& raw, uint32_t ticks);         // low 30 bits kept
 void AppendVbusRecord(std::vector<uint8_t>& raw, uint32_t tensOfMillivolts);  // low 14 bits kept
 

@@ -13,10 +13,6 @@ constexpr int64_t kMaxIntervalTicks = 0x3FFFFFFF;  // what an interval record ho
 // Idle time before the first edge kept in the first part: a long silent start is cut to this.
 constexpr int64_t kMaxLeadTicks = 100'000'000;  // 10 s
 
-int RecordBytes(int64_t ticks) {
-    return ticks < 128 ? 1 : 4;
-}
-
 }  // namespace
 
 RecordingPartCutter::RecordingPartCutter(const LogicChannel& channel)
@@ -38,7 +34,7 @@ void RecordingPartCutter::RestartScan() {
 std::optional<RecordingPartCutter::PartExtent> RecordingPartCutter::Step(const std::vector<int64_t>& edges) {
     const size_t i = scan_.Next;
     const int64_t gap = edges[i] - scan_.Previous;
-    const int bytes = scan_.Bytes + RecordBytes(gap);
+    const int bytes = scan_.Bytes + IntervalRecordBytes(gap);
     const int intervals = scan_.Intervals + 1;
     const bool fits = bytes <= kMaxRawLength && intervals <= kMaxRecordingIntervals &&
                       edges[i] - start_ + kSplitIdleTicks <= kMaxRecordingPartTicks &&

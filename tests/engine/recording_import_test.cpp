@@ -14,6 +14,7 @@
 #include "interchange/sigrok_session.h"
 #include "interchange/vcd_reader.h"
 #include "tests/engine/temp_folder.h"
+#include "tests/support/encoded_negotiation.h"
 #include "tests/support/recording_writer.h"
 
 namespace tq {
@@ -23,16 +24,7 @@ using testing::RecordedLine;
 using testing::SampledRecording;
 using testing::TempFolder;
 
-const std::vector<EncodedMessage> kNegotiation = {
-    {0, 0x61A1, {0x0A01912C, 0x0002D12C, 0x0003C12C, 0x0004B12C, 0x00064145, 0xC1A4213C}},
-    {0, 0x0041, {}},
-    {0, 0x1082, {0x5304B12C}},
-    {0, 0x0241, {}},
-    {0, 0x03A3, {}},
-    {0, 0x0441, {}},
-    {0, 0x05A6, {}},
-    {0, 0x0641, {}},
-};
+using testing::kEncodedNegotiation;
 
 // The encoder's capture of one negotiation, repeated `rounds` times on line "CC1" (the encoder
 // itself stops at one capture's worth of edges; a recording does not).
@@ -45,7 +37,7 @@ struct EncodedLine {
 EncodedLine Encode(int rounds) {
     CaptureBuilder builder(7, 1.0);
     builder.AddIdle(20000);
-    for (const EncodedMessage& m : kNegotiation) {
+    for (const EncodedMessage& m : kEncodedNegotiation) {
         builder.AddMessage(m);
         builder.AddIdle(600);
     }
@@ -94,7 +86,7 @@ class RecordingRates : public ::testing::TestWithParam<RateCase> {};
 TEST_P(RecordingRates, DecodeToTheEncodersMessages) {
     TempFolder folder;
     EncodedLine encoded = Encode(2);
-    ASSERT_EQ(encoded.Packets.size(), 2 * kNegotiation.size());
+    ASSERT_EQ(encoded.Packets.size(), 2 * kEncodedNegotiation.size());
     // An idle line beside the CC line, named first: the reader must pick the line with messages.
     SampledRecording sampled{GetParam().Rate, encoded.DurationTicks, {{"D0", 1, {}}, encoded.Line}};
     std::filesystem::path path = folder / (GetParam().Vcd ? "cc.vcd" : "cc.sr");
