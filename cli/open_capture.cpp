@@ -16,6 +16,7 @@ std::optional<TStoredCapture> OpenRecordingPart(const std::string& path, const C
         std::fprintf(stderr, "tq740-cli: %s\n", opened.Message.c_str());
         return std::nullopt;
     }
+    if (!opened.Notice.empty()) std::fprintf(stderr, "tq740-cli: %s\n", opened.Notice.c_str());
     const size_t parts = opened.Parts.size();
     if (static_cast<size_t>(choice.Part) > parts) {
         std::fprintf(stderr, "tq740-cli: %s: no part %d (the recording splits into %zu)\n", path.c_str(),

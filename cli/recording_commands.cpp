@@ -44,6 +44,7 @@ int RunConvert(const Args& args) {
         std::fprintf(stderr, "tq740-cli: %s\n", opened.Message.c_str());
         return kExitFailure;
     }
+    if (!opened.Notice.empty()) std::fprintf(stderr, "tq740-cli: %s\n", opened.Notice.c_str());
     const size_t parts = opened.Parts.size();
     if (choice.Part > 0) {
         if (static_cast<size_t>(choice.Part) > parts) {

@@ -3,6 +3,7 @@
 // at the start and the times at which it changes, in ticks of 0.1 us: the times are converted while
 // the recording is read, so that no second list of the changes is made afterwards.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ struct LogicChannel {
     int InitialLevel = 0;          // 0 or 1
     std::vector<int64_t> Changes;  // ticks of the level changes, ascending (neighbours may share one)
     bool Overflowed = false;       // more changes than a recording channel keeps; Changes is cut
+    bool Dropped = false;          // nobody needs its changes any more: the reader stops collecting them
 };
 
 struct LogicRecording {
@@ -45,6 +47,12 @@ private:
     uint64_t denominator_ = 1;
     uint64_t limit_ = 0;  // below it, units * numerator_ stays far within 64 bits
 };
+
+// Told the channels after each block of a recording, with the changes read since the last call:
+// it takes what it wants out of Changes (the reader appends to what is left) and may mark channels
+// Dropped. False when nothing more of the recording is needed: the reader
+// stops there, and the recording ends where it stopped.
+using ChangesGrew = std::function<bool(std::vector<LogicChannel>& channels)>;
 
 struct RecordingReadResult {
     bool Ok = false;

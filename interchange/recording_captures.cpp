@@ -78,6 +78,12 @@ void RecordingPartCutter::Advance(const std::vector<int64_t>& edges) {
     }
 }
 
+void RecordingPartCutter::Forget(size_t edges) {
+    first_ -= edges;
+    scan_.Next -= edges;
+    scan_.LastGap -= edges;
+}
+
 std::vector<RecordingPart> RecordingPartCutter::Finish(const std::vector<int64_t>& edges, int64_t endTick,
                                                        const std::string& nameGbk) {
     if (!started_) Begin(edges);

@@ -38,6 +38,12 @@ public:
     void Advance(const std::vector<int64_t>& edges);
     std::vector<RecordingPart> Finish(const std::vector<int64_t>& edges, int64_t endTick,
                                       const std::string& nameGbk);
+    // The parts cut so far.
+    const std::vector<RecordingPart>& Parts() const { return parts_; }
+    // How many leading edges are in cut parts and no longer needed: the caller may remove them and
+    // say so with Forget, so that the edges it keeps stay within about one part.
+    size_t Consumed() const { return first_; }
+    void Forget(size_t edges);
 
 private:
     struct PartExtent {

@@ -16,6 +16,7 @@ struct RecordingOpenResult {
     std::vector<RecordingPart> Parts;  // in recording order; at least one when Ok
     std::string ChannelName;           // the channel the captures come from
     std::string Message;               // when !Ok: the problem and the file
+    std::string Notice;  // when Ok but only the start of the channel was kept: why, and the file
 };
 
 // Reads the recording and turns one channel into captures. channelName picks the channel (its

@@ -1,7 +1,5 @@
 #include "interchange/sigrok_session.h"
 
-#include <zip.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -11,19 +9,14 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
-#include <memory>
-#include <thread>
 #include <utility>
 
-#include "interchange/block_pipeline.h"
+#include "interchange/session_archive.h"
 #include "interchange/text_fields.h"
 
 namespace tq {
 
 namespace {
-
-constexpr size_t kInflateBlock = size_t{256} << 10;  // stays in the second-level cache while scanned
-constexpr size_t kPipelineBlocks = 4;
 
 struct MetadataFields {
     bool InDevice = false;
@@ -144,9 +137,17 @@ SampleChangeCollector::SampleChangeCollector(int unitSize, const std::vector<Sig
       probes_(probes),
       previous_(static_cast<size_t>(unitSize)),
       partial_(static_cast<size_t>(unitSize)) {
-    for (const SigrokProbe& probe : probes_) {
-        channels_.push_back({probe.Name, 0, {}, false});
-        if (probe.Bit < 64) watchedMask_ |= uint64_t{1} << probe.Bit;
+    for (const SigrokProbe& probe : probes_) channels_.push_back({probe.Name, 0, {}, false, false});
+    UpdateWatched();
+}
+
+void SampleChangeCollector::UpdateWatched() {
+    watched_.clear();
+    watchedMask_ = 0;
+    for (size_t i = 0; i < probes_.size(); ++i) {
+        if (channels_[i].Dropped) continue;
+        watched_.push_back(i);
+        if (probes_[i].Bit < 64) watchedMask_ |= uint64_t{1} << probes_[i].Bit;
     }
 }
 
@@ -156,7 +157,7 @@ void SampleChangeCollector::Sample(const uint8_t* unit) {
             channels_[i].InitialLevel = (unit[probes_[i].Bit / 8] >> (probes_[i].Bit % 8)) & 1;
         }
     } else if (std::memcmp(unit, previous_.data(), previous_.size()) != 0) {
-        for (size_t i = 0; i < probes_.size(); ++i) {
+        for (size_t i : watched_) {
             int byte = probes_[i].Bit / 8;
             int bit = probes_[i].Bit % 8;
             if (((unit[byte] ^ previous_[static_cast<size_t>(byte)]) >> bit & 1) == 0) continue;
@@ -229,7 +230,7 @@ void SampleChangeCollector::FeedSingleByteUnits(std::span<const uint8_t> bytes) 
             if (i == n) break;
         }
         const uint8_t changed = (p[i] ^ previous) & watched;
-        for (size_t k = 0; k < probes_.size(); ++k) {
+        for (size_t k : watched_) {
             if ((changed >> probes_[k].Bit & 1) == 0) continue;
             LogicChannel& channel = channels_[k];
             if (channel.Changes.size() < kMaxChannelChanges) {
@@ -271,146 +272,87 @@ std::vector<LogicChannel> SampleChangeCollector::TakeChannels() {
 
 namespace {
 
-struct ZipCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct ZipFileCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-using ZipArchive = std::unique_ptr<zip_t, ZipCloser>;
-using ZipEntry = std::unique_ptr<zip_file_t, ZipFileCloser>;
-
-ZipArchive OpenArchive(const std::filesystem::path& path, std::string& problem) {
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-    if (archive == nullptr) {
-        zip_error_t zipError;
-        zip_error_init_with_code(&zipError, error);
-        problem = error == ZIP_ER_NOZIP || error == ZIP_ER_INCONS
-                      ? std::string("not a sigrok session (not a zip archive)")
-                      : std::string("cannot open: ") + zip_error_strerror(&zipError);
-        zip_error_fini(&zipError);
-    }
-    return ZipArchive(archive);
-}
-
-// Reads a small member whole; nothing when it is missing, unreadable or larger than maxBytes.
-std::optional<std::string> ReadMember(zip_t* archive, const char* name, size_t maxBytes) {
-    zip_stat_t stat;
-    if (zip_stat(archive, name, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > maxBytes) {
-        return std::nullopt;
-    }
-    ZipEntry entry(zip_fopen(archive, name, 0));
-    if (!entry) return std::nullopt;
-    std::string text(static_cast<size_t>(stat.size), '\0');
-    zip_int64_t got = zip_fread(entry.get(), text.data(), stat.size);
-    if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size) return std::nullopt;
-    return text;
-}
-
-// The logic chunk names in order: "<prefix>-1", "<prefix>-2", ... or the single "<prefix>".
-std::vector<std::string> ChunkNames(zip_t* archive, const std::string& prefix) {
-    std::vector<std::string> names;
-    for (int n = 1;; ++n) {
-        std::string name = prefix + "-" + std::to_string(n);
-        if (zip_name_locate(archive, name.c_str(), 0) < 0) break;
-        names.push_back(std::move(name));
-    }
-    if (names.empty() && zip_name_locate(archive, prefix.c_str(), 0) >= 0) names.push_back(prefix);
-    return names;
-}
-
-// Inflates one chunk block by block: nextBlock() gives the buffer to fill (nullptr when the reading
-// should stop), filled(buffer, bytes) takes it back, with 0 bytes at the chunk's end. False with a
-// problem on a damaged chunk (and with none when nextBlock stopped the reading).
-template <typename NextBlock, typename Filled>
-bool InflateChunk(zip_t* archive, const std::string& name, size_t blockSize, NextBlock&& nextBlock,
-                  Filled&& filled, std::string& problem) {
-    zip_stat_t stat;
-    ZipEntry entry(zip_fopen(archive, name.c_str(), 0));
-    if (!entry || zip_stat(archive, name.c_str(), 0, &stat) != 0) {
-        problem = "cannot read the logic chunk \"" + name + "\"";
-        return false;
-    }
-    zip_uint64_t total = 0;
-    for (;;) {
-        uint8_t* block = nextBlock();
-        if (block == nullptr) return false;
-        zip_int64_t got = zip_fread(entry.get(), block, blockSize);
-        if (got < 0) {
-            problem = "the logic chunk \"" + name + "\" is damaged or cut short";
-            return false;
-        }
-        filled(block, static_cast<size_t>(got));
-        if (got == 0) break;
-        total += static_cast<zip_uint64_t>(got);
-    }
-    if ((stat.valid & ZIP_STAT_SIZE) != 0 && total != stat.size) {
-        problem = "the logic chunk \"" + name + "\" is cut short";
-        return false;
-    }
-    return true;
-}
-
-// The reading thread's side of the pipeline: every chunk inflated into the pipeline's blocks,
-// each chunk followed by its end mark.
-void InflateChunksInto(zip_t* archive, const std::vector<std::string>& chunks, BlockPipeline& pipeline) {
-    uint8_t* spare = nullptr;  // a block that came back empty at a chunk's end
-    auto nextBlock = [&] { return spare != nullptr ? std::exchange(spare, nullptr) : pipeline.TakeEmpty(); };
-    std::string problem;
-    for (size_t part = 0; part < chunks.size(); ++part) {
-        auto filled = [&](uint8_t* block, size_t bytes) {
-            if (bytes == 0) {
-                spare = block;
-            } else {
-                pipeline.PutFilled({block, bytes, part, false});
-            }
-        };
-        if (!InflateChunk(archive, chunks[part], pipeline.BlockSize(), nextBlock, filled, problem)) break;
-        pipeline.PutFilled({nullptr, 0, part, true});
-    }
-    pipeline.Finish(std::move(problem));
-}
-
-// Stops the pipeline and waits for the reading thread however the scanning side leaves.
-class ReaderThread {
-public:
-    ReaderThread(zip_t* archive, const std::vector<std::string>& chunks, BlockPipeline& pipeline)
-        : pipeline_(pipeline),
-          thread_([archive, &chunks, &pipeline] { InflateChunksInto(archive, chunks, pipeline); }) {}
-    ~ReaderThread() {
-        pipeline_.Stop();
-        thread_.join();
-    }
-    ReaderThread(const ReaderThread&) = delete;
-    ReaderThread& operator=(const ReaderThread&) = delete;
-
-private:
-    BlockPipeline& pipeline_;
-    std::thread thread_;
-};
-
-// Inflates the chunks on a second thread while this one collects the changes.
-std::string CollectChanges(zip_t* archive, const std::vector<std::string>& chunks, int unitSize,
-                           SampleChangeCollector& collector, const ChangesGrew& changesGrew) {
-    BlockPipeline pipeline(kPipelineBlocks, kInflateBlock);
-    ReaderThread reader(archive, chunks, pipeline);
-    while (std::optional<BlockPipeline::Filled> filled = pipeline.TakeFilled()) {
-        if (!filled->PartEnd) {
-            collector.Feed(std::span<const uint8_t>(filled->Data, filled->Length));
-            pipeline.GiveBack(filled->Data);
-            if (changesGrew) changesGrew(collector.Channels());
-        } else if (!collector.WholeUnits()) {
-            return "the logic chunk \"" + chunks[filled->Part] + "\" does not end on a whole sample of " +
-                   std::to_string(unitSize) + " bytes (the unit size does not match)";
-        }
-    }
-    return pipeline.Problem();
-}
+constexpr size_t kScanBlock = size_t{256} << 10;  // stays in the second-level cache while scanned
+constexpr size_t kMaxVersionBytes = 64;
+constexpr size_t kMaxMetadataBytes = size_t{1} << 20;
 
 RecordingReadResult Failure(std::string problem) {
     RecordingReadResult result;
     result.Message = std::move(problem);
+    return result;
+}
+
+// The session's metadata, or the problem: a missing member says the file is no session at all,
+// an oversized or damaged one says what is wrong with it.
+std::optional<SigrokMetadata> ReadSessionMetadata(zip_t* archive, std::string& problem) {
+    MemberText version = ReadSmallMember(archive, "version", kMaxVersionBytes);
+    if (!version.Text) {
+        problem = version.Missing ? "not a sigrok session (no \"version\" member)" : version.Problem;
+        return std::nullopt;
+    }
+    if (Trim(*version.Text) != "2" && Trim(*version.Text) != "1") {
+        problem = "sigrok session version " + std::string(Trim(*version.Text)) + " is not supported";
+        return std::nullopt;
+    }
+    MemberText text = ReadSmallMember(archive, "metadata", kMaxMetadataBytes);
+    if (!text.Text) {
+        problem = text.Missing ? "not a sigrok session (no \"metadata\" member)" : text.Problem;
+        return std::nullopt;
+    }
+    SigrokMetadataResult parsed = ParseSigrokMetadata(*text.Text);
+    if (!parsed.Metadata) problem = parsed.Problem;
+    return std::move(parsed.Metadata);
+}
+
+// Feeds the chunks to the collector, telling changesGrew after each block, until it asks for no
+// more. The problem of a damaged chunk, empty when the samples were read.
+std::string CollectChanges(zip_t* archive, const std::vector<std::string>& chunks,
+                           const SigrokMetadata& metadata, SampleChangeCollector& collector,
+                           const ChangesGrew& changesGrew) {
+    std::string problem;
+    auto visit = [&](std::span<const uint8_t> bytes, size_t chunk, bool chunkEnd) {
+        if (chunkEnd) {
+            if (collector.WholeUnits()) return true;
+            problem = "the logic chunk \"" + chunks[chunk] + "\" does not end on a whole sample of " +
+                      std::to_string(metadata.UnitSize) + " bytes (the unit size does not match)";
+            return false;
+        }
+        collector.Feed(bytes);
+        if (!changesGrew) return true;
+        const bool more = changesGrew(collector.Channels());
+        collector.UpdateWatched();
+        return more;
+    };
+    std::string readProblem = ReadSessionChunks(archive, chunks, kScanBlock, visit);
+    return problem.empty() ? readProblem : problem;
+}
+
+RecordingReadResult ReadSession(zip_t* archive, const std::string& channelName,
+                                const ChangesGrew& changesGrew) {
+    std::string problem;
+    std::optional<SigrokMetadata> metadata = ReadSessionMetadata(archive, problem);
+    if (!metadata) return Failure(problem);
+    if (metadata->SampleRate < kMinRecordingRate) {
+        return Failure("the sample rate of " + std::to_string(metadata->SampleRate) +
+                       " Hz is below 4 MHz; a BMC bit cell would not be resolved");
+    }
+    std::vector<SigrokProbe> probes = metadata->Probes;
+    if (!channelName.empty()) {
+        std::erase_if(probes, [&](const SigrokProbe& p) { return !EqualsNoCase(p.Name, channelName); });
+        if (probes.empty()) return Failure("no channel named \"" + channelName + "\" in the session");
+        probes.resize(1);
+    }
+    ChunkList chunks = SessionChunks(archive, metadata->CaptureFile);
+    if (!chunks.Problem.empty()) return Failure(chunks.Problem);
+    if (chunks.Names.empty()) return Failure("the session holds no logic data");
+    SampleChangeCollector collector(metadata->UnitSize, probes, metadata->SampleRate);
+    problem = CollectChanges(archive, chunks.Names, *metadata, collector, changesGrew);
+    if (!problem.empty()) return Failure(problem);
+    RecordingReadResult result;
+    result.Ok = true;
+    result.Recording.Rate = metadata->SampleRate;
+    result.Recording.EndTick = RecordingUnitsToTicks(collector.SampleCount(), metadata->SampleRate);
+    result.Recording.Channels = collector.TakeChannels();
     return result;
 }
 
@@ -419,58 +361,34 @@ RecordingReadResult Failure(std::string problem) {
 RecordingReadResult ReadSigrokSession(const std::filesystem::path& path, const std::string& channelName,
                                       const ChangesGrew& changesGrew) {
     std::string problem;
-    ZipArchive archive = OpenArchive(path, problem);
+    ZipArchive archive = OpenSessionArchive(path, problem);
     if (!archive) return Failure(problem);
-    std::optional<std::string> version = ReadMember(archive.get(), "version", 64);
-    if (!version) return Failure("not a sigrok session (no \"version\" member)");
-    if (Trim(*version) != "2" && Trim(*version) != "1") {
-        return Failure("sigrok session version " + std::string(Trim(*version)) + " is not supported");
-    }
-    std::optional<std::string> metadataText = ReadMember(archive.get(), "metadata", 1 << 20);
-    if (!metadataText) return Failure("not a sigrok session (no \"metadata\" member)");
-    SigrokMetadataResult parsed = ParseSigrokMetadata(*metadataText);
-    if (!parsed.Metadata) return Failure(parsed.Problem);
-    SigrokMetadata& metadata = *parsed.Metadata;
-    if (metadata.SampleRate < kMinRecordingRate) {
-        return Failure("the sample rate of " + std::to_string(metadata.SampleRate) +
-                       " Hz is below 4 MHz; a BMC bit cell would not be resolved");
-    }
-    std::vector<SigrokProbe> probes = metadata.Probes;
-    if (!channelName.empty()) {
-        std::erase_if(probes, [&](const SigrokProbe& p) { return !EqualsNoCase(p.Name, channelName); });
-        if (probes.empty()) return Failure("no channel named \"" + channelName + "\" in the session");
-        probes.resize(1);
-    }
-    std::vector<std::string> chunks = ChunkNames(archive.get(), metadata.CaptureFile);
-    if (chunks.empty()) return Failure("the session holds no logic data");
-    SampleChangeCollector collector(metadata.UnitSize, probes, metadata.SampleRate);
-    problem = CollectChanges(archive.get(), chunks, metadata.UnitSize, collector, changesGrew);
-    if (!problem.empty()) return Failure(problem);
-    RecordingReadResult result;
-    result.Ok = true;
-    result.Recording.Rate = metadata.SampleRate;
-    result.Recording.EndTick = RecordingUnitsToTicks(collector.SampleCount(), metadata.SampleRate);
-    result.Recording.Channels = collector.TakeChannels();
-    return result;
+    return ReadSession(archive.get(), channelName, changesGrew);
+}
+
+RecordingReadResult ReadSigrokSessionBytes(std::span<const uint8_t> bytes, const std::string& channelName,
+                                           const ChangesGrew& changesGrew) {
+    std::string problem;
+    ZipArchive archive = OpenSessionBytes(bytes, problem);
+    if (!archive) return Failure(problem);
+    return ReadSession(archive.get(), channelName, changesGrew);
 }
 
 std::optional<uint64_t> InflateSigrokChunks(const std::filesystem::path& path) {
     std::string problem;
-    ZipArchive archive = OpenArchive(path, problem);
+    ZipArchive archive = OpenSessionArchive(path, problem);
     if (!archive) return std::nullopt;
-    std::optional<std::string> metadataText = ReadMember(archive.get(), "metadata", 1 << 20);
-    if (!metadataText) return std::nullopt;
-    SigrokMetadataResult parsed = ParseSigrokMetadata(*metadataText);
-    if (!parsed.Metadata) return std::nullopt;
-    std::vector<uint8_t> block(kInflateBlock);
+    std::optional<SigrokMetadata> metadata = ReadSessionMetadata(archive.get(), problem);
+    if (!metadata) return std::nullopt;
+    ChunkList chunks = SessionChunks(archive.get(), metadata->CaptureFile);
+    if (!chunks.Problem.empty()) return std::nullopt;
     uint64_t total = 0;
-    for (const std::string& chunk : ChunkNames(archive.get(), parsed.Metadata->CaptureFile)) {
-        if (!InflateChunk(
-                archive.get(), chunk, block.size(), [&] { return block.data(); },
-                [&](uint8_t*, size_t bytes) { total += bytes; }, problem)) {
-            return std::nullopt;
-        }
-    }
+    problem = ReadSessionChunks(archive.get(), chunks.Names, kScanBlock,
+                                [&](std::span<const uint8_t> bytes, size_t, bool) {
+                                    total += bytes.size();
+                                    return true;
+                                });
+    if (!problem.empty()) return std::nullopt;
     return total;
 }
 

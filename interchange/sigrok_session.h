@@ -4,7 +4,6 @@
 // "<capturefile>-1", "<capturefile>-2", ... (or one "<capturefile>" in older files).
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,7 +47,9 @@ public:
     // True when the bytes fed so far end on a whole sample unit.
     bool WholeUnits() const { return partialLength_ == 0; }
     uint64_t SampleCount() const { return samples_; }
-    const std::vector<LogicChannel>& Channels() const { return channels_; }
+    std::vector<LogicChannel>& Channels() { return channels_; }
+    // Stops collecting the changes of the channels marked Dropped.
+    void UpdateWatched();
     std::vector<LogicChannel> TakeChannels();
 
 private:
@@ -58,6 +59,7 @@ private:
     int unitSize_;
     UnitsToTicks toTicks_;
     std::vector<SigrokProbe> probes_;
+    std::vector<size_t> watched_;  // the probes whose changes are collected
     std::vector<LogicChannel> channels_;
     std::vector<uint8_t> previous_;
     std::vector<uint8_t> partial_;
@@ -66,13 +68,16 @@ private:
     uint64_t watchedMask_ = 0;  // probes watched, as bits of the first 8 bytes of a unit
 };
 
-// Told the channels after each block of samples, on the thread that reads them, while the next
-// blocks are inflated: work on the changes read so far can overlap the reading.
-using ChangesGrew = std::function<void(const std::vector<LogicChannel>&)>;
-
 // Reads a session file; channelName, when given, keeps only that probe (case-insensitive).
+// changesGrew is told the changes after each block of samples, on the thread that reads them, while
+// the next blocks are inflated: work on the changes read so far overlaps the reading.
 RecordingReadResult ReadSigrokSession(const std::filesystem::path& path, const std::string& channelName = {},
                                       const ChangesGrew& changesGrew = {});
+
+// The same for a session held in memory.
+RecordingReadResult ReadSigrokSessionBytes(std::span<const uint8_t> bytes,
+                                           const std::string& channelName = {},
+                                           const ChangesGrew& changesGrew = {});
 
 // Only inflates every logic chunk of a session and counts the bytes: the floor a reader cannot beat.
 std::optional<uint64_t> InflateSigrokChunks(const std::filesystem::path& path);

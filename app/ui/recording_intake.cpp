@@ -24,6 +24,7 @@ int OpenRecordingIntoSlots(QWidget* window, const std::filesystem::path& path,
         ShowSkinMessage(opened.Message, window);
         return 0;
     }
+    if (!opened.Notice.empty()) ShowSkinMessage(opened.Notice, window);
     int stored = 0;
     for (const RecordingPart& part : opened.Parts) stored += store(part.Capture) ? 1 : 0;
     if (opened.Parts.size() > static_cast<size_t>(kSlotCount)) {

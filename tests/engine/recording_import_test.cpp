@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 #include "capture/bmc_encoder.h"
 #include "capture/capture_record.h"
+#include "interchange/channel_picker.h"
 #include "interchange/recording_captures.h"
 #include "interchange/recording_file.h"
 #include "interchange/sigrok_session.h"
@@ -223,6 +225,25 @@ std::string Metadata(const std::string& rate, int unitSize, const std::string& p
            "unitsize=" + std::to_string(unitSize) + "\n";
 }
 
+// Bytes whose bit 0 is random: deflated, they do not shrink to nothing.
+std::string NoiseSamples(size_t count) {
+    std::string samples(count, '\0');
+    uint32_t state = 12345;
+    for (char& sample : samples) {
+        state = state * 1103515245u + 12345u;
+        sample = static_cast<char>(state >> 16 & 1);
+    }
+    return samples;
+}
+
+void FlipByteBeforeEnd(const std::filesystem::path& path, std::uintmax_t fromEnd) {
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(static_cast<std::streamoff>(std::filesystem::file_size(path) - fromEnd));
+    file.put('\x5A');
+}
+
+const std::string kVcdHead = "$timescale 1ns $end\n$var wire 1 ! CC1 $end\n$enddefinitions $end\n";
+
 TEST(RecordingImport, BadRecordingsAreRefusedWithTheFileNamed) {
     TempFolder folder;
     const std::string samples(4096, '\x01');
@@ -278,6 +299,29 @@ TEST(RecordingImport, BadRecordingsAreRefusedWithTheFileNamed) {
          },
          "bus", "4 bits wide"},
         {"text.vcd", [](auto& p) { testing::WriteBytes(p, "hello\n"); }, "", "$enddefinitions"},
+        {"bigmeta.sr",
+         [&](auto& p) {
+             WriteSession(p, Metadata("24 MHz", 1) + "; " + std::string(2 << 20, 'x') + "\n",
+                          {{"logic-1-1", samples}});
+         },
+         "", "\"metadata\" member is too large"},
+        {"gap.sr",
+         [&](auto& p) {
+             WriteSession(p, Metadata("24 MHz", 1), {{"logic-1-1", samples}, {"logic-1-3", samples}});
+         },
+         "", "\"logic-1-2\" is missing"},
+        {"damaged.sr",
+         [&](auto& p) {
+             WriteSession(p, Metadata("24 MHz", 1), {{"logic-1-1", NoiseSamples(1 << 16)}});
+             FlipByteBeforeEnd(p, 2000);
+         },
+         "", "damaged"},
+        {"token.vcd",
+         [](auto& p) { testing::WriteBytes(p, kVcdHead + "#" + std::string(100'000, '7') + "x\n"); }, "",
+         "longer than 4096 bytes"},
+        {"stamp.vcd",
+         [](auto& p) { testing::WriteBytes(p, kVcdHead + "#12" + std::string(3'000, 'q') + "\n"); }, "",
+         "time stamp \"#12qqq"},
     };
     for (const Case& c : cases) {
         std::filesystem::path path = folder / c.Name;
@@ -286,6 +330,8 @@ TEST(RecordingImport, BadRecordingsAreRefusedWithTheFileNamed) {
         EXPECT_FALSE(opened.Ok) << c.Name;
         EXPECT_NE(opened.Message.find(path.string()), std::string::npos) << opened.Message;
         EXPECT_NE(opened.Message.find(c.Problem), std::string::npos) << c.Name << ": " << opened.Message;
+        // A message quotes at most a short start of what it could not read.
+        EXPECT_LT(opened.Message.size(), path.string().size() + 160) << c.Name;
     }
 }
 
@@ -298,5 +344,151 @@ TEST(RecordingImport, FifoIsNotOpened) {
     EXPECT_NE(opened.Message.find("not a regular file"), std::string::npos);
 }
 
+// A line changing every `period` ticks from 5 to `end`: busy, and never a PD message.
+std::vector<int64_t> BusyEdges(int64_t period, int64_t end) {
+    std::vector<int64_t> edges;
+    for (int64_t t = 5; t < end; t += period) edges.push_back(t);
+    return edges;
+}
+
+// Hands the lines' edges to the picker in blocks of `block` ticks, as a reader does after each block
+// it read. Returns the number of the block after which the picker asked for no more (0: it never
+// did); dropped[k] is the block after which line k was first marked dropped.
+size_t FeedInBlocks(ChannelPicker& picker, std::vector<LogicChannel>& channels,
+                    const std::vector<std::vector<int64_t>>& edges, int64_t block, int64_t end,
+                    std::vector<size_t>& dropped) {
+    std::vector<size_t> next(edges.size());
+    dropped.assign(edges.size(), 0);
+    for (size_t n = 1; int64_t{static_cast<int64_t>(n - 1)} * block < end; ++n) {
+        const int64_t until = static_cast<int64_t>(n) * block;
+        for (size_t k = 0; k < edges.size(); ++k) {
+            for (; next[k] < edges[k].size() && edges[k][next[k]] < until; ++next[k]) {
+                if (!channels[k].Dropped) channels[k].Changes.push_back(edges[k][next[k]]);
+            }
+        }
+        const bool more = picker.Take(channels);
+        for (size_t k = 0; k < edges.size(); ++k) {
+            if (channels[k].Dropped && dropped[k] == 0) dropped[k] = n;
+        }
+        if (!more) return n;
+    }
+    return 0;
+}
+
+// Only the changes of a channel that can still be taken are kept: a busy line without messages is
+// dropped once its first capture is cut, a line after the carrying one as soon as that is known.
+TEST(RecordingImport, PickerKeepsOnlyTheChannelsThatCanStillBeTaken) {
+    EncodedLine encoded = Encode(330);
+    const int64_t end = encoded.DurationTicks;
+    const std::vector<std::vector<int64_t>> edges = {BusyEdges(30, end), encoded.Line.EdgeTicks,
+                                                     BusyEdges(40, end)};
+    std::vector<LogicChannel> channels = {
+        {"D0", 0, {}, false, false}, {"CC1", 1, {}, false, false}, {"D2", 0, {}, false, false}};
+    ChannelPicker picker("rec");
+    std::vector<size_t> dropped;
+    const int64_t block = 100'000;
+    EXPECT_EQ(FeedInBlocks(picker, channels, edges, block, end, dropped), 0u);
+    const size_t blocks = static_cast<size_t>((end + block - 1) / block);
+    EXPECT_GT(dropped[0], 0u);
+    EXPECT_LT(dropped[0], blocks / 2);
+    EXPECT_EQ(dropped[1], 0u);
+    EXPECT_GT(dropped[2], 0u);
+    EXPECT_LT(dropped[2], blocks / 2);
+    EXPECT_TRUE(channels[0].Changes.empty() && channels[2].Changes.empty());
+    PickedChannel picked = picker.Finish(channels, end);
+    EXPECT_EQ(picked.Name, "CC1");
+    EXPECT_TRUE(picked.Notice.empty());
+    ExpectSameMessages(PacketsOf(picked.Parts), encoded.Packets);
+}
+
+TEST(RecordingImport, PickerStopsTheReadingWhenNoChannelCarriesMessages) {
+    const int64_t end = 100'000'000;
+    const std::vector<std::vector<int64_t>> edges = {BusyEdges(30, end), BusyEdges(45, end),
+                                                     BusyEdges(50, end)};
+    std::vector<LogicChannel> channels = {
+        {"D0", 0, {}, false, false}, {"D1", 0, {}, false, false}, {"D2", 0, {}, false, false}};
+    ChannelPicker picker("rec");
+    std::vector<size_t> dropped;
+    const size_t stoppedAt = FeedInBlocks(picker, channels, edges, 100'000, end, dropped);
+    EXPECT_GT(stoppedAt, 0u);
+    EXPECT_LT(stoppedAt, 200u);  // of 1,000 blocks
+    EXPECT_TRUE(picker.Finish(channels, end).Parts.empty());
+}
+
+// A channel busier than a channel may be keeps its first changes, and the result says it was cut.
+TEST(RecordingImport, PickerCutsABusyChannelAndSaysSo) {
+    EncodedLine encoded = Encode(330);
+    std::vector<LogicChannel> channels = {{"CC1", 1, {}, false, false}};
+    ChannelPicker picker("rec", 250'000);
+    std::vector<size_t> dropped;
+    EXPECT_GT(
+        FeedInBlocks(picker, channels, {encoded.Line.EdgeTicks}, 100'000, encoded.DurationTicks, dropped),
+        0u);
+    PickedChannel picked = picker.Finish(channels, encoded.DurationTicks);
+    EXPECT_NE(picked.Notice.find("\"CC1\" changes more than 250000 times; only its first"), std::string::npos)
+        << picked.Notice;
+    std::vector<TPdPacket> packets = PacketsOf(picked.Parts);
+    // 250,000 of about 790,000 edges.
+    EXPECT_GT(packets.size(), encoded.Packets.size() / 4);
+    EXPECT_LT(packets.size(), encoded.Packets.size() / 2);
+    const RecordingPart& last = picked.Parts.back();
+    EXPECT_LE(last.StartTick + BuildCaptureRecord(last.Capture).Duration(), encoded.Line.EdgeTicks[250'000]);
+}
+
+// The end-to-end cut: a session whose named line changes on every sample, more often than a
+// channel keeps, opens with its start and a notice instead of being refused.
+TEST(RecordingImport, ChannelBusierThanAChannelKeepsOpensItsStart) {
+    TempFolder folder;
+    std::string samples(kMaxChannelChanges + 1'000'000, '\0');
+    for (size_t i = 1; i < samples.size(); i += 2) samples[i] = '\x01';
+    WriteSession(folder / "busy.sr", Metadata("24 MHz", 1), {{"logic-1-1", samples}});
+    RecordingOpenResult opened = OpenRecording(folder / "busy.sr", "CC1");
+    ASSERT_TRUE(opened.Ok) << opened.Message;
+    EXPECT_NE(opened.Notice.find("busy.sr: the channel \"CC1\" changes more than"), std::string::npos)
+        << opened.Notice;
+}
+
+// A session of 64 lines all changing on every sample: the reading stops once every line showed it
+// carries no message, long before the session's end.
+TEST(RecordingImport, SixtyFourBusyLinesAreDroppedEarly) {
+    TempFolder folder;
+    const size_t units = 2'000'000;
+    std::string samples(units * 8, '\0');
+    for (size_t i = 1; i < units; i += 2) std::memset(samples.data() + i * 8, 0xFF, 8);
+    std::string probes;
+    for (int p = 1; p <= 64; ++p) probes += "probe" + std::to_string(p) + "=D" + std::to_string(p - 1) + "\n";
+    std::vector<std::pair<std::string, std::string>> chunks;
+    for (size_t at = 0, n = 1; at < samples.size(); at += 4 << 20, ++n) {
+        chunks.emplace_back("logic-1-" + std::to_string(n), samples.substr(at, 4 << 20));
+    }
+    WriteSession(folder / "busy64.sr", Metadata("24 MHz", 8, probes), chunks);
+    ChannelPicker picker("busy64");
+    RecordingReadResult read =
+        ReadSigrokSession(folder / "busy64.sr", {},
+                          [&picker](std::vector<LogicChannel>& channels) { return picker.Take(channels); });
+    ASSERT_TRUE(read.Ok) << read.Message;
+    EXPECT_LT(read.Recording.EndTick, RecordingUnitsToTicks(units, 24'000'000) / 4);
+    for (const LogicChannel& channel : read.Recording.Channels) EXPECT_TRUE(channel.Dropped) << channel.Name;
+    RecordingOpenResult opened = OpenRecording(folder / "busy64.sr");
+    EXPECT_NE(opened.Message.find("no channel carries USB PD messages"), std::string::npos) << opened.Message;
+}
+
+// A dump is read a block at a time: the changes arrive in pieces and a dropped signal stops
+// collecting, so the reading of a dump of busy signals stops early too.
+TEST(RecordingImport, DumpIsReadAsAStream) {
+    const int64_t end = 30'000'000;
+    SampledRecording sampled{24'000'000, end, {{"D0", 0, BusyEdges(30, end)}, {"D1", 1, BusyEdges(40, end)}}};
+    const std::string text = testing::VcdText(sampled);
+    ChannelPicker picker("dump");
+    size_t calls = 0;
+    RecordingReadResult read = ParseVcd(text, {}, [&](std::vector<LogicChannel>& channels) {
+        ++calls;
+        return picker.Take(channels);
+    });
+    ASSERT_TRUE(read.Ok) << read.Message;
+    EXPECT_GT(calls, 1u);
+    EXPECT_LT(read.Recording.EndTick, end / 2);
+    EXPECT_TRUE(read.Recording.Channels[0].Dropped && read.Recording.Channels[1].Dropped);
+}
 }  // namespace
 }  // namespace tq
