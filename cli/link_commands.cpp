@@ -22,6 +22,7 @@
 #include "link/instrument_link.h"
 #include "link/owner_queue.h"
 #include "link/private_lock_folder.h"
+#include "link/readings_csv.h"
 #include "misc/number_text.h"
 #include "pd/capability_entries.h"
 #include "pd/message_rows.h"
@@ -90,12 +91,8 @@ public:
     void OnLiveReadings(const LiveReadingValues& r) override {
         if (!PrintReadings) return;
         if (csv_) {
-            const int64_t microwatts = static_cast<int64_t>(r.VbusMilliamps) * r.VbusMillivolts;
-            std::printf("%lld,%s,%s,%s,%s,%s,%s,%s\n", static_cast<long long>(ElapsedMs()),
-                        FormatMilli(r.VbusMillivolts, 3).c_str(), FormatMilli(r.VbusMilliamps, 3).c_str(),
-                        FormatScaled(microwatts, 6, 3).c_str(), FormatMilli(r.DpMillivolts, 3).c_str(),
-                        FormatMilli(r.DmMillivolts, 3).c_str(), FormatMilli(r.Cc1Millivolts, 3).c_str(),
-                        FormatMilli(r.Cc2Millivolts, 3).c_str());
+            const std::string line = ReadingsCsvLine(ElapsedMs(), r.VbusMillivolts, r.VbusMilliamps);
+            std::fwrite(line.data(), 1, line.size(), stdout);
         } else {
             std::string line;
             for (const std::string& text : ReadingPanelTexts(r)) line += (line.empty() ? "" : "  ") + text;
@@ -257,7 +254,7 @@ int RunMonitor(const Args& arguments) {
     std::signal(SIGTERM, OnInterrupt);
 
     PrintDeviceInfo(session.Link(), csv ? stderr : stdout);
-    if (csv) std::printf("time_ms,vbus_v,current_a,power_w,dp_v,dm_v,cc1_v,cc2_v\n");
+    if (csv) std::fputs(ReadingsCsvHeader().c_str(), stdout);
     events.PrintReadings = true;
     const Clock::time_point deadline =
         seconds ? Clock::now() + std::chrono::seconds(*seconds) : Clock::time_point::max();

@@ -35,7 +35,9 @@
 #include "files/capture_file.h"
 #include "files/ui/capture_file_dialogs.h"
 #include "interchange/recording_file.h"
+#include "link/capture_marks.h"
 #include "link/ui/pd_controller_page.h"
+#include "link/ui/power_tab.h"
 #include "misc/ui/colour.h"
 #include "maintenance/ui/maintenance_menu.h"
 #include "misc/ui/menu_strip.h"
@@ -298,6 +300,9 @@ void TfmMain::SetCaptureGauge(int ccLine, int bytes) {
 void TfmMain::ReceiveCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload) {
     if (!IsReceiving()) return;
     IntakeResult result = TakeCapture(slots_, ReceivedBlock{block, lastPayload}, CurrentCaptureAcceptance());
+    // The power chart marks where it arrived (before the message list refills and takes its time).
+    if (result.Store.Accepted && result.Store.Slot >= 0)
+        powerTab_->AddCaptureMark(CaptureFingerprint(slots_[result.Store.Slot]));
     ShowStoredCapture(result.Store);
     if (result.HistoryEntry) {
         historyStore_.Add(*result.HistoryEntry);

@@ -46,6 +46,7 @@ class HistoryPanel;
 class InstrumentLinkPort;
 class MaintenanceMenu;
 class PdControllerPage;
+class PowerTab;
 class ProtocolPanels;
 class SettingsPage;
 class TfmStart;
@@ -115,6 +116,7 @@ public:
     WaveformView* Waveform() const { return waveform_; }
     ProtocolPanels* Protocol() const { return protocol_; }
     CheckPanel* Checks() const { return checkPanel_; }
+    PowerTab* Power() const { return powerTab_; }
     TfmView* EMarkerWindow() const { return fmView_.get(); }
     SettingsPage* Settings() const { return settingsPage_; }
     MaintenanceMenu* Maintenance() const { return maintenance_; }
@@ -157,6 +159,8 @@ private:
     void CreateLink();
     void InstallPages();
     void InstallCheckTab();
+    void InstallPowerTab();
+    void ShowMarkedCapture(uint64_t fingerprint);
     void InstallMaintenance();
     QWidget* Page(const char* name) const;
     void ConnectWaveform();
@@ -206,6 +210,7 @@ private:
     CaptureFileDialogs* fileDialogs_ = nullptr;
     ProtocolPanels* protocol_ = nullptr;
     CheckPanel* checkPanel_ = nullptr;
+    PowerTab* powerTab_ = nullptr;
     PdControllerPage* pdPage_ = nullptr;
     SettingsPage* settingsPage_ = nullptr;
     HistoryPanel* historyPanel_ = nullptr;

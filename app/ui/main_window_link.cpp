@@ -6,6 +6,7 @@
 
 #include "app/ui/main_window.h"
 #include "link/tracing_hid_controller.h"
+#include "link/ui/power_tab.h"
 #include "misc/text.h"
 #include "sim/virtual_instrument.h"
 
@@ -36,6 +37,7 @@ void TfmMain::OnConnectionState(ConnectionState state) {
 
 void TfmMain::OnLiveReadings(const LiveReadingValues& readings) {
     ShowLiveReadings(readings);
+    powerTab_->AddReading(readings);
 }
 
 void TfmMain::OnCaptureGauge(int ccLine, uint32_t bytes) {

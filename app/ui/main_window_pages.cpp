@@ -107,6 +107,7 @@ void TfmMain::InstallPages() {
             [this](const TIdentityData& identity) { fmView_->ShowWithIdentity(identity); });
 
     InstallCheckTab();
+    InstallPowerTab();
 
     connect(this, &TfmMain::HistoryAdded, historyPanel_, [this] { historyPanel_->Model()->Refresh(); });
     connect(this, &TfmMain::FavouritesAdded, favouritesPanel_, &FavouritesPanel::ShowAddedEntry);

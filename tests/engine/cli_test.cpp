@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include "capture/capture_record.h"
 #include "files/capture_file.h"
+#include "link/readings_csv.h"
 #include "maintenance/companion.h"
 #include "misc/appended_store.h"
 #include "pd/analysis_tree.h"
@@ -371,6 +373,26 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
     }
     if (rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
     return rows;
+}
+
+// monitor --csv writes the columns the power chart saves: the header, then one reading a line
+// whose power is its voltage times its current.
+TEST(Cli, MonitorCsvHasThePowerChartsColumns) {
+    CliRun run = RunCli({"monitor", "--simulate", "--csv", "--seconds", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream out(run.out);
+    std::string line;
+    ASSERT_TRUE(std::getline(out, line));
+    EXPECT_EQ(line + "\n", ReadingsCsvHeader());
+    int readings = 0;
+    for (; std::getline(out, line); ++readings) {
+        long long time = 0;
+        int mv = 0, ma = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lld,%d,%d,", &time, &mv, &ma), 3) << line;
+        EXPECT_EQ(line + "\n", ReadingsCsvLine(time, mv, ma));
+        EXPECT_GT(mv, 4000) << line;
+    }
+    EXPECT_GE(readings, 2);  // the virtual instrument reports five times a second
 }
 
 TEST(Cli, CsvExportsOfMessagesAndVbus) {

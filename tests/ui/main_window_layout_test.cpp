@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "checker/check_texts.h"
+#include "link/power_texts.h"
 #include "tests/ui/main_window_fixture.h"
 
 namespace tq {
@@ -92,6 +93,7 @@ TEST(MainWindowLayout, BothPageControlsWithEveryTab) {
     auto* left = f.Find<QTabWidget>("spSkinPageControl1");
     ExpectPages(left, {{"spSkinTabSheet1", "协议分析", true},
                        {"tsCheck", QString::fromStdString(CheckText(TCheckText::TabTitle)), true},
+                       {"tsPower", QString::fromStdString(PowerChartText(PowerText::TabTitle)), true},
                        {"spSkinTabSheet3", "苹果电源", true},
                        {"spSkinTabSheet10", "系统设置", true},
                        {"spSkinTabSheet9", "波形预览", false}});
