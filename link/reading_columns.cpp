@@ -31,8 +31,10 @@ void DecimateReadings(const ReadingHistory& history, int64_t from, int64_t span,
     if (n == 0 || span <= 0) return;
     size_t begin = history.LowerBound(from);
     const size_t last = history.LowerBound(from + span);
+    size_t previousCount = 0;
     for (int64_t c = 0; c < n && begin < last; ++c) {
-        size_t end = history.LowerBoundFrom(begin, ColumnStart(from, span, n, c + 1));
+        size_t end = history.LowerBoundNear(begin, begin + previousCount, ColumnStart(from, span, n, c + 1));
+        previousCount = end - begin;
         end = std::min(end, last);
         if (end == begin) continue;
         ReadingColumn& column = columns[static_cast<size_t>(c)];

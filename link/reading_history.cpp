@@ -139,13 +139,31 @@ void ReadingHistory::Clear() {
     lastTime_ = 0;
 }
 
-TimedReading ReadingHistory::At(size_t i) const {
-    const size_t p = Physical(i);
-    return {time_[p], mv_[p], ma_[p], mw_[p]};
-}
-
 size_t ReadingHistory::LowerBound(int64_t timeMs) const {
     return LowerBoundFrom(0, timeMs);
+}
+
+size_t ReadingHistory::LowerBoundNear(size_t start, size_t guess, int64_t timeMs) const {
+    guess = std::clamp(guess, start, size_);
+    if (guess < size_ && TimeAt(guess) < timeMs) return LowerBoundFrom(guess, timeMs);
+    // The place is in [start, guess]: double the step back from the guess until a reading before
+    // timeMs, then halve the interval.
+    size_t high = guess;
+    size_t step = 1;
+    while (high > start + step && TimeAt(high - step) >= timeMs) {
+        high -= step;
+        step *= 2;
+    }
+    size_t low = high > start + step ? high - step : start;
+    while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        if (TimeAt(mid) < timeMs) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    return low;
 }
 
 size_t ReadingHistory::LowerBoundFrom(size_t start, int64_t timeMs) const {

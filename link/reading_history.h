@@ -56,7 +56,10 @@ public:
     size_t Size() const { return size_; }
     bool Empty() const { return size_ == 0; }
     // Reading i, oldest first.
-    TimedReading At(size_t i) const;
+    TimedReading At(size_t i) const {
+        const size_t p = Physical(i);
+        return {time_[p], mv_[p], ma_[p], mw_[p]};
+    }
     int64_t TimeAt(size_t i) const { return time_[Physical(i)]; }
     int32_t ValueAt(PowerQuantity q, size_t i) const { return Column(q)[Physical(i)]; }
     // The newest reading's time; 0 when empty.
@@ -68,6 +71,9 @@ public:
     // The same, known to be at or after `start`: gallops forward from there, so a walk through
     // the readings in steps touches only the memory near each step.
     size_t LowerBoundFrom(size_t start, int64_t timeMs) const;
+    // The same, with a guess where it lies (at or after start): when the guess is close (readings
+    // come at a steady rate), a few looks around it find the place.
+    size_t LowerBoundNear(size_t start, size_t guess, int64_t timeMs) const;
     const std::deque<CaptureMark>& Marks() const { return marks_; }
 
     // The lowest and highest value of each quantity over the readings [begin, end), folded into

@@ -72,23 +72,37 @@ void PaintTimeGrid(QPainter& painter, const PowerChartGeometry& g, int64_t from,
 
 void PaintTrace(QPainter& painter, const QRect& strip, const std::vector<ReadingColumn>& columns,
                 const AxisRange& axis, size_t q) {
-    QVarLengthArray<QLine, 4096> lines;
+    // The columns' spans are one pixel wide rectangles (the raster engine fills those fastest); the
+    // joins across empty columns are lines.
+    QVarLengthArray<QRect, 4096> spans;
+    QVarLengthArray<QLine, 256> lines;
     int previous = -1;
     for (size_t c = 0; c < columns.size(); ++c) {
         const ReadingColumn& column = columns[c];
         if (!column.HasData) continue;
         const ColumnValues& v = column.Values[q];
         const int x = strip.left() + static_cast<int>(c);
+        int top = ValueY(v.Max, axis, strip);
+        int bottom = ValueY(v.Min, axis, strip);
         if (previous >= 0 && column.JoinsPrevious) {
-            const int32_t last = columns[static_cast<size_t>(previous)].Values[q].Last;
-            lines.append(
-                QLine(strip.left() + previous, ValueY(last, axis, strip), x, ValueY(v.First, axis, strip)));
+            const int lastY = ValueY(columns[static_cast<size_t>(previous)].Values[q].Last, axis, strip);
+            if (previous + 1 == static_cast<int>(c)) {
+                // Next to each other: this column's line reaches to where the last one ended.
+                top = std::min(top, lastY);
+                bottom = std::max(bottom, lastY);
+            } else {
+                lines.append(QLine(strip.left() + previous, lastY, x, ValueY(v.First, axis, strip)));
+            }
         }
-        lines.append(QLine(x, ValueY(v.Max, axis, strip), x, ValueY(v.Min, axis, strip)));
+        spans.append(QRect(x, top, 1, bottom - top + 1));
         previous = static_cast<int>(c);
     }
     painter.setPen(QPen(kTraceColours[q], 0));
     painter.drawLines(lines.constData(), static_cast<int>(lines.size()));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kTraceColours[q]);
+    painter.drawRects(spans.constData(), static_cast<int>(spans.size()));
+    painter.setBrush(Qt::NoBrush);
 }
 
 }  // namespace

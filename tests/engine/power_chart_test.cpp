@@ -63,6 +63,18 @@ TEST(ReadingHistory, KeepsTheLastTenMinutesAndItsCapacity) {
     EXPECT_EQ(small.LowerBound(85), 2u);
     EXPECT_EQ(small.LowerBound(0), 0u);
     EXPECT_EQ(small.LowerBound(111), 5u);
+    // Every start and guess finds the same place.
+    ReadingHistory steps;
+    for (int t : {0, 0, 5, 5, 5, 9, 20, 21, 40, 40}) steps.AddAt(t, 0, 0);
+    for (int64_t t = -1; t <= 41; ++t) {
+        const size_t expected = steps.LowerBound(t);
+        for (size_t start = 0; start <= expected; ++start) {
+            EXPECT_EQ(steps.LowerBoundFrom(start, t), expected) << t << " from " << start;
+            for (size_t guess = 0; guess <= steps.Size() + 2; ++guess)
+                EXPECT_EQ(steps.LowerBoundNear(start, guess, t), expected)
+                    << t << " " << start << " " << guess;
+        }
+    }
 
     // Age drops readings and marks also before the ring is full.
     ReadingHistory aged(100, 50);
