@@ -18,7 +18,7 @@ int WriteOut(std::string_view text);
 
 int RunDecode(const Args& args);   // decode [--json|--csv] [--channel NAME] [--part N] FILE
 int RunTree(const Args& args);     // tree [--full] [--channel NAME] [--part N] FILE INDEX
-int RunExport(const Args& args);   // export FILE.pdw OUT.txt
+int RunExport(const Args& args);   // export FILE.pdw OUT.txt (or export --pcapng ...)
 int RunImport(const Args& args);   // import FILE.txt OUT.pdw
 int RunMonitor(const Args& args);  // monitor [--simulate] [--seconds N] [--csv] [--trace FILE]
 int RunSink(
@@ -29,8 +29,10 @@ int RunRender(
 int RunPack(const Args& args);       // pack IN OUT
 int RunUnpack(const Args& args);     // unpack IN OUT
 int RunStore(const Args& args);      // store EXE [INDEX OUT]
-int RunConvert(const Args& args);    // convert IN OUT.pdw [--channel NAME] [--part N]
+int RunConvert(const Args& args);    // convert IN OUT.pdw|OUT.sr|OUT.vcd [--channel NAME] [--part N]
 int RunVbus(const Args& args);       // vbus --csv [--channel NAME] [--part N] FILE
 int RunCompanion(const Args& args);  // companion [--refuse] [--count N]
+// export --pcapng [--channel NAME] [--part N] FILE... OUT.pcapng
+int RunExportPcapng(const Args& args);
 
 }  // namespace tq::cli

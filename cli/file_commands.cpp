@@ -72,6 +72,7 @@ int RunTree(const Args& args) {
 }
 
 int RunExport(const Args& args) {
+    if (!args.empty() && args[0] == "--pcapng") return RunExportPcapng(Args(args.begin() + 1, args.end()));
     if (args.size() != 2) return Usage("export FILE.pdw OUT.txt");
     std::optional<TStoredCapture> capture = OpenCapture(args[0]);
     if (!capture) return kExitFailure;

@@ -11,9 +11,10 @@ void PrintUsage(std::FILE* out) {
     std::fputs(
         "usage: tq740-cli decode [--json|--csv] [--channel NAME] [--part N] FILE\n"
         "       tq740-cli tree [--full] [--channel NAME] [--part N] FILE INDEX\n"
-        "       tq740-cli convert IN OUT.pdw [--channel NAME] [--part N]\n"
+        "       tq740-cli convert IN OUT.pdw|OUT.sr|OUT.vcd [--channel NAME] [--part N]\n"
         "       tq740-cli vbus --csv [--channel NAME] [--part N] FILE\n"
         "       tq740-cli export FILE.pdw OUT.txt\n"
+        "       tq740-cli export --pcapng [--channel NAME] [--part N] FILE... OUT.pcapng\n"
         "       tq740-cli import FILE.txt OUT.pdw\n"
         "       tq740-cli check [--json] [--channel NAME] [--part N] FILE\n"
         "       tq740-cli monitor [--simulate] [--seconds N] [--csv] [--trace FILE]\n"

@@ -1,12 +1,15 @@
-// convert and vbus: recordings of other analysers into capture files, and a capture's VBUS samples.
+// convert and vbus: captures and recordings of other analysers into each other, and a capture's VBUS
+// samples.
 #include <cstdio>
 #include <filesystem>
 
 #include "capture/capture_record.h"
 #include "cli/commands.h"
 #include "cli/open_capture.h"
+#include "files/atomic_file.h"
 #include "files/capture_file.h"
 #include "interchange/message_export.h"
+#include "interchange/recording_export.h"
 #include "interchange/recording_file.h"
 
 namespace tq::cli {
@@ -21,8 +24,12 @@ std::filesystem::path PartPath(const std::filesystem::path& out, size_t part, si
     return numbered;
 }
 
+// A capture file, or a recording when the name asks for one (.sr, .vcd).
 bool SavePart(const std::filesystem::path& path, const TStoredCapture& capture) {
-    if (SaveCaptureFile(path, capture)) return true;
+    const bool saved = IsRecordingPath(path)
+                           ? WriteFileAtomically(path, RecordingFileBytes(path, BuildCaptureRecord(capture)))
+                           : SaveCaptureFile(path, capture);
+    if (saved) return true;
     std::fprintf(stderr, "tq740-cli: %s: %s\n", path.c_str(), kSaveFailMessage);
     return false;
 }
@@ -30,7 +37,7 @@ bool SavePart(const std::filesystem::path& path, const TStoredCapture& capture) 
 }  // namespace
 
 int RunConvert(const Args& args) {
-    constexpr const char* kUsage = "convert IN OUT.pdw [--channel NAME] [--part N]";
+    constexpr const char* kUsage = "convert IN OUT.pdw|OUT.sr|OUT.vcd [--channel NAME] [--part N]";
     Args rest = args;
     CaptureChoice choice;
     choice.Part = 0;  // every part

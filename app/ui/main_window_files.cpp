@@ -1,13 +1,17 @@
-// The band popup menu's file commands: save a slot as a capture file, export it as text, and add
-// it to the favourites.
+// The band popup menu's file commands: save a slot as a capture file (or a recording for other
+// analysers), export it as text, and add it to the favourites.
+#include <QFile>
 #include <QTabWidget>
 
 #include "app/ui/main_window.h"
 #include "misc/ui/skin_message.h"
 #include "capture/ui/waveform_view.h"
+#include "files/atomic_file.h"
 #include "files/capture_file.h"
 #include "files/text_capture.h"
 #include "files/ui/capture_file_dialogs.h"
+#include "interchange/recording_export.h"
+#include "interchange/recording_file.h"
 
 namespace tq {
 
@@ -24,7 +28,11 @@ void TfmMain::ConnectSlotFileCommands() {
 }
 
 bool TfmMain::SaveSlot(int slot, const QString& path) {
-    if (SaveCaptureFile(path.toStdString(), slots_[slot].Stored())) return true;
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    const bool saved = IsRecordingPath(file)
+                           ? WriteFileAtomically(file, RecordingFileBytes(file, slots_[slot]))
+                           : SaveCaptureFile(file, slots_[slot].Stored());
+    if (saved) return true;
     ShowSkinMessage(kSaveFailMessage, this);
     return false;
 }

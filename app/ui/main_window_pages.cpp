@@ -90,6 +90,10 @@ void TfmMain::InstallPages() {
     connect(waveform_, &WaveformView::packetActivated, protocol_, &ProtocolPanels::FillMessageList);
     connect(protocol_->Grid(), &MessageGrid::ExportRequested, this,
             [this](bool json) { ExportMessages(this, slots_[protocol_->ShownSlot()], json); });
+    connect(protocol_->Grid(), &MessageGrid::ExportPcapngRequested, this, [this] {
+        const TCaptureRecord* shown[] = {&slots_[protocol_->ShownSlot()]};
+        ExportPcapng(this, shown);
+    });
     connect(waveform_, &WaveformView::slotCleared, protocol_, [this](int slot) {
         if (protocol_->ShownSlot() == slot) protocol_->FillMessageList(slot, 0);
     });

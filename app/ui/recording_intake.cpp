@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <optional>
 
 #include "capture/capture_record.h"
 #include "capture/capture_slots.h"
 #include "files/atomic_file.h"
 #include "files/capture_file.h"
 #include "interchange/message_export.h"
+#include "interchange/pcapng_export.h"
 #include "interchange/recording_file.h"
 #include "misc/text.h"
 #include "misc/ui/skin_message.h"
@@ -38,18 +40,41 @@ int OpenRecordingIntoSlots(QWidget* window, const std::filesystem::path& path,
     return stored;
 }
 
-void ExportMessages(QWidget* window, const TCaptureRecord& record, bool json) {
-    const QString filter = json ? QStringLiteral("JSON(*.json)") : QStringLiteral("CSV(*.csv)");
+namespace {
+
+// Asks for the name of an export; nothing when cancelled.
+std::optional<std::filesystem::path> ChooseExportFile(QWidget* window, const QString& name,
+                                                      const QString& filter, const QString& suffix) {
     QFileDialog dialog(window);
-    dialog.setObjectName(json ? QStringLiteral("SaveDialogJson") : QStringLiteral("SaveDialogCsv"));
+    dialog.setObjectName(name);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(filter);
-    dialog.setDefaultSuffix(json ? QStringLiteral("json") : QStringLiteral("csv"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const std::filesystem::path path(QFile::encodeName(dialog.selectedFiles().first()).toStdString());
-    const std::string content = json ? MessagesJson(record) : MessagesCsv(record);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return std::filesystem::path(QFile::encodeName(dialog.selectedFiles().first()).toStdString());
+}
+
+void WriteExport(QWidget* window, const std::filesystem::path& path, const std::string& content) {
     if (!WriteFileAtomically(path, content))
         ShowSkinMessage(std::string(kSaveFailMessage) + "\n" + path.string(), window);
+}
+
+}  // namespace
+
+void ExportMessages(QWidget* window, const TCaptureRecord& record, bool json) {
+    const std::optional<std::filesystem::path> path =
+        json ? ChooseExportFile(window, QStringLiteral("SaveDialogJson"), QStringLiteral("JSON(*.json)"),
+                                QStringLiteral("json"))
+             : ChooseExportFile(window, QStringLiteral("SaveDialogCsv"), QStringLiteral("CSV(*.csv)"),
+                                QStringLiteral("csv"));
+    if (path) WriteExport(window, *path, json ? MessagesJson(record) : MessagesCsv(record));
+}
+
+void ExportPcapng(QWidget* window, std::span<const TCaptureRecord* const> records) {
+    const std::optional<std::filesystem::path> path =
+        ChooseExportFile(window, QStringLiteral("SaveDialogPcapng"), QStringLiteral("pcapng(*.pcapng)"),
+                         QStringLiteral("pcapng"));
+    if (path) WriteExport(window, *path, CapturesPcapng(records));
 }
 
 }  // namespace tq

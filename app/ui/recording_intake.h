@@ -1,8 +1,9 @@
 #pragma once
 // The window side of other analysers' recordings and of the message exports: a recording opened
-// into the capture slots, and the shown capture's messages saved as CSV or JSON.
+// into the capture slots, and the shown capture's messages saved as CSV, JSON or pcapng.
 #include <filesystem>
 #include <functional>
+#include <span>
 
 #include "capture/stored_capture.h"
 
@@ -20,5 +21,8 @@ int OpenRecordingIntoSlots(QWidget* window, const std::filesystem::path& path,
 
 // Asks for a file name and writes the record's messages as CSV (json false) or JSON.
 void ExportMessages(QWidget* window, const TCaptureRecord& record, bool json);
+
+// Asks for a file name and writes the records' messages as one pcapng file.
+void ExportPcapng(QWidget* window, std::span<const TCaptureRecord* const> records);
 
 }  // namespace tq

@@ -31,9 +31,18 @@ CaptureFileDialogs::CaptureFileDialogs(QWidget* window) : QObject(window) {
                              {QStringLiteral("Wave files(*.pdw)"), QStringLiteral("Text files(*.txt)"),
                               QStringLiteral("Logic analyser recordings(*.sr *.vcd)")},
                              QStringLiteral("pdw"));
-    // The save dialogs ask before replacing a file (their default).
+    // The save dialogs ask before replacing a file (their default). A capture also saves as a
+    // recording for logic-analyser programs; the extension follows the chosen filter.
     saveDialog_ = MakeDialog(window, "SaveDialog1", QFileDialog::AcceptSave,
-                             {QStringLiteral("Wave Files(*.pdw)")}, QStringLiteral("pdw"));
+                             {QStringLiteral("Wave Files(*.pdw)"), QStringLiteral("sigrok session(*.sr)"),
+                              QStringLiteral("Value change dump(*.vcd)")},
+                             QStringLiteral("pdw"));
+    connect(saveDialog_, &QFileDialog::filterSelected, saveDialog_,
+            [dialog = saveDialog_](const QString& filter) {
+                dialog->setDefaultSuffix(filter.contains(QStringLiteral("*.sr"))    ? QStringLiteral("sr")
+                                         : filter.contains(QStringLiteral("*.vcd")) ? QStringLiteral("vcd")
+                                                                                    : QStringLiteral("pdw"));
+            });
     exportDialog_ = MakeDialog(window, "SaveDialog2", QFileDialog::AcceptSave,
                                {QStringLiteral("Text Files(*.txt)")}, QStringLiteral("txt"));
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The main window's capture-file dialogs: OpenDialog1 for "打开", SaveDialog1 for "另存为..." and
-// SaveDialog2 for "导出为文本文件", created once with their filters and default extensions.
+// The main window's capture-file dialogs: OpenDialog1 for "打开", SaveDialog1 for "另存为..." (a capture
+// file, or a sigrok session or value change dump) and SaveDialog2 for "导出为文本文件", created once with
+// their filters and default extensions.
 #include <QObject>
 #include <QString>
 

@@ -101,6 +101,10 @@ MessageGrid::MessageGrid(QWidget* parent) : QTableView(parent), model_(new Messa
     QAction* exportJson = spSkinPopupMenu1_->addAction(
         QString::fromStdString(PickText("导出为JSON…", "匯出為JSON…", "Export as JSON...")));
     exportJson->setObjectName(QStringLiteral("miExportJson"));
+    QAction* exportPcapng = spSkinPopupMenu1_->addAction(
+        QString::fromStdString(PickText("导出为pcapng…", "匯出為pcapng…", "Export as pcapng...")));
+    exportPcapng->setObjectName(QStringLiteral("miExportPcapng"));
+    connect(exportPcapng, &QAction::triggered, this, [this] { emit ExportPcapngRequested(); });
     connect(exportCsv, &QAction::triggered, this, [this] { emit ExportRequested(false); });
     connect(exportJson, &QAction::triggered, this, [this] { emit ExportRequested(true); });
     connect(copyAll, &QAction::triggered, this, &MessageGrid::MenuItem3Click);

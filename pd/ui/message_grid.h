@@ -1,6 +1,6 @@
 #pragma once
 // The message grid sgCommandList: the table view over MessageListModel with the designed column
-// widths, fonts and cell colours, and its context menu with the two copy commands.
+// widths, fonts and cell colours, and its context menu with the two copy commands and the exports.
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -42,6 +42,8 @@ signals:
     void RowDoubleClicked(int row);
     // "导出为CSV…" (json false) or "导出为JSON…": the shown capture's messages into a file.
     void ExportRequested(bool json);
+    // "导出为pcapng…": the shown capture as a pcapng file for packet analysers.
+    void ExportPcapngRequested();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

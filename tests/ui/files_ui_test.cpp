@@ -42,8 +42,16 @@ TEST(CaptureFileDialogs, CarryTheirFiltersAndDefaultExtensions) {
                            QStringLiteral("Logic analyser recordings(*.sr *.vcd)")}));
     EXPECT_EQ(dialogs.OpenDialog1()->defaultSuffix(), "pdw");
     EXPECT_EQ(dialogs.OpenDialog1()->fileMode(), QFileDialog::ExistingFile);
-    EXPECT_EQ(dialogs.SaveDialog1()->nameFilters(), QStringList(QStringLiteral("Wave Files(*.pdw)")));
+    EXPECT_EQ(dialogs.SaveDialog1()->nameFilters(),
+              QStringList({QStringLiteral("Wave Files(*.pdw)"), QStringLiteral("sigrok session(*.sr)"),
+                           QStringLiteral("Value change dump(*.vcd)")}));
     EXPECT_EQ(dialogs.SaveDialog1()->defaultSuffix(), "pdw");
+    for (const auto& [filter, suffix] :
+         {std::pair{"sigrok session(*.sr)", "sr"}, std::pair{"Value change dump(*.vcd)", "vcd"},
+          std::pair{"Wave Files(*.pdw)", "pdw"}}) {
+        dialogs.SaveDialog1()->selectNameFilter(QString::fromUtf8(filter));
+        EXPECT_EQ(dialogs.SaveDialog1()->defaultSuffix(), suffix);
+    }
     EXPECT_EQ(dialogs.SaveDialog1()->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_FALSE(dialogs.SaveDialog1()->testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_EQ(dialogs.SaveDialog2()->nameFilters(), QStringList(QStringLiteral("Text Files(*.txt)")));

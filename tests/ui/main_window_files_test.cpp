@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 
 #include "tests/ui/main_window_fixture.h"
 
@@ -52,6 +53,23 @@ TEST(MainWindowFiles, SavedAndExportedSlotsOpenAgainUnchanged) {
         EXPECT_EQ(reopened.DecodeLists.Packets.size(), original.DecodeLists.Packets.size());
     }
     EXPECT_EQ(f.Window().Slots()[2].RawData, original.RawData);  // rolled up by the two opens
+}
+
+TEST(MainWindowFiles, SlotSavedAsRecordingOpensAgainWithTheSameEdges) {
+    MainWindowFixture f;
+    f.Window().OpenCaptureFile(kNegotiation);
+    const TCaptureRecord original = f.Window().Slots()[0];
+    for (const char* name : {"/copy.sr", "/copy.vcd"}) {
+        const QString path = f.DataFolder() + name;
+        ASSERT_TRUE(f.Window().SaveSlot(0, path)) << name;
+        f.Window().OpenCaptureFile(path);
+        // The same edges, then the idle the recording goes on with after the last one.
+        const TCaptureRecord& reopened = f.Window().Slots()[0];
+        ASSERT_EQ(reopened.EdgeTimes.size(), original.EdgeTimes.size() + 1) << name;
+        EXPECT_TRUE(
+            std::equal(original.EdgeTimes.begin(), original.EdgeTimes.end(), reopened.EdgeTimes.begin()));
+        EXPECT_EQ(reopened.DecodeLists.Packets.size(), original.DecodeLists.Packets.size()) << name;
+    }
 }
 
 TEST(MainWindowFiles, FailuresAreTold) {

@@ -6,6 +6,8 @@
 
 #include "capture/bmc_encoder.h"
 #include "capture/capture_record.h"
+#include "interchange/pcapng_export.h"
+#include "misc/text.h"
 #include "pd/ui/message_grid.h"
 #include "tests/support/recording_writer.h"
 #include "tests/ui/main_window_fixture.h"
@@ -90,6 +92,30 @@ TEST(RecordingWindow, GridExportsTheShownCaptureAsCsvAndJson) {
         const size_t packets = f.Window().Slots()[0].DecodeLists.Packets.size();
         EXPECT_EQ(static_cast<size_t>(content.count('\n')), packets + (json ? 2 : 1));
     }
+}
+
+TEST(RecordingWindow, GridExportsTheShownCaptureAsPcapng) {
+    MainWindowFixture f;
+    f.Window().OpenCaptureFile(QStringLiteral(TQ740_SOURCE_DIR "/captures/negotiation-20v.pdw"));
+    auto* grid = f.Find<MessageGrid>("sgCommandList");
+    ASSERT_NE(grid, nullptr);
+    const QString out = f.DataFolder() + "/messages";
+    ModalAnswerer answers(QMessageBox::Ok, [&](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(files, nullptr);
+        EXPECT_EQ(files->objectName(), "SaveDialogPcapng");
+        files->selectFile(out);
+        QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+    });
+    auto* action = grid->findChild<QAction*>("miExportPcapng");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text().toStdString(),
+              PickText("导出为pcapng…", "匯出為pcapng…", "Export as pcapng..."));
+    action->trigger();
+    QFile file(out + ".pcapng");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const TCaptureRecord& shown = f.Window().Slots()[0];
+    EXPECT_EQ(file.readAll().toStdString(), CapturePcapng(shown));
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+// Decoded captures as a pcapng file for packet analysers. There is no link type for USB PD, so the
+// packets go out under LINKTYPE_USER0: each packet is a small fixed pseudo-header followed by the
+// message as it went over the line (header, data objects, CRC, little-endian); a reset carries the
+// pseudo-header only. One interface per capture, its time resolution 10^-7 s, so that the timestamp of
+// a packet is the capture's date and time plus the packet's start tick, exactly.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace tq {
+
+struct TCaptureRecord;
+struct TPdPacket;
+struct TStoredCaptureHeader;
+
+inline constexpr uint16_t kLinkTypeUser0 = 147;
+
+// The pseudo-header in front of every packet (8 bytes):
+//   0     version (1)
+//   1     SOP kind: 0 SOP, 1 SOP', 2 SOP'', 3 SOP'_Debug, 4 SOP''_Debug, 5 Hard Reset, 6 Cable Reset
+//   2     flags (kPdFlag...)
+//   3     a Request's or EPR_Request's kind of power object pointed at, as the full decode reads it:
+//         1 + TPdoType (1 Fixed ... 7 Reserved APDO); 0 for every other packet
+//   4..5  VBUS in mV at the packet's start (0 when the capture has no sample there)
+//   6..7  the packet's length on the line in ticks of 0.1 us (65535 for longer)
+inline constexpr size_t kPdPseudoHeaderSize = 8;
+inline constexpr uint8_t kPdPseudoHeaderVersion = 1;
+inline constexpr uint8_t kPdFlagCrcOk = 0x01;      // the CRC sent matches the header and objects
+inline constexpr uint8_t kPdFlagRecovered = 0x02;  // bits were recovered by the decoder
+inline constexpr uint8_t kPdFlagVbus = 0x04;       // bytes 4..5 hold a VBUS sample
+inline constexpr uint8_t kPdFlagCc2 = 0x08;        // captured on CC2 (otherwise CC1)
+
+// The capture's date and time in ticks (0.1 us) since 1970-01-01 UTC. The instrument's captures carry
+// the local time of the computer that received them; it is read in this computer's time zone. A header
+// without a valid date gives 0.
+int64_t CaptureEpochTicks(const TStoredCaptureHeader& header);
+
+// The CRC word as captured for a message packet (the last word the decoder found before its end), or
+// the CRC computed from its header and objects where the capture holds none.
+uint32_t SentCrc(const TCaptureRecord& record, const TPdPacket& packet);
+
+// The pseudo-header of the record's packet.
+std::array<uint8_t, kPdPseudoHeaderSize> PdPseudoHeader(const TCaptureRecord& record,
+                                                        const TPdPacket& packet);
+
+// The bytes of one packet: pseudo-header, then header, objects and CRC (none for a reset).
+std::string PdPacketBytes(const TCaptureRecord& record, const TPdPacket& packet);
+
+// A whole pcapng file: one section, one interface per record (named "CC1" or "CC2", the capture's
+// name as its description), one packet per decoded message and reset in capture order.
+std::string CapturesPcapng(std::span<const TCaptureRecord* const> records);
+std::string CapturePcapng(const TCaptureRecord& record);
+
+}  // namespace tq

@@ -1,0 +1,411 @@
+#include "interchange/wireshark_dissector.h"
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "interchange/pcapng_export.h"
+#include "pd/decode_lists.h"
+#include "pd/pd_full_decode.h"
+#include "pd/pd_message_names.h"
+#include "pd/pd_object_tables.h"
+
+namespace tq {
+
+namespace {
+
+// A table of the full decode under the name the script knows it by.
+struct NamedTable {
+    std::string Key;
+    TPdTable Table;
+};
+
+std::string Slug(std::string_view text) {
+    std::string slug;
+    for (char c : text) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            slug += c;
+        } else if (c >= 'A' && c <= 'Z') {
+            slug += static_cast<char>(c - 'A' + 'a');
+        } else if (!slug.empty() && slug.back() != '_') {
+            slug += '_';
+        }
+    }
+    while (!slug.empty() && slug.back() == '_') slug.pop_back();
+    return slug;
+}
+
+// The display-filter name of a field of a table.
+std::string FieldId(const NamedTable& table, const TPdBits& bits) {
+    if (bits.Kind == TPdValue::Reserved) {
+        return table.Key + ".reserved_" + std::to_string(bits.HighBit) + "_" + std::to_string(bits.LowBit) +
+               (bits.Byte > 0 ? "_" + std::to_string(bits.Byte) : "");
+    }
+    return table.Key + "." + Slug(bits.Name);
+}
+
+constexpr TPdoType kPdoTypes[] = {TPdoType::Fixed,       TPdoType::Battery, TPdoType::Variable,
+                                  TPdoType::SprPps,      TPdoType::EprAvs,  TPdoType::SprAvs,
+                                  TPdoType::ReservedApdo};
+
+std::string PdoKey(TPdoType type, bool sink) {
+    return "pdo." + Slug(PdoTypeName(type)) + (sink ? ".snk" : ".src");
+}
+
+// A power object of each kind: the type bits 31..28 that select its table.
+uint32_t PdoOfType(TPdoType type) {
+    switch (type) {
+        case TPdoType::Fixed:
+            return 0;
+        case TPdoType::Battery:
+            return 1u << 30;
+        case TPdoType::Variable:
+            return 2u << 30;
+        case TPdoType::SprPps:
+            return 3u << 30;
+        case TPdoType::EprAvs:
+            return 3u << 30 | 1u << 28;
+        case TPdoType::SprAvs:
+            return 3u << 30 | 2u << 28;
+        case TPdoType::ReservedApdo:
+            break;
+    }
+    return 3u << 30 | 3u << 28;
+}
+
+// Every table the script reads objects with, each once.
+std::vector<NamedTable> Tables() {
+    std::vector<NamedTable> tables = {
+        {"header", PdHeaderTable()},
+        {"header.cable", PdCableHeaderTable()},
+        {"ext_header", PdExtendedHeaderTable()},
+        {"bist", BistTable()},
+        {"battery_status", BatteryStatusTable()},
+        {"alert", AlertTable()},
+        {"country_code", CountryCodeTable()},
+        {"enter_usb", EnterUsbTable()},
+        {"epr_mode", EprModeTable()},
+        {"source_info", SourceInfoTable()},
+        {"revision", RevisionTable()},
+    };
+    for (bool sink : {false, true}) {
+        for (TPdoType type : kPdoTypes)
+            tables.push_back({PdoKey(type, sink), PdoTable(PdoOfType(type), sink)});
+    }
+    for (TPdoType type : kPdoTypes) tables.push_back({"rdo." + Slug(PdoTypeName(type)), RequestTable(type)});
+    return tables;
+}
+
+std::string LuaString(std::string_view text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        if (c == '\n') {
+            quoted += "\\n";
+            continue;
+        }
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
+uint32_t FieldMask(const TPdBits& bits) {
+    const int width = bits.HighBit - bits.LowBit + 1;
+    return width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1) << bits.LowBit;
+}
+
+// The value names of a field: its list (values past it read as Other), the meaning of every value of
+// a narrow field, or "No"/"Yes".
+std::string ValueNames(const TPdBits& bits) {
+    const int width = bits.HighBit - bits.LowBit + 1;
+    std::map<uint32_t, std::string> names;
+    if (bits.Kind == TPdValue::Flag) {
+        names = {{0, "No"}, {1, "Yes"}};
+    } else if (bits.Kind == TPdValue::Enum) {
+        const uint32_t values = width <= 8 ? 1u << width : static_cast<uint32_t>(bits.Names.size());
+        for (uint32_t v = 0; v < values; ++v) {
+            names[v] = std::string(v < bits.Names.size() ? bits.Names[v] : bits.Other);
+        }
+    } else if (bits.MeaningOf != nullptr && width <= 8) {
+        for (uint32_t v = 0; v < (1u << width); ++v) {
+            const std::string meaning = bits.MeaningOf(v);
+            if (!meaning.empty()) names[v] = meaning;
+        }
+    }
+    if (names.empty()) return "nil";
+    std::string lua = "{";
+    for (const auto& [value, name] : names) lua += "[" + std::to_string(value) + "]=" + LuaString(name) + ",";
+    return lua + "}";
+}
+
+const char* ProtoFieldType(const TPdBits& bits) {
+    return bits.Width == 1 ? "uint8" : bits.Width == 2 ? "uint16" : "uint32";
+}
+
+const char* KindName(TPdValue kind) {
+    switch (kind) {
+        case TPdValue::Scaled:
+            return "scaled";
+        case TPdValue::Reserved:
+            return "reserved";
+        default:
+            return "plain";
+    }
+}
+
+// The ProtoField declarations and the table of every field, in table order.
+std::string TableFields(const std::vector<NamedTable>& tables) {
+    std::string lua = "-- Fields of the PD tables, by id.\n";
+    std::set<std::string> declared;
+    for (const NamedTable& table : tables) {
+        for (const TPdBits& bits : table.Table) {
+            const std::string id = FieldId(table, bits);
+            if (!declared.insert(id).second) continue;
+            const bool hex =
+                bits.Kind == TPdValue::Hex || bits.Kind == TPdValue::Reserved || bits.Kind == TPdValue::Ascii;
+            lua += "F[" + LuaString(id) + "] = ProtoField." + ProtoFieldType(bits) + "(" +
+                   LuaString("usbpd." + id) + ", " + LuaString(bits.Name) + ", " +
+                   (hex ? "base.HEX" : "base.DEC") + ", " + ValueNames(bits) + ", " + Hex(FieldMask(bits)) +
+                   ")\n";
+        }
+    }
+    lua += "\n-- The tables: where each field lies and how its value reads.\nlocal T = {}\n";
+    for (const NamedTable& table : tables) {
+        lua += "T[" + LuaString(table.Key) + "] = {\n";
+        for (const TPdBits& bits : table.Table) {
+            lua += "  {id=" + LuaString(FieldId(table, bits)) + ", byte=" + std::to_string(bits.Byte) +
+                   ", width=" + std::to_string(bits.Width) + ", low=" + std::to_string(bits.LowBit) +
+                   ", mask=" + Hex(FieldMask(bits) >> bits.LowBit) +
+                   ", kind=" + LuaString(KindName(bits.Kind));
+            if (bits.Kind == TPdValue::Scaled) {
+                lua += ", step=" + std::to_string(bits.Step) + ", decimals=" + std::to_string(bits.Decimals) +
+                       ", unit=" + LuaString(bits.Unit);
+            }
+            lua += "},\n";
+        }
+        lua += "}\n";
+    }
+    return lua;
+}
+
+std::string MessageNames() {
+    std::string lua = "\n-- Message names by class and type (header bits 4..0).\nlocal names = {}\n";
+    const std::pair<const char*, TPdMessageClass> classes[] = {
+        {"control", TPdMessageClass::Control},
+        {"data", TPdMessageClass::Data},
+        {"extended", TPdMessageClass::Extended},
+    };
+    for (const auto& [key, kind] : classes) {
+        lua += "names." + std::string(key) + " = {";
+        for (int type = 0; type < 32; ++type) {
+            lua += "[" + std::to_string(type) + "]=" + LuaString(PdMessageName(kind, type)) + ",";
+        }
+        lua += "}\n";
+    }
+    // A reset's name, as the full decode gives it.
+    lua += "names.reset = {";
+    for (int32_t sop : {kHardReset, kCableReset}) {
+        TPdPacket reset;
+        reset.SopKind = sop;
+        lua += "[" + std::to_string(sop) + "]=" + LuaString(TPdDecoder().Decode(reset).Message) + ",";
+    }
+    return lua + "}\n";
+}
+
+// Which table reads a power object, by its bits 31..28; which reads a request, by what it points at.
+std::string ObjectChoices() {
+    std::string lua = "\n-- Power object tables by bits 31..28, request tables by the kind pointed at.\n";
+    std::vector<NamedTable> tables = Tables();
+    auto keyOf = [&](TPdTable table) {
+        for (const NamedTable& named : tables) {
+            if (named.Table.data() == table.data()) return named.Key;
+        }
+        return std::string();
+    };
+    for (bool sink : {false, true}) {
+        lua += std::string("local pdo_") + (sink ? "snk" : "src") + " = {";
+        for (uint32_t top = 0; top < 16; ++top) {
+            lua += "[" + std::to_string(top) + "]=" + LuaString(keyOf(PdoTable(top << 28, sink))) + ",";
+        }
+        lua += "}\n";
+    }
+    lua += "local rdo_by_kind = {";
+    for (TPdoType type : kPdoTypes) {
+        lua += "[" + std::to_string(static_cast<int>(type) + 1) +
+               "]=" + LuaString(keyOf(RequestTable(type))) + ",";
+    }
+    lua += "}\nlocal kind_names = {[0]=\"\",";
+    for (TPdoType type : kPdoTypes) {
+        lua += "[" + std::to_string(static_cast<int>(type) + 1) + "]=" + LuaString(PdoTypeName(type)) + ",";
+    }
+    lua += "}\n";
+    // Data messages whose one object is read with one table.
+    const std::pair<int, const char*> single[] = {
+        {kPdBist, "bist"},
+        {kPdBatteryStatus, "battery_status"},
+        {kPdAlert, "alert"},
+        {kPdGetCountryInfo, "country_code"},
+        {kPdEnterUsb, "enter_usb"},
+        {kPdEprMode, "epr_mode"},
+        {kPdSourceInfo, "source_info"},
+        {kPdRevision, "revision"},
+    };
+    lua += "local single_object = {";
+    for (const auto& [type, key] : single) lua += "[" + std::to_string(type) + "]=" + LuaString(key) + ",";
+    lua += "}\nlocal SOURCE_CAPABILITIES, SINK_CAPABILITIES = " + std::to_string(kPdSourceCapabilities) +
+           ", " + std::to_string(kPdSinkCapabilities) +
+           "\nlocal REQUEST, EPR_REQUEST = " + std::to_string(kPdRequest) + ", " +
+           std::to_string(kPdEprRequest) + "\n";
+    return lua;
+}
+
+constexpr const char* kPreamble =
+    R"lua(-- tq740-usbpd.lua: Wireshark dissector for the USB PD packets of the TQ-740 companion program
+-- ("tq740-cli export --pcapng", or "导出为pcapng…" in the message list), link type USER0.
+-- Written from the program's PD field tables when the program was built; do not edit.
+-- For one user: copy it into ~/.local/lib/wireshark/plugins/ ; for one run: tshark -X lua_script:FILE
+local usbpd = Proto("usbpd", "USB Power Delivery")
+local band, rshift = bit32.band, bit32.rshift
+local F = {}
+
+-- The pseudo-header in front of every packet.
+F.version = ProtoField.uint8("usbpd.version", "Pseudo-header version")
+F.sop = ProtoField.uint8("usbpd.sop", "SOP", base.DEC, {[0]="SOP", [1]="SOP'", [2]="SOP''", [3]="SOP'_Debug",
+    [4]="SOP''_Debug", [5]="Hard Reset", [6]="Cable Reset"})
+F.flags = ProtoField.uint8("usbpd.flags", "Flags", base.HEX)
+F.crc_ok = ProtoField.bool("usbpd.crc_ok", "CRC ok", 8, nil, @CRC_OK@)
+F.recovered = ProtoField.bool("usbpd.recovered", "Bits recovered", 8, nil, @RECOVERED@)
+F.vbus_known = ProtoField.bool("usbpd.vbus_known", "VBUS sampled", 8, nil, @VBUS@)
+F.cc2 = ProtoField.bool("usbpd.cc2", "On CC2", 8, nil, @CC2@)
+F.points_at = ProtoField.uint8("usbpd.points_at", "Request points at")
+F.vbus_mv = ProtoField.uint16("usbpd.vbus_mv", "VBUS (mV)")
+F.duration = ProtoField.uint16("usbpd.duration", "Length on the line (0.1 us)")
+F.msg = ProtoField.string("usbpd.msg", "Message")
+F.object = ProtoField.uint32("usbpd.object", "Data object", base.HEX)
+F.data = ProtoField.bytes("usbpd.data", "Data")
+F.crc = ProtoField.uint32("usbpd.crc", "CRC", base.HEX)
+)lua";
+
+constexpr const char* kDissector = R"lua(
+usbpd.fields = (function() local list = {} for _, f in pairs(F) do list[#list + 1] = f end return list end)()
+
+local function scaled_text(e, value)
+  local milli = value * e.step
+  return string.format(" (%." .. e.decimals .. "f %s)", milli / 1000, e.unit)
+end
+
+-- Adds the fields of table key for the bytes at offset; a reserved field only when it is not zero.
+local function add_table(tree, tvb, offset, key)
+  for _, e in ipairs(T[key]) do
+    if offset + e.byte + e.width <= tvb:len() then
+      local range = tvb(offset + e.byte, e.width)
+      local value = band(rshift(range:le_uint(), e.low), e.mask)
+      if e.kind ~= "reserved" or value ~= 0 then
+        local item = tree:add_le(F[e.id], range)
+        if e.kind == "scaled" then item:append_text(scaled_text(e, value)) end
+      end
+    end
+  end
+end
+
+local function add_object(tree, tvb, offset, label, key)
+  local node = tree:add_le(F.object, tvb(offset, 4))
+  node:prepend_text(label .. " ")
+  if key ~= nil and key ~= "" then add_table(node, tvb, offset, key) end
+  return node
+end
+
+local function add_data_objects(root, tvb, pinfo, mtype, count, points_at)
+  for i = 0, count - 1 do
+    local offset = 10 + 4 * i
+    local word = tvb(offset, 4):le_uint()
+    local top = rshift(word, 28)
+    if mtype == SOURCE_CAPABILITIES or mtype == SINK_CAPABILITIES then
+      add_object(root, tvb, offset, "PDO " .. (i + 1), mtype == SINK_CAPABILITIES and pdo_snk[top] or pdo_src[top])
+    elseif (mtype == REQUEST or mtype == EPR_REQUEST) and i == 0 then
+      local node = add_object(root, tvb, offset, "RDO", rdo_by_kind[points_at] or rdo_by_kind[1])
+      node:append_text(" (points at " .. (kind_names[points_at] or "") .. ")")
+    elseif mtype == EPR_REQUEST and i == 1 then
+      add_object(root, tvb, offset, "Requested PDO (copy)", pdo_src[top])
+    elseif i == 0 and single_object[mtype] ~= nil then
+      add_object(root, tvb, offset, "Object", single_object[mtype])
+    else
+      add_object(root, tvb, offset, "Object " .. (i + 1), nil)
+    end
+  end
+end
+
+function usbpd.dissector(tvb, pinfo, tree)
+  if tvb:len() < 8 then return 0 end
+  pinfo.cols.protocol = "USB PD"
+  local root = tree:add(usbpd, tvb())
+  local capture = root:add(tvb(0, 8), "Capture")
+  capture:add(F.version, tvb(0, 1))
+  capture:add(F.sop, tvb(1, 1))
+  local flags = capture:add(F.flags, tvb(2, 1))
+  flags:add(F.crc_ok, tvb(2, 1))
+  flags:add(F.recovered, tvb(2, 1))
+  flags:add(F.vbus_known, tvb(2, 1))
+  flags:add(F.cc2, tvb(2, 1))
+  capture:add(F.points_at, tvb(3, 1))
+  if band(tvb(2, 1):uint(), @VBUS@) ~= 0 then capture:add_le(F.vbus_mv, tvb(4, 2)) end
+  capture:add_le(F.duration, tvb(6, 2))
+  local sop = tvb(1, 1):uint()
+  if names.reset[sop] ~= nil then
+    root:add(F.msg, tvb(1, 1), names.reset[sop])
+    pinfo.cols.info = names.reset[sop]
+    return tvb:len()
+  end
+  if tvb:len() < 14 then return tvb:len() end
+  local header = tvb(8, 2):le_uint()
+  local count = band(rshift(header, 12), 7)
+  local mtype = band(header, 0x1F)
+  local class = band(header, 0x8000) ~= 0 and "extended" or (count > 0 and "data" or "control")
+  local name = names[class][mtype]
+  root:add(F.msg, tvb(8, 2), name)
+  local header_node = root:add(tvb(8, 2), string.format("Header: 0x%04X", header))
+  add_table(header_node, tvb, 8, sop == 0 and "header" or "header.cable")
+  if 10 + 4 * count + 4 > tvb:len() then return tvb:len() end
+  if class == "data" then
+    add_data_objects(root, tvb, pinfo, mtype, count, tvb(3, 1):uint())
+  elseif class == "extended" and count > 0 then
+    local ext = root:add(tvb(10, 2), "Extended header")
+    add_table(ext, tvb, 10, "ext_header")
+    if count * 4 > 2 then root:add(F.data, tvb(12, count * 4 - 2)) end
+  end
+  root:add_le(F.crc, tvb(10 + 4 * count, 4))
+  pinfo.cols.info = name
+  return tvb:len()
+end
+
+DissectorTable.get("wtap_encap"):add(wtap_encaps.USER0, usbpd)
+)lua";
+
+std::string WithFlags(std::string text) {
+    const std::pair<const char*, uint8_t> flags[] = {{"@CRC_OK@", kPdFlagCrcOk},
+                                                     {"@RECOVERED@", kPdFlagRecovered},
+                                                     {"@VBUS@", kPdFlagVbus},
+                                                     {"@CC2@", kPdFlagCc2}};
+    for (const auto& [mark, value] : flags) {
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
+            text.replace(at, std::string_view(mark).size(), Hex(value));
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string WiresharkDissectorLua() {
+    return WithFlags(kPreamble) + TableFields(Tables()) + MessageNames() + ObjectChoices() +
+           WithFlags(kDissector);
+}
+
+}  // namespace tq

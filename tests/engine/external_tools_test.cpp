@@ -1,0 +1,269 @@
+// The files written for other tools, read by those tools: tshark with the generated dissector reads
+// the pcapng export field for field as the program decodes it, and sigrok-cli's USB PD decoder finds
+// the program's messages in the written sigrok sessions and value change dumps. Each test is skipped
+// (with a message) when its tool is not installed; scripts/install-deps.sh installs both.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "capture/capture_record.h"
+#include "files/capture_file.h"
+#include "interchange/message_export.h"
+#include "interchange/pcapng_export.h"
+#include "interchange/recording_export.h"
+#include "interchange/wireshark_dissector.h"
+#include "tests/engine/temp_folder.h"
+#include "tests/support/json_reader.h"
+
+namespace tq {
+namespace {
+
+using testing::Json;
+using testing::TempFolder;
+
+const std::filesystem::path kCaptures = std::filesystem::path(TQ740_SOURCE_DIR) / "captures";
+const char* const kCaptureNames[] = {"negotiation-20v", "phone-get-source-cap-ext", "hard-reset"};
+
+bool Installed(const std::string& tool) {
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+#define SKIP_WITHOUT(tool) \
+    if (!Installed(tool)) GTEST_SKIP() << tool " is not installed (scripts/install-deps.sh installs it)"
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Standard output of a shell command (its standard error is dropped).
+std::string Output(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>/dev/null").c_str(), "r"), pclose);
+    std::string out;
+    char buffer[4096];
+    size_t got = 0;
+    while (pipe && (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, got);
+    return out;
+}
+
+TCaptureRecord RealCapture(const std::string& name) {
+    CaptureReadResult read = ReadCaptureFile(kCaptures / (name + ".pdw"));
+    EXPECT_EQ(read.Status, CaptureReadStatus::Ok) << name;
+    return BuildCaptureRecord(read.Capture);
+}
+
+std::string Hex(uint32_t value, int digits) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+// A message as a line: header and objects in hex, or the reset.
+std::vector<std::string> ProgramMessages(const TCaptureRecord& record) {
+    std::vector<std::string> lines;
+    for (const TPdPacket& packet : record.DecodeLists.Packets) {
+        if (packet.IsReset()) {
+            lines.push_back(packet.SopKind == kHardReset ? "Hard_Reset" : "Cable_Reset");
+            continue;
+        }
+        std::string line = Hex(packet.Header, 4);
+        for (int k = 0; k < packet.ObjectCount(); ++k)
+            line += " " + Hex(packet.Objects[static_cast<size_t>(k)], 8);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// sigrok-cli's USB PD decoder on a recording: the messages it finds whole (no warning: CRC good, EOP
+// seen) and the resets, as lines.
+std::vector<std::string> SigrokMessages(const std::string& input, const std::string& channel) {
+    const std::string out = Output("sigrok-cli " + input + " -P usb_power_delivery:cc1=" + channel +
+                                   " -A usb_power_delivery=header:data:warnings:text");
+    std::vector<std::string> lines;
+    bool damaged = false;
+    auto close = [&] {
+        if (damaged && !lines.empty()) lines.pop_back();
+        damaged = false;
+    };
+    std::istringstream in(out);
+    std::string line;
+    auto upper = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    };
+    while (std::getline(in, line)) {
+        const size_t colon = line.find(": ");
+        if (colon == std::string::npos) continue;
+        const std::string text = line.substr(colon + 2);
+        if (text.rfind("H:", 0) == 0) {
+            close();
+            lines.push_back(upper(text.substr(2)));
+        } else if (text.size() > 3 && text[0] == '[' && text.find(']') != std::string::npos) {
+            if (!lines.empty()) lines.back() += " " + upper(text.substr(text.find(']') + 1));
+        } else if (text.find("HRST") != std::string::npos || text.find("CRST") != std::string::npos) {
+            close();
+            lines.push_back(text.find("HRST") != std::string::npos ? "Hard_Reset" : "Cable_Reset");
+        } else {
+            damaged = true;  // a warning about the message under way
+        }
+    }
+    close();
+    return lines;
+}
+
+// Whole messages sigrok-cli's decoder finds that the program's decoder does not recover yet (a bit
+// error it does not mend); allowed, and any other difference fails.
+const std::map<std::string, std::vector<std::string>> kOnlySigrokFinds = {{"hard-reset", {"0521", "0BA3"}}};
+
+void ExpectSameMessages(const std::vector<std::string>& sigrok, const std::vector<std::string>& program,
+                        const std::vector<std::string>& allowed) {
+    size_t s = 0, p = 0;
+    while (s < sigrok.size() || p < program.size()) {
+        if (s < sigrok.size() && p < program.size() && sigrok[s] == program[p]) {
+            ++s, ++p;
+        } else if (s < sigrok.size() &&
+                   std::find(allowed.begin(), allowed.end(), sigrok[s]) != allowed.end()) {
+            ++s;
+        } else {
+            ADD_FAILURE() << "sigrok-cli: " << (s < sigrok.size() ? sigrok[s] : "(none)")
+                          << ", the program: " << (p < program.size() ? program[p] : "(none)") << " (message "
+                          << p + 1 << ")";
+            return;
+        }
+    }
+}
+
+TEST(SigrokCli, DecoderFindsTheProgramsMessagesInWrittenSessionsAndDumps) {
+    SKIP_WITHOUT("sigrok-cli");
+    TempFolder folder;
+    for (const char* name : kCaptureNames) {
+        SCOPED_TRACE(name);
+        const TCaptureRecord record = RealCapture(name);
+        const std::string channel = record.Header.CcLine == 1 ? "CC2" : "CC1";
+        const std::filesystem::path session = folder / (std::string(name) + ".sr");
+        const std::filesystem::path dump = folder / (std::string(name) + ".vcd");
+        testing::WriteBytes(session, RecordingFileBytes(session, record));
+        testing::WriteBytes(dump, RecordingFileBytes(dump, record));
+        const std::vector<std::string> expected = ProgramMessages(record);
+        ASSERT_FALSE(expected.empty());
+        const auto known = kOnlySigrokFinds.find(name);
+        const std::vector<std::string> allowed =
+            known != kOnlySigrokFinds.end() ? known->second : std::vector<std::string>{};
+        ExpectSameMessages(SigrokMessages("-i " + Quoted(session.string()), channel), expected, allowed);
+        ExpectSameMessages(SigrokMessages("-I vcd -i " + Quoted(dump.string()), channel), expected, allowed);
+    }
+}
+
+// The usbpd fields of one packet of tshark's JSON, in tree order: name and value.
+using ToolFields = std::vector<std::pair<std::string, std::string>>;
+
+void CollectFields(const Json& node, ToolFields& fields) {
+    for (const auto& [key, value] : node.Members) {
+        if (key.rfind("usbpd.", 0) == 0 && value.Type == Json::Kind::String)
+            fields.emplace_back(key, value.Text);
+        if (key.rfind("usbpd.", 0) == 0 && value.Type == Json::Kind::Array) {
+            for (const Json& item : value.Items) fields.emplace_back(key, item.Text);
+        }
+        if (value.Type == Json::Kind::Object) CollectFields(value, fields);
+    }
+}
+
+std::vector<ToolFields> TsharkPackets(const std::filesystem::path& lua, const std::filesystem::path& pcapng) {
+    const std::string json = Output("tshark -X lua_script:" + Quoted(lua.string()) + " -r " +
+                                    Quoted(pcapng.string()) + " -T json");
+    std::optional<Json> parsed = testing::ParseJson(json);
+    EXPECT_TRUE(parsed) << json.substr(0, 400);
+    std::vector<ToolFields> packets;
+    if (!parsed) return packets;
+    for (const Json& packet : parsed->Items) {
+        const Json* source = packet.Find("_source");
+        const Json* layers = source ? source->Find("layers") : nullptr;
+        const Json* usbpd = layers ? layers->Find("usbpd") : nullptr;
+        packets.emplace_back();
+        if (usbpd != nullptr) CollectFields(*usbpd, packets.back());
+    }
+    return packets;
+}
+
+std::vector<std::string> Values(const ToolFields& fields, const std::string& name) {
+    std::vector<std::string> values;
+    for (const auto& [key, value] : fields)
+        if (key == name) values.push_back(value);
+    return values;
+}
+
+uint64_t Number(const std::string& text) {
+    return std::strtoull(text.c_str(), nullptr, 0);
+}
+
+// A temporary folder holding the generated dissector.
+class DissectorFolder : public TempFolder {
+public:
+    DissectorFolder() { testing::WriteBytes(Lua(), WiresharkDissectorLua()); }
+    std::filesystem::path Lua() const { return *this / "tq740-usbpd.lua"; }
+};
+
+TEST(Tshark, ReadsEveryMessageAsTheProgramsDecodeHasIt) {
+    SKIP_WITHOUT("tshark");
+    DissectorFolder folder;
+    for (const char* name : kCaptureNames) {
+        SCOPED_TRACE(name);
+        const TCaptureRecord record = RealCapture(name);
+        const std::filesystem::path pcapng = folder / (std::string(name) + ".pcapng");
+        testing::WriteBytes(pcapng, CapturePcapng(record));
+        const std::vector<ToolFields> packets = TsharkPackets(folder.Lua(), pcapng);
+        std::optional<Json> program = testing::ParseJson(MessagesJson(record));
+        ASSERT_TRUE(program);
+        ASSERT_EQ(packets.size(), program->Items.size());
+        const std::vector<TPdPacket>& sent = record.DecodeLists.Packets;
+        for (size_t i = 0; i < packets.size(); ++i) {
+            SCOPED_TRACE("packet " + std::to_string(i + 1));
+            const ToolFields& fields = packets[i];
+            const Json& decoded = *program->Items[i].Find("pd");
+            EXPECT_EQ(Values(fields, "usbpd.msg"), std::vector<std::string>{decoded.Find("message")->Text});
+            EXPECT_EQ(Number(Values(fields, "usbpd.sop").at(0)), static_cast<uint64_t>(sent[i].SopKind));
+            if (sent[i].IsReset()) continue;
+            std::vector<uint64_t> objects;
+            for (const std::string& value : Values(fields, "usbpd.object")) objects.push_back(Number(value));
+            std::vector<uint64_t> expected;
+            for (const Json& object : program->Items[i].Find("objects")->Items)
+                expected.push_back(Number(object.Text));
+            EXPECT_EQ(objects, expected);
+            EXPECT_EQ(Number(Values(fields, "usbpd.header.message_type").at(0)), sent[i].Header & 0x1Fu);
+            EXPECT_EQ(Values(fields, "usbpd.crc_ok"), std::vector<std::string>{"1"});
+        }
+    }
+}
+
+TEST(Tshark, DisplayFilterSelectsExactlyTheRequests) {
+    SKIP_WITHOUT("tshark");
+    DissectorFolder folder;
+    std::vector<TCaptureRecord> records;
+    for (const char* name : kCaptureNames) records.push_back(RealCapture(name));
+    std::vector<const TCaptureRecord*> pointers;
+    size_t requests = 0;
+    for (const TCaptureRecord& record : records) {
+        pointers.push_back(&record);
+        for (const TPdPacket& packet : record.DecodeLists.Packets)
+            requests += !packet.IsReset() && packet.ObjectCount() > 0 && (packet.Header & 0x801F) == 2;
+    }
+    ASSERT_GT(requests, 0u);
+    const std::filesystem::path pcapng = folder / "all.pcapng";
+    testing::WriteBytes(pcapng, CapturesPcapng(pointers));
+    const std::string listing = Output("tshark -X lua_script:" + Quoted(folder.Lua().string()) + " -r " +
+                                       Quoted(pcapng.string()) + " -Y 'usbpd.msg == \"Request\"'");
+    size_t lines = 0;
+    std::istringstream in(listing);
+    for (std::string line; std::getline(in, line); ++lines)
+        EXPECT_NE(line.find("Request"), std::string::npos) << line;
+    EXPECT_EQ(lines, requests);
+}
+
+}  // namespace
+}  // namespace tq
