@@ -49,7 +49,7 @@ TEST(CaptureFileDialogs, CarryTheirFiltersAndDefaultExtensions) {
     for (const auto& [filter, suffix] :
          {std::pair{"sigrok session(*.sr)", "sr"}, std::pair{"Value change dump(*.vcd)", "vcd"},
           std::pair{"Wave Files(*.pdw)", "pdw"}}) {
-        dialogs.SaveDialog1()->selectNameFilter(QString::fromUtf8(filter));
+        emit dialogs.SaveDialog1()->filterSelected(QString::fromUtf8(filter));  // as the user's choice does
         EXPECT_EQ(dialogs.SaveDialog1()->defaultSuffix(), suffix);
     }
     EXPECT_EQ(dialogs.SaveDialog1()->acceptMode(), QFileDialog::AcceptSave);

@@ -57,9 +57,9 @@ TEST(MainWindowFiles, SavedAndExportedSlotsOpenAgainUnchanged) {
 
 TEST(MainWindowFiles, SlotSavedAsRecordingOpensAgainWithTheSameEdges) {
     MainWindowFixture f;
-    f.Window().OpenCaptureFile(kNegotiation);
-    const TCaptureRecord original = f.Window().Slots()[0];
     for (const char* name : {"/copy.sr", "/copy.vcd"}) {
+        f.Window().OpenCaptureFile(kNegotiation);
+        const TCaptureRecord original = f.Window().Slots()[0];
         const QString path = f.DataFolder() + name;
         ASSERT_TRUE(f.Window().SaveSlot(0, path)) << name;
         f.Window().OpenCaptureFile(path);
