@@ -84,7 +84,7 @@ std::string CaptureSigrokSession(const TCaptureRecord& record) {
     for (int64_t from = 0; from < samples; from += static_cast<int64_t>(logic.size()), ++chunk) {
         const auto count = static_cast<size_t>(std::min<int64_t>(samples - from, int64_t(logic.size())));
         FillLogicSamples(record, from, std::span(logic.data(), count));
-        zip.Add("logic-1-" + std::to_string(chunk), std::span<const uint8_t>(logic.data(), count));
+        zip.AddRuns("logic-1-" + std::to_string(chunk), std::span<const uint8_t>(logic.data(), count), 1);
     }
     const int64_t analogSamples = AnalogTicks(record);
     std::vector<float> analog(static_cast<size_t>(std::min<int64_t>(analogSamples, kSessionChunkSamples)));
@@ -93,8 +93,9 @@ std::string CaptureSigrokSession(const TCaptureRecord& record) {
         const auto count =
             static_cast<size_t>(std::min<int64_t>(analogSamples - from, int64_t(analog.size())));
         FillAnalogSamples(record, from, std::span(analog.data(), count));
-        zip.Add("analog-1-" + std::to_string(kAnalogIndex) + "-" + std::to_string(chunk),
-                std::span(reinterpret_cast<const uint8_t*>(analog.data()), count * sizeof(float)));
+        zip.AddRuns("analog-1-" + std::to_string(kAnalogIndex) + "-" + std::to_string(chunk),
+                    std::span(reinterpret_cast<const uint8_t*>(analog.data()), count * sizeof(float)),
+                    sizeof(float));
     }
     return zip.Finish();
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "interchange/run_deflate.h"
+
 namespace tq {
 
 namespace {
@@ -47,17 +49,28 @@ void ZipWriter::Add(std::string_view name, std::string_view content) {
 }
 
 void ZipWriter::Add(std::string_view name, std::span<const uint8_t> content) {
-    Entry entry;
-    entry.Name = std::string(name);
-    entry.Size = static_cast<uint32_t>(content.size());
-    entry.Crc = static_cast<uint32_t>(libdeflate_crc32(0, content.data(), content.size()));
-    entry.Offset = static_cast<uint32_t>(out_.size());
     size_t deflatedSize = 0;
     if (compressor_ != nullptr && !content.empty()) {
         deflated_.resize(libdeflate_deflate_compress_bound(compressor_, content.size()));
         deflatedSize = libdeflate_deflate_compress(compressor_, content.data(), content.size(),
                                                    deflated_.data(), deflated_.size());
     }
+    AddMember(name, content, std::span<const uint8_t>(deflated_.data(), deflatedSize));
+}
+
+void ZipWriter::AddRuns(std::string_view name, std::span<const uint8_t> content, size_t unit) {
+    deflated_ = RunDeflate(content, unit);
+    AddMember(name, content, deflated_);
+}
+
+void ZipWriter::AddMember(std::string_view name, std::span<const uint8_t> content,
+                          std::span<const uint8_t> deflated) {
+    Entry entry;
+    entry.Name = std::string(name);
+    entry.Size = static_cast<uint32_t>(content.size());
+    entry.Crc = static_cast<uint32_t>(libdeflate_crc32(0, content.data(), content.size()));
+    entry.Offset = static_cast<uint32_t>(out_.size());
+    const size_t deflatedSize = deflated.size();
     const bool deflate = deflatedSize > 0 && deflatedSize < content.size();
     entry.Method = deflate ? kDeflated : kStored;
     entry.CompressedSize = static_cast<uint32_t>(deflate ? deflatedSize : content.size());
@@ -75,7 +88,7 @@ void ZipWriter::Add(std::string_view name, std::span<const uint8_t> content) {
     Put16(out_, 0);  // no extra field
     out_ += entry.Name;
     if (deflate) {
-        out_.append(reinterpret_cast<const char*>(deflated_.data()), deflatedSize);
+        out_.append(reinterpret_cast<const char*>(deflated.data()), deflatedSize);
     } else {
         out_.append(reinterpret_cast<const char*>(content.data()), content.size());
     }

@@ -23,10 +23,15 @@ public:
     void SetTime(int year, int month, int day, int hour, int minute, int second);
     void Add(std::string_view name, std::span<const uint8_t> content);
     void Add(std::string_view name, std::string_view content);
+    // A member of samples that hold their value for long runs (RunDeflate; unit 1 or 4 bytes).
+    void AddRuns(std::string_view name, std::span<const uint8_t> content, size_t unit);
     // The archive: the members, their central directory and its end record.
     std::string Finish();
 
 private:
+    void AddMember(std::string_view name, std::span<const uint8_t> content,
+                   std::span<const uint8_t> deflated);
+
     struct Entry {
         std::string Name;
         uint32_t Crc = 0;

@@ -2,6 +2,7 @@
 // the capture's date), sigrok sessions and value change dumps that the program's own readers turn
 // back into the same edges.
 #include <gtest/gtest.h>
+#include <libdeflate.h>
 #include <stdlib.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "interchange/pcapng_export.h"
 #include "interchange/recording_export.h"
 #include "interchange/recording_file.h"
+#include "interchange/run_deflate.h"
 #include "interchange/sigrok_session.h"
 #include "interchange/sigrok_writer.h"
 #include "interchange/vcd_reader.h"
@@ -320,6 +322,33 @@ TEST(RecordingExport, LogicSamplesFollowTheIntervalsFromAnyStart) {
         std::vector<uint8_t> part(static_cast<size_t>(duration - from));
         FillLogicSamples(record, from, part);
         EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin() + from)) << from;
+    }
+}
+
+// Runs of every length around the match limits (1, 2, 3, 258, 259, 260 ...), of one-byte and
+// four-byte units, inflate back to the same bytes.
+TEST(RunDeflate, InflatesBackToTheSameBytes) {
+    for (size_t unit : {size_t{1}, size_t{4}}) {
+        std::vector<uint8_t> data;
+        const size_t runs[] = {1, 2, 3, 4, 64, 65, 66, 67, 257, 258, 259, 260, 261, 1000, 100000, 1, 2};
+        uint8_t value = 0;
+        for (size_t run : runs) {
+            ++value;
+            for (size_t k = 0; k < run; ++k) {
+                for (size_t b = 0; b < unit; ++b) data.push_back(static_cast<uint8_t>(value * 17 + b));
+            }
+        }
+        const std::vector<uint8_t> deflated = RunDeflate(data, unit);
+        EXPECT_LT(deflated.size(), data.size() / 20);
+        std::vector<uint8_t> inflated(data.size());
+        libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+        size_t got = 0;
+        EXPECT_EQ(libdeflate_deflate_decompress(decompressor, deflated.data(), deflated.size(),
+                                                inflated.data(), inflated.size(), &got),
+                  LIBDEFLATE_SUCCESS);
+        libdeflate_free_decompressor(decompressor);
+        EXPECT_EQ(got, data.size());
+        EXPECT_EQ(inflated, data) << "unit " << unit;
     }
 }
 
