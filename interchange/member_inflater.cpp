@@ -56,6 +56,9 @@ std::optional<std::span<const uint8_t>> MemberInflater::Next() {
     }
     if (nextToHand_ >= members_.size() || !problem_.empty()) return std::nullopt;
     Slot& slot = slots_[nextToHand_ % slots_.size()];
+    // A member no worker has taken yet is inflated here: on a busy machine, waiting for a worker
+    // to be woken costs more than the inflating.
+    if (nextToInflate_ == nextToHand_) InflateNext(lock, ownCompressed_);
     changed_.wait(lock, [&] { return slot.Ready; });
     if (!slot.Problem.empty()) {
         problem_ = slot.Problem;
@@ -65,27 +68,33 @@ std::optional<std::span<const uint8_t>> MemberInflater::Next() {
     return std::span<const uint8_t>(slot.Bytes);
 }
 
-// Takes the next member whose slot is free, inflates it outside the lock and marks it ready.
+// Takes the next member whose slot is free and inflates it.
 void MemberInflater::Work() {
     std::vector<uint8_t> compressed;
+    std::unique_lock lock(mutex_);
     for (;;) {
-        std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] {
             return stopped_ || nextToInflate_ >= members_.size() ||
                    nextToInflate_ < released_ + slots_.size();
         });
         if (stopped_ || nextToInflate_ >= members_.size()) return;
-        const size_t m = nextToInflate_++;
-        Slot& slot = slots_[m % slots_.size()];
-        std::vector<uint8_t> out = std::move(slot.Bytes);
-        lock.unlock();
-        std::string problem = Inflate(members_[m], compressed, out);
-        lock.lock();
-        slot.Bytes = std::move(out);
-        slot.Problem = std::move(problem);
-        slot.Ready = true;
-        changed_.notify_all();
+        InflateNext(lock, compressed);
     }
+}
+
+// Called with the lock held and the next member's slot free: inflates the member outside the lock
+// and marks it ready.
+void MemberInflater::InflateNext(std::unique_lock<std::mutex>& lock, std::vector<uint8_t>& compressed) {
+    const size_t m = nextToInflate_++;
+    Slot& slot = slots_[m % slots_.size()];
+    std::vector<uint8_t> out = std::move(slot.Bytes);
+    lock.unlock();
+    std::string problem = Inflate(members_[m], compressed, out);
+    lock.lock();
+    slot.Bytes = std::move(out);
+    slot.Problem = std::move(problem);
+    slot.Ready = true;
+    changed_.notify_all();
 }
 
 std::string MemberInflater::Inflate(const ZipMember& member, std::vector<uint8_t>& compressed,

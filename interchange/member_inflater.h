@@ -54,6 +54,7 @@ private:
     };
 
     void Work();
+    void InflateNext(std::unique_lock<std::mutex>& lock, std::vector<uint8_t>& compressed);
     std::string Inflate(const ZipMember& member, std::vector<uint8_t>& compressed, std::vector<uint8_t>& out);
 
     zip_t* archive_;
@@ -67,6 +68,7 @@ private:
     size_t released_ = 0;    // members before this one no longer hold a slot
     bool stopped_ = false;
     std::string problem_;
+    std::vector<uint8_t> ownCompressed_;  // the reading thread's, for the members it inflates itself
     std::vector<std::thread> threads_;
 };
 
