@@ -114,6 +114,21 @@ INSTANTIATE_TEST_SUITE_P(Rates, RecordingRates,
                                     (info.param.Vcd ? "Vcd" : "Session");
                          });
 
+// Chunks are inflated whole on several threads when they are deflated or stored; others (here
+// bzip2) are streamed through one inflater. Every way reads the same messages.
+TEST(RecordingImport, ChunksReadTheSameWhateverTheirCompression) {
+    EncodedLine encoded = Encode(2);
+    SampledRecording sampled{12'000'000, encoded.DurationTicks, {{"D0", 1, {}}, encoded.Line}};
+    for (int32_t method : {ZIP_CM_DEFLATE, ZIP_CM_STORE, ZIP_CM_BZIP2}) {
+        if (!zip_compression_method_supported(method, 1)) continue;
+        TempFolder folder;
+        ASSERT_TRUE(testing::WriteSigrokSession(folder / "cc.sr", sampled, 50'000, method));
+        RecordingOpenResult opened = OpenRecording(folder / "cc.sr");
+        ASSERT_TRUE(opened.Ok) << opened.Message;
+        ExpectSameMessages(PacketsOf(opened.Parts), encoded.Packets);
+    }
+}
+
 TEST(RecordingImport, NamedChannelIsTakenAndSetsTheCcLine) {
     TempFolder folder;
     EncodedLine encoded = Encode(1);

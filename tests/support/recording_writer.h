@@ -61,9 +61,11 @@ inline std::string SigrokMetadata(const SampledRecording& sampled, int unitSize 
     return text;
 }
 
-// Writes a zip of named members (the content is copied into the archive).
+// Writes a zip of named members (the content is copied into the archive), each compressed with
+// the given method.
 inline bool WriteZip(const std::filesystem::path& path,
-                     const std::vector<std::pair<std::string, std::string>>& members) {
+                     const std::vector<std::pair<std::string, std::string>>& members,
+                     int32_t method = ZIP_CM_DEFAULT) {
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (archive == nullptr) return false;
@@ -71,8 +73,10 @@ inline bool WriteZip(const std::filesystem::path& path,
         void* copy = std::malloc(content.size() + 1);
         std::memcpy(copy, content.data(), content.size());
         zip_source_t* source = zip_source_buffer(archive, copy, content.size(), 1);
-        if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
-            zip_source_free(source);
+        zip_int64_t index =
+            source == nullptr ? -1 : zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
+        if (index < 0 || zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, 0) < 0) {
+            if (index < 0) zip_source_free(source);
             zip_discard(archive);
             return false;
         }
@@ -82,7 +86,7 @@ inline bool WriteZip(const std::filesystem::path& path,
 
 // A session file: "version", "metadata" and the samples in chunks of chunkBytes.
 inline bool WriteSigrokSession(const std::filesystem::path& path, const SampledRecording& sampled,
-                               size_t chunkBytes = size_t{4} << 20) {
+                               size_t chunkBytes = size_t{4} << 20, int32_t method = ZIP_CM_DEFAULT) {
     std::vector<uint8_t> samples = SampleBytes(sampled);
     std::vector<std::pair<std::string, std::string>> members = {{"version", "2"},
                                                                 {"metadata", SigrokMetadata(sampled)}};
@@ -91,7 +95,7 @@ inline bool WriteSigrokSession(const std::filesystem::path& path, const SampledR
         members.emplace_back("logic-1-" + std::to_string(n),
                              std::string(reinterpret_cast<const char*>(samples.data() + at), length));
     }
-    return WriteZip(path, members);
+    return WriteZip(path, members, method);
 }
 
 // A dump with a 1 ns timescale; each line is a one-bit wire, ids '!', '"', ...
