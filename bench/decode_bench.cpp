@@ -2,6 +2,8 @@
 // requests, accepts, PS_RDY, GoodCRCs) built by the BMC encoder with jitter, as the instrument
 // records it. Measures the expansion of the raw records, the decoder, and both as StoreCapture runs
 // them; the straightforward expansion through ReadRawRecord is the reference for the fast path.
+// The decoder runs with and without its second reading, and on the same traffic with every tenth
+// message from a skewed fast transmitter recorded at 4 MHz, which only the second reading finds.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -15,6 +17,11 @@ namespace {
 
 const std::vector<uint8_t>& Raw() {
     static const std::vector<uint8_t> raw = DenseCapture(42).RawData;
+    return raw;
+}
+
+const std::vector<uint8_t>& RawEveryTenthSkewed() {
+    static const std::vector<uint8_t> raw = DenseCapture(42, 10).RawData;
     return raw;
 }
 
@@ -80,20 +87,44 @@ void BM_ExpandRawDataPlain(benchmark::State& state) {
 }
 BENCHMARK(BM_ExpandRawDataPlain)->Unit(benchmark::kMillisecond);
 
-void BM_DecodeCapture(benchmark::State& state) {
+void DecodeCaptureOf(benchmark::State& state, const std::vector<uint8_t>& raw, TBitRecovery recovery) {
     std::vector<int32_t> edges;
     std::vector<uint16_t> vbus;
-    ExpandRawData(Raw(), edges, vbus);
-    size_t packetCount = 0;
+    ExpandRawData(raw, edges, vbus);
+    size_t packetCount = 0, recovered = 0;
     for (auto _ : state) {
         TDecodeLists lists;
-        DecodeCapture(edges, lists);
+        DecodeCapture(edges, lists, recovery);
         benchmark::DoNotOptimize(lists.Packets.data());
         packetCount = lists.Packets.size();
+        recovered = 0;
+        for (const TPdPacket& p : lists.Packets) recovered += p.Recovered;
     }
     Counters(state, edges.size(), packetCount);
+    state.counters["recovered"] = static_cast<double>(recovered);
+}
+
+void BM_DecodeCapture(benchmark::State& state) {
+    DecodeCaptureOf(state, Raw(), TBitRecovery::On);
 }
 BENCHMARK(BM_DecodeCapture)->Unit(benchmark::kMillisecond);
+
+// The fixed windows alone: what the second reading's look over the capture costs where it finds nothing.
+void BM_DecodeCaptureFixedWindowsOnly(benchmark::State& state) {
+    DecodeCaptureOf(state, Raw(), TBitRecovery::Off);
+}
+BENCHMARK(BM_DecodeCaptureFixedWindowsOnly)->Unit(benchmark::kMillisecond);
+
+// Every tenth message read again: what recovery costs.
+void BM_DecodeCaptureEveryTenthRecovered(benchmark::State& state) {
+    DecodeCaptureOf(state, RawEveryTenthSkewed(), TBitRecovery::On);
+}
+BENCHMARK(BM_DecodeCaptureEveryTenthRecovered)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeCaptureEveryTenthFixedWindowsOnly(benchmark::State& state) {
+    DecodeCaptureOf(state, RawEveryTenthSkewed(), TBitRecovery::Off);
+}
+BENCHMARK(BM_DecodeCaptureEveryTenthFixedWindowsOnly)->Unit(benchmark::kMillisecond);
 
 // The decoder into lists that keep their storage from the previous capture.
 void BM_DecodeCaptureReusedLists(benchmark::State& state) {

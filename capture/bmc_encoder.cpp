@@ -29,16 +29,6 @@ constexpr int kPreambleBits = 64;
 constexpr double kHoldTicks = 88.0;
 constexpr int32_t kVbusTicks = 10000;
 
-std::array<uint32_t, 256> MakeCrcTable() {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-        table[i] = c;
-    }
-    return table;
-}
-
 void AppendLittleEndian(std::vector<uint8_t>& bytes, uint32_t value, int count) {
     for (int i = 0; i < count; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
@@ -58,13 +48,6 @@ void AppendDataSymbols(std::vector<uint8_t>& symbols, uint32_t value, int nibble
 
 }  // namespace
 
-uint32_t PdCrc32(std::span<const uint8_t> bytes) {
-    static const std::array<uint32_t, 256> table = MakeCrcTable();
-    uint32_t crc = 0xFFFFFFFFu;
-    for (uint8_t b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
-
 uint32_t PdCrc32(const EncodedMessage& m) {
     return PdCrc32(MessageBytes(m));
 }
@@ -73,7 +56,10 @@ uint8_t FourBFiveB(uint8_t nibble) {
     return kFourBFiveB[nibble & 0xF];
 }
 
-CaptureBuilder::CaptureBuilder(uint32_t seed, double jitterTicks) : Random(seed), JitterTicks(jitterTicks) {}
+CaptureBuilder::CaptureBuilder(uint32_t seed, double jitterTicks)
+    : CaptureBuilder(seed, BmcLine{.JitterTicks = jitterTicks}) {}
+
+CaptureBuilder::CaptureBuilder(uint32_t seed, const BmcLine& line) : Random(seed), Line(line) {}
 
 std::vector<uint8_t> CaptureBuilder::MessageSymbols(const EncodedMessage& m) {
     std::vector<uint8_t> symbols;
@@ -172,19 +158,29 @@ TStoredCapture CaptureBuilder::Stored(int32_t ccLine, uint8_t startLevel) const 
 
 void CaptureBuilder::AddEdgeAt(double time) {
     double jitter = 0.0;
-    if (JitterTicks > 0.0) {
+    if (Line.JitterTicks > 0.0) {
         // Own mapping of the generator's output, so the same seed gives the same capture everywhere.
         const double unit = static_cast<double>(Random()) / 4294967296.0;  // [0, 1)
-        jitter = (2.0 * unit - 1.0) * JitterTicks;
+        jitter = (2.0 * unit - 1.0) * Line.JitterTicks;
     }
-    const auto tick = static_cast<int32_t>(std::lround(time + jitter));
+    double at = time + jitter;
+    if (Line.SkewTicks != 0.0) {
+        // Edge e starts interval e: odd intervals are away from the start level and last longer.
+        at += (Edges.size() % 2 ? -0.5 : 0.5) * Line.SkewTicks;
+    }
+    if (Line.SampleRate > 0.0) {
+        const double grid = 10'000'000.0 / Line.SampleRate;
+        at = std::round(at / grid) * grid;
+    }
+    const auto tick = static_cast<int32_t>(std::lround(at));
     Edges.push_back(std::max(tick, Edges.back() + 1));
 }
 
 void CaptureBuilder::AddBit(uint8_t bit) {
+    const double ticksPerBit = 10'000'000.0 / Line.BitRate;
     AddEdgeAt(Time);
-    if (bit) AddEdgeAt(Time + kTicksPerBit / 2.0);
-    Time += kTicksPerBit;
+    if (bit) AddEdgeAt(Time + ticksPerBit / 2.0);
+    Time += ticksPerBit;
 }
 
 void CaptureBuilder::AddPreamble() {

@@ -1,13 +1,15 @@
 #pragma once
 // The test signal source: PD messages and resets encoded as the instrument records them on the CC
-// line (4b5b symbols, BMC at 300 kbit/s, edge times in ticks of 0.1 us), with a real CRC-32.
-// The virtual instrument and the decoder's tests and benchmarks build their captures with it.
+// line (4b5b symbols, BMC at 300 kbit/s or the rate of a given transmitter, edge times in ticks of
+// 0.1 us), with a real CRC-32. The virtual instrument and the decoder's tests and benchmarks build
+// their captures with it.
 #include <cstdint>
 #include <random>
 #include <span>
 #include <vector>
 
 #include "capture/stored_capture.h"
+#include "pd/pd_crc.h"
 
 namespace tq {
 
@@ -20,11 +22,20 @@ struct EncodedMessage {
     uint32_t CrcFlip = 0;  // bits flipped in the CRC word as sent: a message damaged on the line
 };
 
-// USB PD CRC-32 over the header and object bytes (little-endian), as transmitted. The result is the
-// word sent after the last object (its low byte first).
-uint32_t PdCrc32(std::span<const uint8_t> bytes);
-// The same over a message's header and objects.
+// USB PD CRC-32 over a message's header and objects (PdCrc32 over bytes: pd/pd_crc.h).
 uint32_t PdCrc32(const EncodedMessage& m);
+
+// How a transmitter and the recording shape the line: a real transmitter's bit rate lies anywhere in
+// 270-330 kbit/s, its two levels last unequally (the driver's rising and falling edges differ), its
+// edges jitter, and a logic analyser puts every edge on its sample grid.
+struct BmcLine {
+    double BitRate = 300'000.0;  // bit/s
+    // Every interval with the line away from its start level lasts this much longer, every other
+    // one this much shorter (half cells of 12.7 and 20.7 ticks at 300 kbit/s for 4).
+    double SkewTicks = 0.0;
+    double JitterTicks = 0.0;  // uniform in [-JitterTicks, +JitterTicks] per edge
+    double SampleRate = 0.0;   // Hz of the analyser's sample grid; 0: edges only rounded to ticks
+};
 
 // The 5-bit line symbols (first transmitted bit = bit 0).
 inline constexpr uint8_t kSymSync1 = 24;
@@ -36,14 +47,19 @@ inline constexpr uint8_t kSymEop = 13;
 // The 5-bit symbol of a data nibble 0..15.
 uint8_t FourBFiveB(uint8_t nibble);
 
-// Builds a capture: BMC at 300 kbit/s in ticks of 0.1 us. Time is kept fractional so that the bit
-// rate is exact; edges are rounded to whole ticks. Jitter moves every edge by a uniform amount in
-// [-jitterTicks, +jitterTicks] from a seeded generator, so a builder is deterministic.
+// Builds a capture: BMC at 300 kbit/s (or the line's rate) in ticks of 0.1 us. Time is kept
+// fractional so that the bit rate is exact; edges are rounded to whole ticks. Jitter moves every edge
+// by a uniform amount in [-jitterTicks, +jitterTicks] from a seeded generator, so a builder is
+// deterministic.
 class CaptureBuilder {
 public:
     static constexpr double kTicksPerBit = 10'000'000.0 / 300'000.0;  // 33.33 ticks
 
     explicit CaptureBuilder(uint32_t seed = 1, double jitterTicks = 0.0);
+    CaptureBuilder(uint32_t seed, const BmcLine& line);
+
+    // The line of the transmissions from now on.
+    void SetLine(const BmcLine& line) { Line = line; }
 
     // The line stays at its level for ticks (one long interval, merged with the next edge). A
     // capture record holds at most 2^30 - 1 ticks (107 s) between two edges.
@@ -83,7 +99,7 @@ private:
     void EndTransmission();
 
     std::mt19937 Random;
-    double JitterTicks;
+    BmcLine Line;
     double Time = 0.0;              // exact time of the line now
     std::vector<int32_t> Edges{0};  // rounded, jittered edge times
     struct VbusChange {

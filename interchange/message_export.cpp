@@ -28,6 +28,12 @@ std::string SopText(const TPdPacket& packet) {
     return packet.SopName;
 }
 
+// A reset carries no CRC.
+std::string CrcOkJson(const TPdPacket& packet) {
+    if (packet.IsReset()) return "null";
+    return packet.CrcOk ? "true" : "false";
+}
+
 std::string ObjectsHex(const TPdPacket& packet) {
     std::string objects;
     for (int k = 0; k < packet.ObjectCount(); ++k) {
@@ -203,6 +209,7 @@ std::string MessagesJson(const TCaptureRecord& record) {
             ",\"sop_kind\":" + std::to_string(packet.SopKind) +
             ",\"header\":" + std::to_string(packet.Header) + ",\"objects\":[" + objects +
             "],\"type\":" + JsonString(type) + ",\"description\":" + JsonString(description) +
+            ",\"crc_ok\":" + CrcOkJson(packet) + ",\"recovered\":" + (packet.Recovered ? "true" : "false") +
             ",\"pd\":" + PdJson(decoder.Decode(packet)) + "}";
         json += i + 1 < packets.size() ? ",\n" : "\n";
     }

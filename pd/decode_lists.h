@@ -47,6 +47,9 @@ struct TPdPacket {
     int32_t SopKind = kSop;
     uint16_t Header = 0;                   // not meaningful for resets
     std::array<uint32_t, 7> Objects = {};  // the first (Header >> 12) & 7 are meaningful
+    uint32_t Crc = 0;                      // messages: the CRC word as received
+    bool CrcOk = false;                    // messages: Crc is the CRC-32 of the header and words received
+    bool Recovered = false;                // read by the second pass, with windows measured from the line
 
     bool IsReset() const { return SopKind == kHardReset || SopKind == kCableReset; }
     int ObjectCount() const { return IsReset() ? 0 : (Header >> 12) & 7; }

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <iterator>
+#include <optional>
 #include <utility>
 
+#include "pd/bit_recovery.h"
 #include "pd/message_catalogue.h"
+#include "pd/pd_crc.h"
 
 namespace tq {
 namespace {
@@ -16,6 +20,11 @@ constexpr int32_t kMinFullBit = 28;
 constexpr int32_t kMaxFullBit = 50;
 // A preamble is a run of alternating cells longer than this.
 constexpr int kMinPreambleRun = 51;
+// The second reading accepts a shorter run: a transmitter's first cells are often lost or broken.
+constexpr int kMinRecoveredPreambleRun = 20;
+// A transmission is read again only when it has this many intervals: a short preamble, an ordered
+// set, a header, a CRC and an EOP.
+constexpr size_t kMinRecoveredIntervals = 100;
 
 constexpr TColour kPreambleColour = 0x5180F7;
 constexpr TColour kSymbolColour = 0x43DC4D;
@@ -128,7 +137,8 @@ void EdgesToBits(std::span<const int32_t> edges, std::vector<TBitCell>& bits) {
 }
 
 // Pass 2: bit cells to the preamble and 5-bit symbols.
-void BitsToSymbols(const std::vector<TBitCell>& bits, std::vector<TWaveSegment>& symbols) {
+void BitsToSymbols(const std::vector<TBitCell>& bits, std::vector<TWaveSegment>& symbols,
+                   int minPreambleRun = kMinPreambleRun) {
     enum { kHunting, kPreamble, kSymbols } state = kHunting;
     const size_t n = bits.size();
     symbols.reserve(n / 5 + 16);
@@ -159,7 +169,7 @@ void BitsToSymbols(const std::vector<TBitCell>& bits, std::vector<TWaveSegment>&
                 } else if (cell.Kind == kInvalidCell || next.Kind == kInvalidCell) {
                     state = kHunting;
                     k += 2;
-                } else if (run < kMinPreambleRun) {
+                } else if (run < minPreambleRun) {
                     ++k;
                 } else {
                     symbols.push_back({bits[first].StartTick, bits[last].EndTick, kPreambleColour, "Preamble",
@@ -197,6 +207,19 @@ const OrderedSet* MatchOrderedSet(const TWaveSegment* s) {
         }
     }
     return nullptr;
+}
+
+// The packet just added ends with the last word, its CRC: it covers the header and every word
+// received between them, whatever count the header gives.
+void CheckCrc(TDecodeLists& lists, size_t headerIndex) {
+    const std::vector<TWaveSegment>& words = lists.Words;
+    TPdCrc crc;
+    crc.Add(static_cast<uint32_t>(words[headerIndex].Value), 2);
+    for (size_t w = headerIndex + 1; w + 1 < words.size(); ++w)
+        crc.Add(static_cast<uint32_t>(words[w].Value), 4);
+    TPdPacket& packet = lists.Packets.back();
+    packet.Crc = static_cast<uint32_t>(words.back().Value);
+    packet.CrcOk = crc.Value() == packet.Crc;
 }
 
 // Pass 3: symbols to ordered sets, headers, data objects, CRC words and packets.
@@ -270,6 +293,7 @@ void SymbolsToPackets(TDecodeLists& lists) {
                 words.push_back({start, symbol.EndTick, kCrcColour, HexLabel("CRC:", accumulator, 8), value});
                 ++objectCount;
                 AddMessagePacket(lists, headerIndex, packetStart, symbols[k + 1].EndTick, sopKind);
+                CheckCrc(lists, headerIndex);
             } else {
                 words.push_back(
                     {start, symbol.EndTick, kObjectColour, ObjectLabel(objectCount, accumulator), value});
@@ -280,6 +304,126 @@ void SymbolsToPackets(TDecodeLists& lists) {
             ++k;
         }
     }
+}
+
+// A transmission read again and what was found in it: the ranges of the lists it replaces (cells,
+// symbols, words) and where its notes and packets go.
+struct TRecoveredSpan {
+    size_t BitsBegin = 0, BitsEnd = 0;
+    size_t SymbolsBegin = 0, SymbolsEnd = 0;
+    size_t WordsBegin = 0, WordsEnd = 0;
+    size_t NotesAt = 0, PacketsAt = 0;
+    TDecodeLists Found;
+};
+
+// Cursors over the lists of the first reading, moved forward transmission by transmission.
+struct TListCursor {
+    size_t Edge = 0;  // the edge where bit cell Bit starts
+    size_t Bit = 0, Symbol = 0, Word = 0, Note = 0, Packet = 0;
+};
+
+// Moves the cell cursor to the cell that starts at edge `edge` (a 1-cell spans two intervals, any
+// other cell one).
+void AdvanceBits(const std::vector<TBitCell>& bits, size_t edge, TListCursor& at) {
+    while (at.Edge < edge && at.Bit < bits.size()) {
+        at.Edge += bits[at.Bit].Kind == 1 ? 2 : 1;
+        ++at.Bit;
+    }
+}
+
+size_t FirstFrom(const std::vector<TWaveSegment>& segments, size_t at, int32_t tick) {
+    while (at < segments.size() && segments[at].StartTick < tick) ++at;
+    return at;
+}
+
+size_t FirstAfter(const std::vector<TWaveSegment>& segments, size_t at, int32_t tick) {
+    while (at < segments.size() && segments[at].EndTick <= tick) ++at;
+    return at;
+}
+
+// The transmission's messages read with measured windows; nothing unless each has a right CRC.
+bool ReadAgain(std::span<const int32_t> edges, TDecodeLists& found) {
+    const std::optional<TLineTiming> timing = MeasureLine(edges);
+    if (!timing) return false;
+    ReadCellsMeasured(edges, *timing, found.Bits);
+    // The gap after the transmission, as the first reading has it: it lets the last cell count.
+    found.Bits.push_back({0, 0, kInvalidCell});
+    BitsToSymbols(found.Bits, found.Symbols, kMinRecoveredPreambleRun);
+    found.Bits.pop_back();
+    SymbolsToPackets(found);
+    if (found.Packets.empty()) return false;
+    for (TPdPacket& packet : found.Packets) {
+        if (!packet.IsReset() && !packet.CrcOk) return false;
+        packet.Recovered = true;
+    }
+    return true;
+}
+
+// Replaces each span's range of the list by what was found in it, in one pass.
+template <typename T>
+void Splice(std::vector<T>& list, std::vector<TRecoveredSpan>& spans, size_t TRecoveredSpan::*begin,
+            size_t TRecoveredSpan::*end, std::vector<T> TDecodeLists::*part) {
+    size_t total = list.size();
+    for (const TRecoveredSpan& span : spans) total += (span.Found.*part).size();
+    std::vector<T> spliced;
+    spliced.reserve(total);
+    size_t at = 0;
+    for (TRecoveredSpan& span : spans) {
+        std::move(list.begin() + static_cast<ptrdiff_t>(at),
+                  list.begin() + static_cast<ptrdiff_t>(span.*begin), std::back_inserter(spliced));
+        std::vector<T>& found = span.Found.*part;
+        std::move(found.begin(), found.end(), std::back_inserter(spliced));
+        at = span.*end;
+    }
+    std::move(list.begin() + static_cast<ptrdiff_t>(at), list.end(), std::back_inserter(spliced));
+    list = std::move(spliced);
+}
+
+// Second reading: every transmission (edges with no interval longer than a bit between them) long
+// enough for a message in which the first reading found no packet is read again.
+void RecoverLostMessages(std::span<const int32_t> edges, TDecodeLists& lists) {
+    std::vector<TRecoveredSpan> spans;
+    TListCursor at;
+    const size_t n = edges.size();
+    size_t first = 0;
+    while (first + 1 < n) {
+        size_t last = first;
+        bool ordered = true;
+        while (last + 1 < n && Interval(edges[last], edges[last + 1]) <= kMaxFullBit) {
+            ordered = ordered && edges[last + 1] >= edges[last];
+            ++last;
+        }
+        if (last - first >= kMinRecoveredIntervals && ordered) {
+            const int32_t start = edges[first];
+            const int32_t end = edges[last];
+            while (at.Packet < lists.Packets.size() && lists.Packets[at.Packet].EndTick < start) ++at.Packet;
+            const bool decoded =
+                at.Packet < lists.Packets.size() && lists.Packets[at.Packet].StartTick <= end;
+            TRecoveredSpan span;
+            if (!decoded && ReadAgain(edges.subspan(first, last - first + 1), span.Found)) {
+                AdvanceBits(lists.Bits, first, at);
+                span.BitsBegin = at.Bit;
+                AdvanceBits(lists.Bits, last, at);
+                span.BitsEnd = at.Bit;
+                span.SymbolsBegin = at.Symbol = FirstFrom(lists.Symbols, at.Symbol, start);
+                span.SymbolsEnd = at.Symbol = FirstAfter(lists.Symbols, at.Symbol, end);
+                span.WordsBegin = at.Word = FirstFrom(lists.Words, at.Word, start);
+                span.WordsEnd = at.Word = FirstAfter(lists.Words, at.Word, end);
+                span.NotesAt = at.Note = FirstFrom(lists.Notes, at.Note, start);
+                span.PacketsAt = at.Packet;
+                spans.push_back(std::move(span));
+            }
+        }
+        first = last + 1;  // the long interval after the transmission is a cell of its own
+    }
+    if (spans.empty()) return;
+    Splice(lists.Bits, spans, &TRecoveredSpan::BitsBegin, &TRecoveredSpan::BitsEnd, &TDecodeLists::Bits);
+    Splice(lists.Symbols, spans, &TRecoveredSpan::SymbolsBegin, &TRecoveredSpan::SymbolsEnd,
+           &TDecodeLists::Symbols);
+    Splice(lists.Words, spans, &TRecoveredSpan::WordsBegin, &TRecoveredSpan::WordsEnd, &TDecodeLists::Words);
+    Splice(lists.Notes, spans, &TRecoveredSpan::NotesAt, &TRecoveredSpan::NotesAt, &TDecodeLists::Notes);
+    Splice(lists.Packets, spans, &TRecoveredSpan::PacketsAt, &TRecoveredSpan::PacketsAt,
+           &TDecodeLists::Packets);
 }
 
 }  // namespace
@@ -317,11 +461,12 @@ void AddResetPacket(TDecodeLists& lists, int32_t startTick, int32_t endTick, int
     lists.Packets.push_back(std::move(packet));
 }
 
-void DecodeCapture(std::span<const int32_t> edgeTimes, TDecodeLists& lists) {
+void DecodeCapture(std::span<const int32_t> edgeTimes, TDecodeLists& lists, TBitRecovery recovery) {
     lists.Clear();
     EdgesToBits(edgeTimes, lists.Bits);
     BitsToSymbols(lists.Bits, lists.Symbols);
     SymbolsToPackets(lists);
+    if (recovery == TBitRecovery::On) RecoverLostMessages(edgeTimes, lists);
 }
 
 }  // namespace tq

@@ -88,6 +88,16 @@ TPdDecoder::TPdDecoder() = default;
 TPdDecode TPdDecoder::Decode(const TPdPacket& packet) {
     TPdDecode decode;
     Step(packet, &decode);
+    // What the line said of the packet: after everything it carried, as it was sent.
+    if (!packet.IsReset()) {
+        decode.Fields.push_back({"CRC", PdHex(packet.Crc, 8), packet.CrcOk ? "ok" : "wrong", {}});
+    }
+    if (packet.Recovered) {
+        decode.Fields.push_back({"Recovered",
+                                 "yes",
+                                 "lost by the fixed bit windows, read with windows measured from the line",
+                                 {}});
+    }
     return decode;
 }
 

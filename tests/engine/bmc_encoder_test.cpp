@@ -61,6 +61,48 @@ TEST(CaptureBuilder, JitterIsBoundedAndDeterministic) {
     }
 }
 
+// A transmitter's line: its bit rate sets the length of a message, its skew lengthens the intervals
+// away from the start level and shortens the others, and a sample grid takes every edge.
+TEST(CaptureBuilder, LineOfATransmitter) {
+    struct Case {
+        const char* name;
+        BmcLine line;
+        double halfAway, halfAtStart;  // mean half intervals, away from and at the start level
+        double grid;                   // every edge a multiple of this (0: not checked)
+    };
+    const Case cases[] = {
+        {"270 kbit/s", {270'000.0, 0.0, 0.0, 0.0}, 18.52, 18.52, 0.0},
+        {"330 kbit/s skewed", {330'000.0, 4.0, 0.0, 0.0}, 19.15, 11.15, 0.0},
+        {"300 kbit/s skewed the other way", {300'000.0, -3.0, 1.0, 0.0}, 13.67, 19.67, 0.0},
+        {"4 MHz grid", {300'000.0, 4.0, 1.0, 4e6}, 20.67, 12.67, 2.5},
+        {"5 MHz grid", {330'000.0, 0.0, 1.5, 5e6}, 15.15, 15.15, 2.0},
+    };
+    for (const Case& c : cases) {
+        CaptureBuilder builder(3, c.line);
+        builder.AddIdle(1000);
+        builder.AddMessage({0, 0x1082, {0x1304B12C}});
+        const std::vector<int32_t> edges = builder.EdgeTimes();
+        const int bits = 64 + 5 * 25;
+        double sum[2] = {0, 0};
+        int count[2] = {0, 0};
+        int32_t closing = -1;
+        for (size_t i = 1; i + 1 < edges.size(); ++i) {
+            const int32_t d = edges[i + 1] - edges[i];
+            if (d > 60 && closing < 0) closing = edges[i];
+            if (closing < 0 && d < 0.75 * 10'000'000.0 / c.line.BitRate) {
+                sum[i % 2] += d;  // interval i is away from the start level when i is odd
+                ++count[i % 2];
+            }
+            if (c.grid > 0) {
+                EXPECT_NEAR(edges[i], c.grid * std::round(edges[i] / c.grid), 0.5) << c.name << " edge " << i;
+            }
+        }
+        EXPECT_NEAR(closing - 1000, bits * 10'000'000.0 / c.line.BitRate, 3.0) << c.name;
+        EXPECT_NEAR(sum[1] / count[1], c.halfAway, 0.5) << c.name;
+        EXPECT_NEAR(sum[0] / count[0], c.halfAtStart, 0.5) << c.name;
+    }
+}
+
 TEST(CaptureBuilder, RawDataHoldsIntervalsAndVbusEveryMillisecond) {
     CaptureBuilder builder(1, 1.0);
     builder.SetVbus(5000);

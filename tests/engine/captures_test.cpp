@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "capture/bmc_encoder.h"
 #include "capture/capture_record.h"
 #include "files/capture_file.h"
-#include "capture/bmc_encoder.h"
+#include "pd/decoder.h"
+#include "tests/support/same_decode_lists.h"
 
 namespace tq {
 namespace {
@@ -57,13 +59,43 @@ TEST(RealCaptures, DecodeToTheExpectedPackets) {
         const CaptureReadResult read = ReadCaptureFile(file);
         ASSERT_TRUE(read.Ok()) << file;
         const TCaptureRecord record = BuildCaptureRecord(read.Capture);
-        std::vector<std::string> decoded;
+        // The fixed windows' packets, numbered among themselves, and those only the second reading
+        // finds, numbered in the whole list.
+        std::vector<std::string> decoded, recovered;
         for (size_t i = 0; i < record.DecodeLists.Packets.size(); ++i) {
-            decoded.push_back(PacketLine(i + 1, record.DecodeLists.Packets[i]));
+            const TPdPacket& p = record.DecodeLists.Packets[i];
+            if (p.Recovered) {
+                recovered.push_back(PacketLine(i + 1, p));
+            } else {
+                decoded.push_back(PacketLine(decoded.size() + 1, p));
+            }
         }
         std::filesystem::path expected = file;
         expected.replace_extension(".expected");
         EXPECT_EQ(decoded, ReadLines(expected)) << file.filename();
+        expected.replace_extension(".recovered");
+        EXPECT_EQ(recovered, ReadLines(expected)) << file.filename();
+    }
+}
+
+// The second reading only adds: the fixed windows' packets stay as they are, every message's CRC is
+// right, and a capture in which nothing is recovered keeps its five lists as they were.
+TEST(RealCaptures, SecondReadingOnlyAdds) {
+    for (const auto& file : CaptureFiles()) {
+        SCOPED_TRACE(file.filename().string());
+        const CaptureReadResult read = ReadCaptureFile(file);
+        ASSERT_TRUE(read.Ok()) << file;
+        const TCaptureRecord record = BuildCaptureRecord(read.Capture);
+        TDecodeLists designed;
+        DecodeCapture(record.EdgeTimes, designed, TBitRecovery::Off);
+        std::vector<TPdPacket> kept;
+        for (const TPdPacket& p : record.DecodeLists.Packets) {
+            EXPECT_TRUE(p.IsReset() || p.CrcOk) << p.StartTick;
+            if (!p.Recovered) kept.push_back(p);
+        }
+        EXPECT_TRUE(testing::SameList("Packets", kept, designed.Packets, testing::SamePacket));
+        if (kept.size() == record.DecodeLists.Packets.size())
+            testing::ExpectSameLists(record.DecodeLists, designed);
     }
 }
 

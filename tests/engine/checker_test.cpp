@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "capture/bmc_encoder.h"
 #include "capture/capture_record.h"
 #include "checker/checker.h"
 #include "files/capture_file.h"
-#include "capture/bmc_encoder.h"
 #include "sim/bench_session.h"
 #include "sim/pd_messages.h"
 
@@ -318,11 +318,12 @@ TEST(Checker, RealCleanCapturesFireNoErrorOrWarning) {
 
 TEST(Checker, RealHardResetCaptureReportsTheUnansweredRetriesAndTheResets) {
     const TCheckReport report = CheckCapture(RealCapture("hard-reset.pdw"), kEnglish);
-    // Packets 7..9: PS_RDY sent three times, never answered; packets 10 and 11: the Hard Resets.
+    // Packets 11..13: PS_RDY sent three times, never answered; packets 14 and 15: the Hard Resets.
+    // (Packets 2, 3, 8 and 9 are the source's GoodCRCs and Accepts only the decoder's second reading finds.)
     bool retriesReported = false;
     for (const TCheckFinding& f : report.Findings) {
-        retriesReported |= f.Rule == "GoodCRC" && f.Severity == TCheckSeverity::Error && f.PacketIndex == 8 &&
-                           f.Text == "PS RDY got no GoodCRC after 3 tries";
+        retriesReported |= f.Rule == "GoodCRC" && f.Severity == TCheckSeverity::Error &&
+                           f.PacketIndex == 12 && f.Text == "PS RDY got no GoodCRC after 3 tries";
     }
     EXPECT_TRUE(retriesReported) << Listing(report);
     int hardResets = 0;

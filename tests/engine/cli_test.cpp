@@ -66,12 +66,14 @@ std::string CapturePath(const std::string& name) {
     return (kSource / "captures" / (name + ".pdw")).string();
 }
 
-// "index start end sop header objects..." lines, as the .expected files hold them.
-std::vector<std::string> PacketLinesFromJson(const std::string& json) {
+// "index start end sop header objects..." lines, as the .expected files hold them: the packets the
+// fixed bit windows find, numbered among themselves; with `recovered`, as the .recovered files hold
+// them: those only the second reading finds, numbered in the whole list.
+std::vector<std::string> PacketLinesFromJson(const std::string& json, bool recovered = false) {
     static const std::regex object(
         R"re(\{"index":(\d+),"start_tick":(-?\d+),"end_tick":(-?\d+),"sop":"([^"]*)","sop_kind":(\d+),)re"
         R"re("header":(\d+),"objects":\[([0-9,]*)\],"type":"(?:[^"\\]|\\.)*","description":"(?:[^"\\]|\\.)*",)re"
-        R"re("pd":\{.*\}\},?)re");
+        R"re("crc_ok":(true|false|null),"recovered":(true|false),"pd":\{.*\}\},?)re");
     std::vector<std::string> lines;
     std::istringstream in(json);
     std::string line;
@@ -85,8 +87,11 @@ std::vector<std::string> PacketLinesFromJson(const std::string& json) {
         }
         std::string sop = m[4];
         bool reset = sop == "Hard Reset" || sop == "Cable Reset";
+        EXPECT_EQ(std::string(m[8]), reset ? "null" : "true") << line;
+        if ((m[9] == "true") != recovered) continue;
         char text[64];
-        std::string packet = std::string(m[1]) + " " + std::string(m[2]) + " " + std::string(m[3]) + " ";
+        const std::string index = recovered ? std::string(m[1]) : std::to_string(lines.size() + 1);
+        std::string packet = index + " " + std::string(m[2]) + " " + std::string(m[3]) + " ";
         if (reset) {
             packet += sop == "Hard Reset" ? "Hard_Reset" : "Cable_Reset";
             EXPECT_EQ(std::string(m[7]), "");
@@ -105,8 +110,8 @@ std::vector<std::string> PacketLinesFromJson(const std::string& json) {
     return lines;
 }
 
-std::vector<std::string> ExpectedLines(const std::string& name) {
-    std::ifstream in(kSource / "captures" / (name + ".expected"));
+std::vector<std::string> ExpectedLines(const std::string& name, const char* extension = ".expected") {
+    std::ifstream in(kSource / "captures" / (name + extension));
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty()) lines.push_back(line);
@@ -120,6 +125,7 @@ TEST(Cli, DecodeJsonFindsTheExpectedPackets) {
         CliRun run = RunCli({"decode", "--json", CapturePath(name)});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(PacketLinesFromJson(run.out), ExpectedLines(name));
+        EXPECT_EQ(PacketLinesFromJson(run.out, true), ExpectedLines(name, ".recovered"));
     }
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_record.h"
 #include "capture/bmc_encoder.h"
+#include "capture/capture_record.h"
 
 namespace tq {
 namespace {
@@ -134,7 +134,8 @@ TEST(DecoderSymbols, FirstReceivedBitIsBitZero) {
 }
 
 // A preamble is a run of more than 50 alternating cells starting with a 1; a run broken by a
-// non-alternating pair (without an invalid cell) goes on counting from its first cell.
+// non-alternating pair (without an invalid cell) goes on counting from its first cell. The second
+// reading accepts a shorter preamble: the message then comes back as recovered.
 TEST(DecoderSymbols, PreambleRunLength) {
     const EncodedMessage goodCrc{0, 0x0041, {}};
     const std::vector<uint8_t> message = CaptureBuilder::MessageSymbols(goodCrc);
@@ -160,8 +161,13 @@ TEST(DecoderSymbols, PreambleRunLength) {
         CaptureBuilder builder;
         builder.AddBits(bits);
         const std::vector<int32_t> edges = builder.EdgeTimes();
+        TDecodeLists designed;
+        DecodeCapture(edges, designed, TBitRecovery::Off);
+        ASSERT_EQ(designed.Packets.size(), c.decoded ? 1u : 0u) << c.name;
         const TDecodeLists lists = Decode(builder);
-        ASSERT_EQ(lists.Packets.size(), c.decoded ? 1u : 0u) << c.name;
+        ASSERT_EQ(lists.Packets.size(), 1u) << c.name;
+        EXPECT_EQ(lists.Packets[0].Recovered, !c.decoded) << c.name;
+        EXPECT_TRUE(lists.Packets[0].CrcOk) << c.name;
         if (!c.decoded) continue;
         // The preamble starts at the first 1 (the cell after the leading 0) and is the packet start.
         const int32_t firstOne = lists.Bits[2].StartTick;
@@ -290,6 +296,34 @@ TEST(DecoderPackets, ObjectCountMismatch) {
         for (size_t i = 0; i < cs.sent.size(); ++i) {
             EXPECT_EQ(lists.Words[2 + i].Label, "[" + std::to_string(i) + "]" + Hex8(cs.sent[i])) << cs.name;
         }
+    }
+}
+
+// Every message's CRC word is checked against the header and all words received before it, also
+// those the header does not count; a message with a wrong CRC is still a packet.
+TEST(DecoderPackets, CrcOfEveryMessageIsChecked) {
+    const uint32_t a = 0x0801912C, b = 0x0002D12C;
+    struct Case {
+        const char* name;
+        EncodedMessage sent;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"GoodCRC", {0, 0x0641, {}}, true},
+        {"request", {0, 0x1082, {a}}, true},
+        {"header counts one fewer", {1, 0x11A1, {a, b}}, true},
+        {"one CRC bit flipped", {0, 0x1082, {a}, 0x80000000u}, false},
+        {"all CRC bits flipped", {2, 0x2082, {a, b}, 0xFFFFFFFFu}, false},
+    };
+    for (const Case& c : cases) {
+        CaptureBuilder builder(5, 1.0);
+        builder.AddMessage(c.sent);
+        builder.AddIdle(300);
+        const TDecodeLists lists = Decode(builder);
+        ASSERT_EQ(lists.Packets.size(), 1u) << c.name;
+        EXPECT_EQ(lists.Packets[0].Crc, PdCrc32(c.sent) ^ c.sent.CrcFlip) << c.name;
+        EXPECT_EQ(lists.Packets[0].CrcOk, c.ok) << c.name;
+        EXPECT_FALSE(lists.Packets[0].Recovered) << c.name;
     }
 }
 

@@ -613,7 +613,8 @@ TEST(PdFullDecode, TextOfTheDecodeAndDecodeAtOnePacket) {
               "    Port Power Role = 1  (Source)\n"
               "    Specification Revision = 2  (Revision 3.x)\n"
               "    Port Data Role = 1  (DFP)\n"
-              "    Message Type = 0x03  (Accept)\n");
+              "    Message Type = 0x03  (Accept)\n"
+              "CRC = 0x5321245D  (ok)\n");
     // One packet decoded alone reads its request against the capabilities before it.
     EXPECT_EQ(PdDecodeText(DecodePacketAt(packets, 2)), PdDecodeText(DecodeAllPackets(packets)[2]));
     EXPECT_EQ(ValueAt(DecodePacketAt(packets, 2), "RDO/Points at"), "SPR PPS");

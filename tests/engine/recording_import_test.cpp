@@ -16,6 +16,7 @@
 #include "interchange/sigrok_session.h"
 #include "interchange/vcd_reader.h"
 #include "tests/engine/temp_folder.h"
+#include "tests/support/edge_case_lines.h"
 #include "tests/support/encoded_negotiation.h"
 #include "tests/support/recording_writer.h"
 
@@ -158,6 +159,31 @@ TEST(RecordingImport, BusyRecordingSplitsIntoWholeCaptures) {
         EXPECT_GT(opened.Parts[i].StartTick, opened.Parts[i - 1].StartTick);
     }
     ExpectSameMessages(PacketsOf(opened.Parts), encoded.Packets);
+}
+
+// Transmitters at the edges of the bit-rate range, some with strongly skewed half cells, recorded by
+// a 4 MHz analyser: every message comes back with a right CRC, several only by the second reading.
+TEST(RecordingImport, EdgeCaseTransmittersAt4MHz) {
+    TempFolder folder;
+    const int rounds = 3;
+    const CaptureBuilder builder = testing::EdgeCaseNegotiation(rounds, 0.0);
+    const std::vector<int32_t> edgeTimes = builder.EdgeTimes();
+    SampledRecording sampled{4'000'000, edgeTimes.back(), {{"CC1", 0, testing::EdgesOfCapture(edgeTimes)}}};
+    ASSERT_TRUE(testing::WriteSigrokSession(folder / "edges.sr", sampled));
+    RecordingOpenResult opened = OpenRecording(folder / "edges.sr");
+    ASSERT_TRUE(opened.Ok) << opened.Message;
+    const std::vector<TPdPacket> packets = PacketsOf(opened.Parts);
+    ASSERT_EQ(packets.size(), rounds * kEncodedNegotiation.size());
+    size_t recovered = 0;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        const EncodedMessage& sent = kEncodedNegotiation[i % kEncodedNegotiation.size()];
+        EXPECT_EQ(packets[i].Header, sent.Header) << i;
+        EXPECT_EQ(packets[i].Crc, PdCrc32(sent)) << i;
+        EXPECT_TRUE(packets[i].CrcOk) << i;
+        recovered += packets[i].Recovered;
+    }
+    EXPECT_GT(recovered, 0u);
+    EXPECT_LT(recovered, packets.size());
 }
 
 // Parts cut while the changes arrive in blocks are the parts cut from the whole channel: a busy
