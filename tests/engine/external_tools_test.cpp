@@ -117,12 +117,15 @@ std::vector<std::string> SigrokMessages(const std::string& input, const std::str
     return lines;
 }
 
-// Whole messages sigrok-cli's decoder finds that the program's decoder does not recover yet (a bit
-// error it does not mend); allowed, and any other difference fails.
-const std::map<std::string, std::vector<std::string>> kOnlySigrokFinds = {{"hard-reset", {"0521", "0BA3"}}};
+// Whole messages sigrok-cli's decoder finds that the program's decoder does not (none now), and
+// those only the program's second reading finds (the source's skewed GoodCRC and Accept of the first
+// Request, CRC right); allowed, and any other difference fails.
+const std::map<std::string, std::vector<std::string>> kOnlySigrokFinds = {};
+const std::map<std::string, std::vector<std::string>> kOnlyProgramFinds = {{"hard-reset", {"0321", "07A3"}}};
 
 void ExpectSameMessages(const std::vector<std::string>& sigrok, const std::vector<std::string>& program,
-                        const std::vector<std::string>& allowed) {
+                        const std::vector<std::string>& allowed,
+                        const std::vector<std::string>& programOnly = {}) {
     size_t s = 0, p = 0;
     while (s < sigrok.size() || p < program.size()) {
         if (s < sigrok.size() && p < program.size() && sigrok[s] == program[p]) {
@@ -130,6 +133,9 @@ void ExpectSameMessages(const std::vector<std::string>& sigrok, const std::vecto
         } else if (s < sigrok.size() &&
                    std::find(allowed.begin(), allowed.end(), sigrok[s]) != allowed.end()) {
             ++s;
+        } else if (p < program.size() &&
+                   std::find(programOnly.begin(), programOnly.end(), program[p]) != programOnly.end()) {
+            ++p;
         } else {
             ADD_FAILURE() << "sigrok-cli: " << (s < sigrok.size() ? sigrok[s] : "(none)")
                           << ", the program: " << (p < program.size() ? program[p] : "(none)") << " (message "
@@ -155,8 +161,13 @@ TEST(SigrokCli, DecoderFindsTheProgramsMessagesInWrittenSessionsAndDumps) {
         const auto known = kOnlySigrokFinds.find(name);
         const std::vector<std::string> allowed =
             known != kOnlySigrokFinds.end() ? known->second : std::vector<std::string>{};
-        ExpectSameMessages(SigrokMessages("-i " + Quoted(session.string()), channel), expected, allowed);
-        ExpectSameMessages(SigrokMessages("-I vcd -i " + Quoted(dump.string()), channel), expected, allowed);
+        const auto mine = kOnlyProgramFinds.find(name);
+        const std::vector<std::string> programOnly =
+            mine != kOnlyProgramFinds.end() ? mine->second : std::vector<std::string>{};
+        ExpectSameMessages(SigrokMessages("-i " + Quoted(session.string()), channel), expected, allowed,
+                           programOnly);
+        ExpectSameMessages(SigrokMessages("-I vcd -i " + Quoted(dump.string()), channel), expected, allowed,
+                           programOnly);
     }
 }
 
