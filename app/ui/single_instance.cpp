@@ -81,7 +81,10 @@ void InstanceServer::ReadFrom(QLocalSocket* socket) {
     HandOverMessage message = DecodeHandOver(bytes);
     if (message.Status == HandOverStatus::Incomplete && it->Received.size() <= kMaxHandOverBytes) return;
     held_.erase(it);
-    if (message.Status == HandOverStatus::Complete) socket->write(&kTaken, 1);
+    if (message.Status == HandOverStatus::Complete) {
+        socket->write(&kTaken, 1);
+        socket->flush();  // on its way now, whatever the event loop does next
+    }
     socket->disconnectFromServer();  // after what was written is sent
     if (message.Status == HandOverStatus::Complete)
         emit FileHandedOver(QByteArray::fromStdString(message.FileName));

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -213,8 +214,12 @@ TEST(InstanceServerLoad, ListensAgainAfterAnAcceptFailed) {
     struct rlimit tight = saved;
     tight.rlim_cur = static_cast<rlim_t>(highest + 1);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    // Free numbers below the limit are taken too, so that the next accept finds none.
+    std::vector<int> fillers;
+    for (int fd; (fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0)) >= 0;) fillers.push_back(fd);
     QTest::qWait(800);
     const bool closedByTheSystem = !server.IsListening();
+    for (int fd : fillers) ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &saved);
     int status = 0;
     ::waitpid(child, &status, 0);
