@@ -1,10 +1,9 @@
 #include "app/settings_file.h"
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "files/atomic_file.h"
+#include "files/profile_file.h"
 
 namespace tq {
 
@@ -111,14 +110,6 @@ private:
     IniFile& file_;
 };
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return text;
-}
-
 const TColourScheme kScheme1 = {kWaveStyleScope,
                                 2,
                                 10,
@@ -161,16 +152,30 @@ std::filesystem::path SettingsFilePath(const std::filesystem::path& dataFolder) 
 }
 
 SettingsRead LoadSettingsFile(const std::filesystem::path& dataFolder) {
-    std::optional<std::string> text = ReadWholeFile(SettingsFilePath(dataFolder));
-    return ReadSettings(IniFile::Parse(text ? *text : std::string()));
+    ProfileFileRead profile = ReadProfileFile(SettingsFilePath(dataFolder));
+    if (profile.Readable) return ReadSettings(profile.File);
+    // The failure path of a value the program cannot take, before the first key.
+    SettingsRead read;
+    read.Complete = false;
+    read.Problem = profile.Problem;
+    read.Values.StopTime = "500";
+    read.Values.SlotModes.fill(1);
+    return read;
 }
 
-bool SaveSettingsFile(const std::filesystem::path& dataFolder, const TSettings& settings) {
+bool SaveSettingsFile(const std::filesystem::path& dataFolder, const TSettings& settings,
+                      std::string* problem) {
     const std::filesystem::path path = SettingsFilePath(dataFolder);
-    std::optional<std::string> old = ReadWholeFile(path);
-    IniFile file = IniFile::Parse(old ? *old : std::string());
-    WriteSettings(file, settings);
-    return WriteFileAtomically(path, file.Text());
+    ProfileFileRead profile = ReadProfileFile(path);
+    if (!profile.Readable) {
+        // Its lines could not be kept: the file stays as it is.
+        if (problem) *problem = profile.Problem + "; left as it is";
+        return false;
+    }
+    WriteSettings(profile.File, settings);
+    if (WriteFileAtomically(path, profile.File.Text())) return true;
+    if (problem) *problem = "writing failed";
+    return false;
 }
 
 const TColourScheme& BuiltInScheme(int which) {

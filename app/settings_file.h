@@ -146,6 +146,9 @@ struct SettingsRead {
     // and every slot mode 1, and the later keys keep their defaults.
     bool Complete = true;
     std::string FailedKey;  // the key that stopped the reading
+    // The file could not be read at all (a folder, no permission, far too large, a line far too
+    // long): the reading failed before the first key, and this says why.
+    std::string Problem;
 };
 
 // Reads every key in the file's order. A missing or empty key takes its default; a number that is
@@ -156,10 +159,14 @@ SettingsRead ReadSettings(const IniFile& file);
 void WriteSettings(IniFile& file, const TSettings& settings);
 
 std::filesystem::path SettingsFilePath(const std::filesystem::path& dataFolder);
-// A missing or unreadable file reads as empty: every key takes its default.
+// A missing file reads as empty: every key takes its default. A file that cannot be read is a
+// failed reading (Complete false, with Problem).
 SettingsRead LoadSettingsFile(const std::filesystem::path& dataFolder);
-// Writes the settings into the file (replaced only once completely written). False on failure.
-bool SaveSettingsFile(const std::filesystem::path& dataFolder, const TSettings& settings);
+// Writes the settings into the file (replaced only once completely written), keeping its other
+// lines; a file that exists but cannot be read is not written over. False on failure, and
+// *problem says why.
+bool SaveSettingsFile(const std::filesystem::path& dataFolder, const TSettings& settings,
+                      std::string* problem = nullptr);
 
 // The built-in colour schemes of "恢复默设置1" (1) and "恢复默设置2" (2).
 struct TColourScheme {

@@ -227,11 +227,11 @@ void PrintDeviceInfo(InstrumentLink& link, std::FILE* out) {
 
 }  // namespace
 
-int RunMonitor(const Args& arguments) {
+namespace {
+
+// monitor without its --trace option; the session (and with it the trace) ends on return.
+int Monitor(Args args, const TraceOption& trace) {
     constexpr const char* kUsage = "monitor [--simulate] [--seconds N] [--csv] [--trace FILE]";
-    Args args = arguments;
-    TraceOption trace = TakeTraceOption(args);
-    if (trace.ExitStatus != 0) return trace.ExitStatus;
     bool simulate = false;
     bool csv = false;
     std::optional<long> seconds;
@@ -261,8 +261,6 @@ int RunMonitor(const Args& arguments) {
     session.RunUntil(deadline);
     return 0;
 }
-
-namespace {
 
 // Waits for a capture with Source Capabilities and returns the capability list it fills.
 std::optional<std::vector<TCapabilityEntry>> WaitForCapabilities(Session& session, PrintingEvents& events) {
@@ -324,14 +322,10 @@ int RequestPower(Session& session, PrintingEvents& events, long position, std::o
     return 0;
 }
 
-}  // namespace
-
-int RunSink(const Args& arguments) {
+// sink without its --trace option; the session (and with it the trace) ends on return.
+int Sink(Args args, const TraceOption& trace) {
     constexpr const char* kUsage =
         "sink attach|detach|emarker|request POS [--mv MV] [--simulate] [--trace FILE]";
-    Args args = arguments;
-    TraceOption trace = TakeTraceOption(args);
-    if (trace.ExitStatus != 0) return trace.ExitStatus;
     if (args.empty()) return Usage(kUsage);
     const std::string& action = args[0];
     bool simulate = false;
@@ -382,6 +376,22 @@ int RunSink(const Args& arguments) {
     // The negotiation that follows arrives as a capture: shown when it comes in time.
     session.RunUntil(Clock::now() + kReplyWait, [&] { return events.Captures > seen; });
     return 0;
+}
+
+}  // namespace
+
+int RunMonitor(const Args& arguments) {
+    Args args = arguments;
+    TraceOption trace = TakeTraceOption(args);
+    if (trace.ExitStatus != 0) return trace.ExitStatus;
+    return StatusWithTrace(trace, Monitor(std::move(args), trace));
+}
+
+int RunSink(const Args& arguments) {
+    Args args = arguments;
+    TraceOption trace = TakeTraceOption(args);
+    if (trace.ExitStatus != 0) return trace.ExitStatus;
+    return StatusWithTrace(trace, Sink(std::move(args), trace));
 }
 
 }  // namespace tq::cli

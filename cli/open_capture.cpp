@@ -59,24 +59,35 @@ bool TakeCaptureChoice(Args& args, CaptureChoice& choice) {
     return true;
 }
 
+std::string CaptureReadProblem(const std::string& path, const CaptureReadResult& read) {
+    const std::string why = read.Reason.empty() ? "" : ": " + read.Reason;
+    switch (read.Status) {
+        case CaptureReadStatus::Ok:
+            return {};
+        case CaptureReadStatus::Missing:
+            return "tq740-cli: " + path + ": no such file\n";
+        case CaptureReadStatus::NotCapture:
+            return "tq740-cli: " + path + ": not a capture file" + why + "\n";
+        case CaptureReadStatus::NotValid:
+            return "tq740-cli: " + path + ": " + read.Message + "\n";
+        case CaptureReadStatus::ReadError:
+            return "tq740-cli: " + read.Message + why + "\n";
+    }
+    return {};
+}
+
 std::optional<TStoredCapture> OpenCapture(const std::string& path, const CaptureChoice& choice) {
     if (IsRecordingPath(path)) return OpenRecordingPart(path, choice);
     CaptureReadResult read = ReadCaptureFile(path);
     switch (read.Status) {
         case CaptureReadStatus::Ok:
             if (read.Shortened) {
-                std::fprintf(stderr, "%s: the file ends inside its raw data; %d raw bytes read\n",
+                std::fprintf(stderr, "tq740-cli: %s: the file ends inside its raw data; %d raw bytes read\n",
                              path.c_str(), read.Capture.Header.RawLength);
             }
             return std::move(read.Capture);
-        case CaptureReadStatus::Missing:
-            std::fprintf(stderr, "%s: no such file\n", path.c_str());
-            break;
-        case CaptureReadStatus::NotCapture:
-            std::fprintf(stderr, "%s: not a capture file (no PDW signature)\n", path.c_str());
-            break;
         default:
-            std::fprintf(stderr, "%s\n", read.Message.c_str());
+            std::fputs(CaptureReadProblem(path, read).c_str(), stderr);
             break;
     }
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "files/atomic_file.h"
 #include "misc/appended_store.h"
 #include "misc/lzhuf.h"
 #include "misc/lzhuf_pack.h"
@@ -24,10 +25,10 @@ std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path) {
     return bytes;
 }
 
+// Through the program's writer: an old file is replaced only once the new one is whole, and a
+// device, a FIFO or "-" (standard output) is written in place.
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
+    return WriteFileAtomically(path, bytes);
 }
 
 int Fail(const char* what, const std::string& path) {
@@ -35,8 +36,7 @@ int Fail(const char* what, const std::string& path) {
     return 1;
 }
 
-// A container is at least its 14-byte head; what the decoder makes of a damaged stream is still
-// the stated number of bytes, so the head is all that can be judged here.
+// The largest decoded size the tool believes; a container's stream must also reach it.
 constexpr size_t kLargestUnpack = 256u << 20;
 
 }  // namespace
@@ -62,7 +62,10 @@ int RunUnpack(const Args& args) {
     if (!in) return Fail("cannot read the file", args[0]);
     if (in->size() < kContainerHeadSize)
         return Fail("not a container (shorter than its 14-byte head)", args[0]);
-    std::optional<std::vector<uint8_t>> decoded = DecodeContainer(*in, kLargestUnpack);
+    bool cutShort = false;
+    std::optional<std::vector<uint8_t>> decoded = DecodeContainer(*in, kLargestUnpack, &cutShort);
+    if (!decoded && cutShort)
+        return Fail("damaged container (its stream ends before the decoded size is reached)", args[0]);
     if (!decoded) return Fail("not a container (its decoded size is not believable)", args[0]);
     if (!WriteBytes(args[1], *decoded)) return Fail("cannot write the file", args[1]);
     return 0;
@@ -98,10 +101,13 @@ int RunStore(const Args& args) {
         return 1;
     }
     std::vector<uint8_t> entry = ReadStoreEntry(std::filesystem::path(exe), static_cast<int>(index));
+    bool cutShort = false;
     std::optional<std::vector<uint8_t>> decoded =
-        entry.size() < kContainerHeadSize ? std::nullopt : DecodeContainer(entry, kLargestUnpack);
+        entry.size() < kContainerHeadSize ? std::nullopt : DecodeContainer(entry, kLargestUnpack, &cutShort);
     if (!decoded) {
-        std::fprintf(stderr, "tq740-cli: %s: entry %ld is empty or damaged\n", exe.c_str(), index);
+        std::fprintf(
+            stderr, "tq740-cli: %s: entry %ld is %s\n", exe.c_str(), index,
+            cutShort ? "damaged (its stream ends before the decoded size is reached)" : "empty or damaged");
         return 1;
     }
     if (!WriteBytes(args[2], *decoded)) return Fail("cannot write the file", args[2]);

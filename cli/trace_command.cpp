@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "link/trace_decoder.h"
+#include "link/trace_line.h"
 
 namespace tq::cli {
 
@@ -22,8 +23,13 @@ int RunTrace(const Args& args) {
     }
     const TraceSummary summary = DecodeTrace(in, std::cout);
     std::cout.flush();
-    if (in.bad()) {
+    if (in.bad() || summary.ReadFailed) {
         std::fprintf(stderr, "tq740-cli: %s: reading failed\n", args[0].c_str());
+        return 1;
+    }
+    if (summary.LongLine > 0) {
+        std::fprintf(stderr, "tq740-cli: %s: line %zu is longer than %zu bytes: not a link trace\n",
+                     args[0].c_str(), summary.LongLine, kTraceMaxLineBytes);
         return 1;
     }
     // A file with nothing of a trace in it is not one.

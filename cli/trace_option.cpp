@@ -59,4 +59,9 @@ void CloseTrace(const std::shared_ptr<LinkTrace>& trace) {
     }
 }
 
+int StatusWithTrace(const TraceOption& trace, int status) {
+    if (status == 0 && trace.Trace && trace.Trace->WriteFailed()) return kExitFailure;
+    return status;
+}
+
 }  // namespace tq::cli

@@ -25,5 +25,8 @@ std::unique_ptr<HidController> WithTrace(std::unique_ptr<HidController> controll
 
 // Closes the trace and tells on stderr when it stopped early or lost lines.
 void CloseTrace(const std::shared_ptr<LinkTrace>& trace);
+// The command's exit status once its trace is closed: a trace that could not be written fails a
+// command that otherwise succeeded.
+int StatusWithTrace(const TraceOption& trace, int status);
 
 }  // namespace tq::cli

@@ -153,11 +153,23 @@ FolderLock::~FolderLock() {
 }
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path path) : path_(FinalTarget(path)) {
+    if (path_ == "-") {
+        inPlace_ = true;
+        fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        ok_ = fd_ >= 0;
+        return;
+    }
     if (path_.empty() || !path_.has_filename()) return;
     // A file the user made read-only stays protected, as it would be when written in place.
     struct stat old {};
     bool replacing = ::stat(path_.c_str(), &old) == 0;
     if (replacing && ::access(path_.c_str(), W_OK) != 0) return;
+    if (replacing && S_ISDIR(old.st_mode)) return;
+    // Renaming over a device or a FIFO would put a plain file in its place.
+    if (replacing && !S_ISREG(old.st_mode)) {
+        ok_ = OpenInPlace();
+        return;
+    }
     for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
         temporary_ = TemporaryName(path_, attempt);
         // 0666 before the umask, as any newly created file of the program.
@@ -172,6 +184,22 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path path) : path_(FinalTarg
     buffer_.reserve(kBufferSize);
 }
 
+bool AtomicFileWriter::OpenInPlace() {
+    inPlace_ = true;
+    // Without a reader a FIFO would hold the open for ever: it fails at once instead (ENXIO).
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
+        // Swapped for a regular file meanwhile: writing into it in place would not be atomic.
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    return true;
+}
+
 AtomicFileWriter::~AtomicFileWriter() {
     Discard();
 }
@@ -180,7 +208,7 @@ void AtomicFileWriter::Discard() {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
-        ::unlink(temporary_.c_str());
+        if (!inPlace_) ::unlink(temporary_.c_str());
     }
     ok_ = false;
 }
@@ -219,6 +247,13 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
 
 bool AtomicFileWriter::Commit() {
     if (!Flush()) return false;
+    if (inPlace_) {
+        // A device or a pipe has nothing to sync or rename; closing may still report a lost write.
+        const bool closed = ::close(fd_) == 0;
+        fd_ = -1;
+        ok_ = false;
+        return closed;
+    }
     if (::fsync(fd_) != 0) {
         Discard();
         return false;

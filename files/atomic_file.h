@@ -4,7 +4,9 @@
 // disk and only then renamed over the old file. A full disk or any write error leaves the old file
 // whole and no temporary file behind; a temporary file left by a crash is removed at the next start
 // (RemoveStaleTemporaries). A target that is a symbolic link stays a link: its final target is
-// what gets replaced.
+// what gets replaced. Only a regular file is ever replaced: a device, a FIFO or a socket, and "-"
+// (standard output), are written in place, where a failed write is still a failure; a folder is
+// never written.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -69,10 +71,13 @@ private:
     bool Flush();
     void Discard();
 
+    bool OpenInPlace();
+
     std::filesystem::path path_;
     std::filesystem::path temporary_;
     int fd_ = -1;
     bool ok_ = false;
+    bool inPlace_ = false;  // fd_ is the target itself (not a regular file): nothing to rename
     std::vector<uint8_t> buffer_;
 };
 

@@ -5,6 +5,12 @@
 #include <cstring>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "files/atomic_file.h"
 #include "files/text_capture.h"
 #include "files/whole_file.h"
@@ -18,10 +24,23 @@ constexpr size_t kPdwRawOffset = kPdwHeaderOffset + kHeaderSize;
 // A text capture of 400,000 raw bytes with generous lines stays far below this.
 constexpr size_t kMaxTextFileBytes = static_cast<size_t>(256) << 20;
 
-CaptureReadResult Failed(CaptureReadStatus status) {
+CaptureReadResult Failed(CaptureReadStatus status, std::string reason = {}) {
     CaptureReadResult result;
     result.Status = status;
+    result.Reason = std::move(reason);
     return result;
+}
+
+// Why a file that exists could not be read whole.
+std::string UnreadableReason(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
+    if (S_ISDIR(info.st_mode)) return "a folder, not a file";
+    if (!S_ISREG(info.st_mode)) return "not a regular file (a FIFO, a device or a socket is not read)";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return "reading failed";
 }
 
 }  // namespace
@@ -46,15 +65,17 @@ bool IsTextCapturePath(const std::filesystem::path& path) {
 
 CaptureReadResult ParsePdwBytes(std::span<const uint8_t> file) {
     // A file too short to hold the signature cannot be read as anything.
-    if (file.size() < PdwMagic.size()) return Failed(CaptureReadStatus::ReadError);
+    if (file.size() < PdwMagic.size())
+        return Failed(CaptureReadStatus::ReadError, "shorter than the 5-byte PDW signature");
     if (!std::equal(PdwMagic.begin(), PdwMagic.end(), file.begin()))
-        return Failed(CaptureReadStatus::NotCapture);
-    if (file.size() < kPdwRawOffset) return Failed(CaptureReadStatus::ReadError);  // header cut off
+        return Failed(CaptureReadStatus::NotCapture, "no PDW signature");
+    if (file.size() < kPdwRawOffset)
+        return Failed(CaptureReadStatus::ReadError, "the file ends inside its 312-byte header");
 
     CaptureReadResult result;
     TStoredCaptureHeader& header = result.Capture.Header;
     header = HeaderFromBytes(file.subspan(kPdwHeaderOffset, kHeaderSize));
-    if (header.RawLength < 0) return Failed(CaptureReadStatus::ReadError);
+    if (header.RawLength < 0) return Failed(CaptureReadStatus::ReadError, "a negative raw data length");
     size_t wanted = std::min<size_t>(static_cast<size_t>(header.RawLength), kMaxRawLength);
     size_t present = std::min(wanted, file.size() - kPdwRawOffset);
     result.Shortened = present < wanted;
@@ -76,8 +97,10 @@ CaptureReadResult ReadCaptureFile(const std::filesystem::path& path) {
             ? std::nullopt
             : ReadWholeFile(path, text ? kMaxTextFileBytes + 1 : kPdwRawOffset + kMaxRawLength);
     CaptureReadResult result;
-    if (!content || (text && content->Size() > kMaxTextFileBytes)) {
-        result.Status = CaptureReadStatus::ReadError;
+    if (!content) {
+        result = Failed(CaptureReadStatus::ReadError, UnreadableReason(path));
+    } else if (text && content->Size() > kMaxTextFileBytes) {
+        result = Failed(CaptureReadStatus::ReadError, "a text capture larger than 256 MB");
     } else if (text) {
         const auto bytes = content->Bytes();
         result =

@@ -191,15 +191,36 @@ bool AppendToListFile(const std::filesystem::path& file, std::span<const TStored
     return ok;
 }
 
-bool RewriteListFile(const std::filesystem::path& file, std::span<const TStoredCapture> entries) {
-    std::filesystem::path target = FinalTarget(file);
-    FolderLock lock(target.parent_path());
+namespace {
+
+bool WriteEntries(const std::filesystem::path& target, std::span<const TStoredCapture> entries) {
     AtomicFileWriter writer(target);
     for (const TStoredCapture& entry : entries) {
         writer.Write(ListRecordHeader(entry));
         writer.Write(entry.RawData);
     }
     return writer.Commit();
+}
+
+}  // namespace
+
+bool RewriteListFile(const std::filesystem::path& file, std::span<const TStoredCapture> entries) {
+    std::filesystem::path target = FinalTarget(file);
+    FolderLock lock(target.parent_path());
+    return WriteEntries(target, entries);
+}
+
+std::optional<std::vector<TStoredCapture>> MergeIntoListFile(const std::filesystem::path& file,
+                                                             const std::vector<ListMark>& base,
+                                                             const std::vector<TStoredCapture>& mine) {
+    std::filesystem::path target = FinalTarget(file);
+    FolderLock lock(target.parent_path());
+    ListFileContent now = ReadListFile(target);
+    if (now.Status == ListFileStatus::Unreadable) return std::nullopt;
+    std::vector<TStoredCapture> merged =
+        now.Status == ListFileStatus::Missing ? mine : MergeLists(base, mine, std::move(now.Entries));
+    if (!WriteEntries(target, merged)) return std::nullopt;
+    return merged;
 }
 
 bool DropOldestFromListFile(const std::filesystem::path& file, size_t atMost, size_t keepAtMost) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "capture/stored_capture.h"
+#include "files/list_merge.h"
 
 namespace tq {
 
@@ -46,6 +47,13 @@ std::array<uint8_t, kHeaderSize> ListRecordHeader(const TStoredCapture& entry);
 bool AppendToListFile(const std::filesystem::path& file, std::span<const TStoredCapture> entries);
 // Replaces the file with exactly these entries, only once the new content is complete on disk.
 bool RewriteListFile(const std::filesystem::path& file, std::span<const TStoredCapture> entries);
+// Replaces the file with the merge of what it holds now and this copy's entries (MergeLists, with
+// `base` what the file held when this copy last read or wrote it), read and written under the
+// folder's write lock so that no other copy writes in between. A missing file takes `mine` as it
+// is. Returns the entries written, or nothing when the file could not be read or written.
+std::optional<std::vector<TStoredCapture>> MergeIntoListFile(const std::filesystem::path& file,
+                                                             const std::vector<ListMark>& base,
+                                                             const std::vector<TStoredCapture>& mine);
 // Removes the oldest entries the file holds beyond keepAtMost, but no more than atMost of them.
 // The other records stay byte for byte.
 bool DropOldestFromListFile(const std::filesystem::path& file, size_t atMost, size_t keepAtMost);

@@ -25,14 +25,18 @@ std::string ListNoticeText(const ListNotice& notice) {
     return {};
 }
 
-CaptureListStore::CaptureListStore(CaptureList& list, std::filesystem::path file, size_t keepAtMost)
-    : list_(list), file_(std::move(file)), keepAtMost_(keepAtMost), now_([] { return std::time(nullptr); }) {}
+CaptureListStore::CaptureListStore(CaptureList& list, std::filesystem::path file, size_t keepAtMost,
+                                   bool mergeOnRewrite)
+    : list_(list), file_(std::move(file)), keepAtMost_(keepAtMost), mergeOnRewrite_(mergeOnRewrite), now_([] {
+          return std::time(nullptr);
+      }) {}
 
 void CaptureListStore::Load() {
     ListFileContent content = ReadListFile(file_);
     list_.Assign(std::move(content.Entries));
     readable_ = content.Status != ListFileStatus::Unreadable;
     damaged_ = content.Damaged;
+    if (mergeOnRewrite_) base_ = MarkList(list_.Entries());
     rewrite_ = false;
     unwritten_ = 0;
     letGo_ = 0;
@@ -54,9 +58,11 @@ void CaptureListStore::Add(const TStoredCapture& capture) {
     Flush();
 }
 
-void CaptureListStore::ListChanged() {
+bool CaptureListStore::ListChanged() {
     rewrite_ = true;
+    mergedFromElsewhere_ = false;
     Flush();
+    return std::exchange(mergedFromElsewhere_, false);
 }
 
 void CaptureListStore::Close() {
@@ -74,12 +80,13 @@ void CaptureListStore::Flush() {
     // After a damaged load the file is replaced too: appending behind the damage would lose the
     // new entries to the next reader as well.
     const bool whole = rewrite_ || damaged_;
+    const bool afterDamage = damaged_;
     if (damaged_ && !KeepDamagedOriginal()) {
         Tell(ListNoticeKind::SaveFailed);
         return;
     }
-    bool ok = whole ? RewriteListFile(file_, list_.Entries())
-                    : AppendToListFile(file_, std::span(list_.Entries()).last(unwritten_));
+    bool ok =
+        whole ? Rewrite(afterDamage) : AppendToListFile(file_, std::span(list_.Entries()).last(unwritten_));
     if (!ok) {
         Tell(ListNoticeKind::SaveFailed);
         return;
@@ -90,6 +97,30 @@ void CaptureListStore::Flush() {
         rewrite_ = false;
     }
     unwritten_ = 0;
+}
+
+bool CaptureListStore::Rewrite(bool afterDamage) {
+    // After damage the file's entries are not to be trusted: the list replaces them as it is.
+    if (!mergeOnRewrite_ || afterDamage) {
+        if (!RewriteListFile(file_, list_.Entries())) return false;
+        if (mergeOnRewrite_) base_ = MarkList(list_.Entries());
+        return true;
+    }
+    std::optional<std::vector<TStoredCapture>> merged = MergeIntoListFile(file_, base_, list_.Entries());
+    if (!merged) return false;
+    std::vector<ListMark> marks = MarkList(*merged);
+    const std::vector<ListMark> mine = MarkList(list_.Entries());
+    const bool same =
+        marks.size() == mine.size() &&
+        std::equal(marks.begin(), marks.end(), mine.begin(), [](const ListMark& a, const ListMark& b) {
+            return a.Identity == b.Identity && a.Name == b.Name;
+        });
+    if (!same) {
+        list_.Assign(std::move(*merged));  // as it is on disk now
+        mergedFromElsewhere_ = true;
+    }
+    base_ = std::move(marks);
+    return true;
 }
 
 bool CaptureListStore::KeepDamagedOriginal() {

@@ -38,8 +38,11 @@ std::string ListNoticeText(const ListNotice& notice);
 
 class CaptureListStore {
 public:
-    // keepAtMost: the history's 1,000; SIZE_MAX for the favourites.
-    CaptureListStore(CaptureList& list, std::filesystem::path file, size_t keepAtMost = SIZE_MAX);
+    // keepAtMost: the history's 1,000; SIZE_MAX for the favourites. mergeOnRewrite: a rewrite
+    // first merges what another copy wrote into the file meanwhile (MergeIntoListFile), and the
+    // list then holds the merged entries (the favourites).
+    CaptureListStore(CaptureList& list, std::filesystem::path file, size_t keepAtMost = SIZE_MAX,
+                     bool mergeOnRewrite = false);
 
     CaptureList& List() const { return list_; }
     const std::filesystem::path& File() const { return file_; }
@@ -49,8 +52,9 @@ public:
     // AddToHistory: appends to the list (the oldest entry goes beyond the limit) and to the file.
     void Add(const TStoredCapture& capture);
     // The list was changed in another way (a favourite added, renamed or deleted, the history
-    // cleared): the file is replaced with what the list holds.
-    void ListChanged();
+    // cleared): the file is replaced with what the list holds (merged, see mergeOnRewrite). True
+    // when the merge changed the list beyond this change (views of it must be redrawn whole).
+    bool ListChanged();
     // At close: what is still unwritten is tried once more; the history file loses the oldest
     // entries this run let go beyond the limit.
     void Close();
@@ -63,12 +67,16 @@ public:
 
 private:
     void Flush();
+    bool Rewrite(bool afterDamage);
     bool KeepDamagedOriginal();
     void Tell(ListNoticeKind kind, std::filesystem::path kept = {});
 
     CaptureList& list_;
     std::filesystem::path file_;
     size_t keepAtMost_;
+    bool mergeOnRewrite_;
+    std::vector<ListMark> base_;  // what the file held when last read or written (mergeOnRewrite)
+    bool mergedFromElsewhere_ = false;
     bool readable_ = true;  // false: the file is never written this run
     bool damaged_ = false;  // the original is kept before the first write
     bool rewrite_ = false;  // the file must be replaced with the whole list

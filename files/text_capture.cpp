@@ -106,12 +106,21 @@ CaptureReadResult ParseCaptureText(std::string_view text) {
     TStoredCapture& capture = result.Capture;
     std::strcpy(capture.Header.Name, "No name");
     std::vector<uint8_t>& raw = capture.RawData;
-    auto Damaged = [&damaged] {
+    size_t number = 0;
+    std::string reason;
+    std::string_view current;
+    auto Damaged = [&] {
         damaged = true;  // the reader raised an error: the whole file is refused
+        // A short prefix of the line is enough to find it; the line itself may be huge.
+        constexpr size_t kQuoted = 32;
+        reason = "line " + std::to_string(number) + ": \"" + std::string(current.substr(0, kQuoted)) +
+                 (current.size() > kQuoted ? "...\"" : "\"") + " does not hold a number";
         return false;
     };
 
     ForEachLine(text, [&](std::string_view line) {
+        ++number;
+        current = line;
         if (first) {
             first = false;
             marked = line == kTextCaptureMark;
@@ -149,8 +158,8 @@ CaptureReadResult ParseCaptureText(std::string_view text) {
         return raw.size() <= static_cast<size_t>(kTextCaptureStopAfter);
     });
 
-    if (!marked) return {CaptureReadStatus::NotValid, {}, false, {}};
-    if (damaged) return {CaptureReadStatus::ReadError, {}, false, {}};
+    if (!marked) return {CaptureReadStatus::NotValid, {}, false, {}, {}};
+    if (damaged) return {CaptureReadStatus::ReadError, {}, false, {}, reason};
     capture.Header.RawLength = static_cast<int32_t>(raw.size());
     result.Status = CaptureReadStatus::Ok;
     return result;

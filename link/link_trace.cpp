@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -131,9 +132,21 @@ std::shared_ptr<LinkTrace> LinkTrace::Open(const std::filesystem::path& path, st
 
 std::shared_ptr<LinkTrace> LinkTrace::Open(const std::filesystem::path& path, std::string* error,
                                            Options options) {
-    std::FILE* file = std::fopen(path.c_str(), "we");
+    // Opened without waiting: a FIFO that nobody reads would hold a plain open for ever, before
+    // the program has even shown its window.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (error)
+            *error =
+                errno == ENXIO ? "a FIFO that nobody reads; start its reader first" : std::strerror(errno);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // from here on the writer thread may wait
+    std::FILE* file = ::fdopen(fd, "w");
     if (!file) {
         if (error) *error = std::strerror(errno);
+        ::close(fd);
         return nullptr;
     }
     return std::shared_ptr<LinkTrace>(new LinkTrace(file, options));
@@ -225,6 +238,7 @@ void LinkTrace::Append(const std::string& lines, uint64_t micros) {
     }
     if (fits > 0 && std::fwrite(lines.data(), 1, fits, file_) != fits) {
         problem_ = std::string("writing the trace failed: ") + std::strerror(errno);
+        writeFailed_ = true;
         stopped_.store(true);
         return;
     }
@@ -242,8 +256,9 @@ void LinkTrace::Append(const std::string& lines, uint64_t micros) {
 }
 
 void LinkTrace::Flush() {
-    if (file_ && std::fflush(file_) != 0 && problem_.empty()) {
+    if (file_ && std::fflush(file_) != 0 && !writeFailed_) {
         problem_ = std::string("writing the trace failed: ") + std::strerror(errno);
+        writeFailed_ = true;
         stopped_.store(true);
     }
     lastFlush_ = std::chrono::steady_clock::now();
@@ -262,14 +277,21 @@ void LinkTrace::Close() {
     if (!file_) return;
     Flush();
     stopped_.store(true);
-    if (std::fclose(file_) != 0 && problem_.empty())
+    if (std::fclose(file_) != 0 && !writeFailed_) {
         problem_ = std::string("closing the trace failed: ") + std::strerror(errno);
+        writeFailed_ = true;
+    }
     file_ = nullptr;
 }
 
 std::string LinkTrace::Problem() const {
     std::lock_guard lock(writeMutex_);
     return problem_;
+}
+
+bool LinkTrace::WriteFailed() const {
+    std::lock_guard lock(writeMutex_);
+    return writeFailed_;
 }
 
 uint64_t LinkTrace::LostLines() const {

@@ -119,6 +119,9 @@ public:
     // Whether the file stopped at the size bound or on a write error, and why.
     bool Ended() const { return !Problem().empty(); }
     std::string Problem() const;
+    // Whether writing the file failed (a full disk, a device that refuses): the trace is not whole,
+    // unlike one that stopped at its size bound.
+    bool WriteFailed() const;
     uint64_t LostLines() const;
 
 private:
@@ -140,6 +143,7 @@ private:
     uint64_t written_ = 0;
     uint64_t lostLines_ = 0;
     std::string problem_;
+    bool writeFailed_ = false;
     TraceQueue::Batch batch_;
     std::string lines_;
     std::chrono::steady_clock::time_point lastFlush_ = std::chrono::steady_clock::now();

@@ -397,12 +397,51 @@ private:
 
 }  // namespace
 
+namespace {
+
+enum class LineRead { Line, End, TooLong };
+
+// The next line of the stream without its line feed, at most kTraceMaxLineBytes long.
+LineRead NextLine(std::streambuf& in, std::string& line) {
+    line.clear();
+    bool any = false;
+    for (int c = in.sbumpc(); c != std::char_traits<char>::eof(); c = in.sbumpc()) {
+        any = true;
+        if (c == '\n') return LineRead::Line;
+        if (line.size() == kTraceMaxLineBytes) return LineRead::TooLong;
+        line.push_back(static_cast<char>(c));
+    }
+    return any ? LineRead::Line : LineRead::End;
+}
+
+}  // namespace
+
 TraceSummary DecodeTrace(std::istream& in, std::ostream& out) {
     Decoder decoder(out);
     std::string line;
+    line.reserve(kTraceMaxLineBytes);
     size_t number = 0;
-    while (std::getline(in, line)) decoder.Line(line, ++number);
-    return decoder.Finish();
+    size_t longLine = 0;
+    bool readFailed = in.rdbuf() == nullptr;
+    try {
+        for (LineRead read; !readFailed && (read = NextLine(*in.rdbuf(), line)) != LineRead::End;) {
+            ++number;
+            if (read == LineRead::TooLong) {
+                longLine = number;
+                out << "line " << number << ": longer than " << kTraceMaxLineBytes
+                    << " bytes; no trace has such lines, reading stops here\n";
+                break;
+            }
+            decoder.Line(line, number);
+        }
+    } catch (const std::exception&) {
+        // The stream buffer of a file reports a read error (a folder, an I/O error) by throwing.
+        readFailed = true;
+    }
+    TraceSummary summary = decoder.Finish();
+    summary.LongLine = longLine;
+    summary.ReadFailed = readFailed;
+    return summary;
 }
 
 }  // namespace tq

@@ -22,9 +22,12 @@ struct TraceSummary {
     uint64_t LostLines = 0;      // lines the trace itself dropped
     size_t UnreadableLines = 0;  // lines that are not trace lines
     bool ReachedSizeBound = false;
+    size_t LongLine = 0;      // the number of a line longer than kTraceMaxLineBytes; reading stopped there
+    bool ReadFailed = false;  // reading `in` failed; what came before was decoded
 };
 
-// Decodes the whole trace from `in` to `out` and returns what it found.
+// Decodes the trace from `in` to `out` line by line, holding one line at a time, and returns what
+// it found. A line longer than kTraceMaxLineBytes ends the reading (LongLine).
 TraceSummary DecodeTrace(std::istream& in, std::ostream& out);
 
 }  // namespace tq

@@ -18,6 +18,9 @@ enum class TraceDirection : uint8_t { Out, In };
 
 inline constexpr size_t kTraceOutBytes = 65;  // an output report: report id, then the body
 inline constexpr size_t kTraceInBytes = 64;   // an input report's body
+// The longest line a reader takes. A bytes line is about 220 characters; comments may be longer,
+// but a line beyond this is no trace (a file of zeros, a picture): reading stops there.
+inline constexpr size_t kTraceMaxLineBytes = 4096;
 
 // "1234.567 OUT 00 AA AA 55 55 ..." with a line feed.
 void AppendTraceBytesLine(std::string& out, uint64_t micros, TraceDirection direction,

@@ -112,6 +112,34 @@ bool FitsBootScreen(const BmpSize& size) {
     return size.Width <= kBootPictureMaxWidth && size.Height <= kBootPictureMaxHeight;
 }
 
+bool BmpPixelDataComplete(std::span<const uint8_t> file) {
+    std::optional<BmpSize> size = ReadBmpSize(file);
+    if (!size) return false;
+    const uint32_t infoSize = LoadU32(file, 14);
+    const uint64_t pixelOffset = LoadU32(file, 10);
+    uint32_t bitsPerPixel = 0;
+    uint32_t compression = 0;  // 0: rows as they are; 3, 6: the same with colour masks
+    uint32_t imageSize = 0;
+    if (infoSize == 12) {
+        bitsPerPixel = LoadU16(file, 24);
+    } else {
+        if (file.size() < 38) return false;
+        bitsPerPixel = LoadU16(file, 28);
+        compression = LoadU32(file, 30);
+        imageSize = LoadU32(file, 34);
+    }
+    uint64_t needed = 0;
+    if (compression == 0 || compression == 3 || compression == 6) {
+        if (bitsPerPixel == 0 || bitsPerPixel > 32) return false;
+        const uint64_t rowBytes = (uint64_t{size->Width} * bitsPerPixel + 31) / 32 * 4;
+        needed = rowBytes * size->Height;
+    } else {
+        if (imageSize == 0) return false;  // a compressed picture must state how much it holds
+        needed = imageSize;
+    }
+    return pixelOffset >= 14 + uint64_t{infoSize} && pixelOffset + needed <= file.size();
+}
+
 size_t BootPictureBlockCount(const EncodedBootPicture& picture) {
     return (picture.Words() + 1023) / 1024;
 }

@@ -41,6 +41,11 @@ struct BmpSize {
 };
 std::optional<BmpSize> ReadBmpSize(std::span<const uint8_t> file);
 bool FitsBootScreen(const BmpSize& size);
+// Whether the file holds all the pixel data its head promises: from the pixel data offset, the
+// rows of the stated width and depth, each padded to four bytes, times the height; for a
+// compressed picture the image size its head states. A picture cut short would otherwise be read
+// with made-up pixels and sent to the instrument as if whole.
+bool BmpPixelDataComplete(std::span<const uint8_t> file);
 
 // The number of blocks: (words + 1023) / 1024.
 size_t BootPictureBlockCount(const EncodedBootPicture& picture);

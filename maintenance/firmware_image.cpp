@@ -32,9 +32,10 @@ const MiniMcuImage& MiniMcuFill() {
 }
 
 std::optional<MiniMcuImage> BuildMiniMcuImage(std::string_view hexText,
-                                              const std::array<uint16_t, 6>& deviceId) {
+                                              const std::array<uint16_t, 6>& deviceId,
+                                              IntelHexProblem* problem) {
     MiniMcuImage image = MiniMcuFill();
-    if (ParseIntelHex(hexText, image, 0) == 0) return std::nullopt;
+    if (ParseIntelHex(hexText, image, 0, problem) == 0) return std::nullopt;
     for (size_t i = 0; i < kMiniMcuSize / 2; ++i) {
         const uint16_t word = static_cast<uint16_t>((image[2 * i] | image[2 * i + 1] << 8) ^ deviceId[i % 6]);
         image[2 * i] = static_cast<uint8_t>(word);
@@ -50,11 +51,16 @@ uint32_t FirmwareChecksum(std::span<const uint8_t> image, uint32_t imageLength) 
     return sum;
 }
 
-std::optional<FirmwareImage> BuildFirmwareImage(std::string_view hexText, const MiniMcuImage& miniMcu) {
+std::optional<FirmwareImage> BuildFirmwareImage(std::string_view hexText, const MiniMcuImage& miniMcu,
+                                                IntelHexProblem* problem) {
     FirmwareImage image;
     image.Bytes.assign(kFirmwareImageSize, 0);
-    image.ImageLength = ParseIntelHex(hexText, image.Bytes, kFlashBase);
-    if (image.ImageLength < kImageChecksumOffset + 4) return std::nullopt;
+    image.ImageLength = ParseIntelHex(hexText, image.Bytes, kFlashBase, problem);
+    if (image.ImageLength == 0) return std::nullopt;
+    if (image.ImageLength < kImageChecksumOffset + 4) {
+        if (problem) *problem = {0, "the program ends before its length and checksum words"};
+        return std::nullopt;
+    }
     StoreU32(image.Bytes, kImageLengthOffset, image.ImageLength - kFirstSentOffset);
     StoreU32(image.Bytes, kImageChecksumOffset, 0);
     std::copy(miniMcu.begin(), miniMcu.end(), image.Bytes.begin() + kMiniMcuOffset);
@@ -94,12 +100,13 @@ FirmwareVerdict CompareFirmware(const TDeviceInfo& info, uint32_t imageChecksum)
 FirmwarePreparation PrepareFirmware(const FirmwareTexts& texts, const TDeviceInfo& info) {
     FirmwarePreparation prepared;
     if (texts.Empty()) return prepared;
-    std::optional<MiniMcuImage> miniMcu = BuildMiniMcuImage(texts.MiniMcu, info.DeviceId());
+    std::optional<MiniMcuImage> miniMcu =
+        BuildMiniMcuImage(texts.MiniMcu, info.DeviceId(), &prepared.Problem);
     if (!miniMcu) {
         prepared.Result = FirmwarePreparation::Status::MiniMcuFailed;
         return prepared;
     }
-    std::optional<FirmwareImage> image = BuildFirmwareImage(texts.Arm, *miniMcu);
+    std::optional<FirmwareImage> image = BuildFirmwareImage(texts.Arm, *miniMcu, &prepared.Problem);
     if (!image) {
         prepared.Result = FirmwarePreparation::Status::ArmFailed;
         return prepared;
@@ -107,6 +114,13 @@ FirmwarePreparation PrepareFirmware(const FirmwareTexts& texts, const TDeviceInf
     prepared.Result = FirmwarePreparation::Status::Ready;
     prepared.Image = std::move(*image);
     return prepared;
+}
+
+std::string FirmwareFailureText(const FirmwarePreparation& prepared) {
+    std::string text = prepared.Result == FirmwarePreparation::Status::MiniMcuFailed ? kMiniMcuOpenFailedText
+                                                                                     : kArmOpenFailedText;
+    if (!prepared.Problem.Reason.empty()) text += "\n" + prepared.Problem.Text();
+    return text;
 }
 
 std::string FirmwareQuestionText(int language) {

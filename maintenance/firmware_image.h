@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "link/device_info.h"
+#include "maintenance/intel_hex.h"
 
 namespace tq {
 
@@ -30,9 +31,10 @@ using MiniMcuImage = std::array<uint8_t, kMiniMcuSize>;
 const MiniMcuImage& MiniMcuFill();
 
 // MiniMcuFill with the auxiliary HEX text loaded over it (address = offset), then each 16-bit word
-// i XOR-ed with DeviceId value (i mod 6). Nothing when the text is not valid Intel HEX.
+// i XOR-ed with DeviceId value (i mod 6). Nothing when the text is refused (see ParseIntelHex).
 std::optional<MiniMcuImage> BuildMiniMcuImage(std::string_view hexText,
-                                              const std::array<uint16_t, 6>& deviceId);
+                                              const std::array<uint16_t, 6>& deviceId,
+                                              IntelHexProblem* problem = nullptr);
 
 struct FirmwareImage {
     std::vector<uint8_t> Bytes;  // kFirmwareImageSize; offset o is flash address kFlashBase + o
@@ -44,9 +46,11 @@ struct FirmwareImage {
 uint32_t FirmwareChecksum(std::span<const uint8_t> image, uint32_t imageLength);
 
 // The main-processor HEX text (base 0x08000000) with the length at 0xC200, the auxiliary image at
-// 0x10000 and the checksum at 0xC204. Nothing when the text is not valid Intel HEX or its data
-// does not reach past the checksum word (such an image could not carry its own length and sum).
-std::optional<FirmwareImage> BuildFirmwareImage(std::string_view hexText, const MiniMcuImage& miniMcu);
+// 0x10000 and the checksum at 0xC204. Nothing when the text is refused (see ParseIntelHex) or its
+// data does not reach past the checksum word (such an image could not carry its own length and
+// sum); *problem says why.
+std::optional<FirmwareImage> BuildFirmwareImage(std::string_view hexText, const MiniMcuImage& miniMcu,
+                                                IntelHexProblem* problem = nullptr);
 
 // The offsets of the blocks sent: 0xC000, 0xC800, ... while below the image length.
 std::vector<uint32_t> FirmwareBlockOffsets(const FirmwareImage& image);
@@ -79,8 +83,12 @@ struct FirmwareTexts {
 struct FirmwarePreparation {
     enum class Status { NothingPacked, MiniMcuFailed, ArmFailed, Ready } Result = Status::NothingPacked;
     FirmwareImage Image;
+    IntelHexProblem Problem;  // MiniMcuFailed, ArmFailed: where and why the text was refused
 };
 FirmwarePreparation PrepareFirmware(const FirmwareTexts& texts, const TDeviceInfo& info);
+// The message of a failed preparation: "打开MiniMCU程序失败！" or "打开ARM程序失败！", then on a line
+// of its own the line of the text and the reason (when one is known).
+std::string FirmwareFailureText(const FirmwarePreparation& prepared);
 
 // The messages of the update.
 std::string FirmwareQuestionText(int language = CurrentLanguage);

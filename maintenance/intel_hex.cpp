@@ -1,11 +1,21 @@
 #include "maintenance/intel_hex.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
 namespace tq {
 namespace {
+
+enum RecordType : uint8_t {
+    kData = 0,
+    kEndOfFile = 1,
+    kExtendedSegmentAddress = 2,
+    kStartSegmentAddress = 3,
+    kExtendedLinearAddress = 4,
+    kStartLinearAddress = 5,
+};
 
 std::optional<uint8_t> HexDigit(char c) {
     if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
@@ -39,40 +49,73 @@ std::string_view NextLine(std::string_view text, size_t& at) {
     return text.substr(begin, end - begin);
 }
 
+std::string Hex32(uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
 }  // namespace
 
-uint32_t ParseIntelHex(std::string_view text, std::span<uint8_t> buffer, uint32_t base) {
+std::string IntelHexProblem::Text() const {
+    return Line == 0 ? Reason : "line " + std::to_string(Line) + ": " + Reason;
+}
+
+uint32_t ParseIntelHex(std::string_view text, std::span<uint8_t> buffer, uint32_t base,
+                       IntelHexProblem* problem) {
+    size_t number = 0;
+    auto refuse = [&](std::string reason) -> uint32_t {
+        if (problem) *problem = {number, std::move(reason)};
+        return 0;
+    };
     uint32_t extended = 0;
     uint32_t highest = 0;
     std::vector<uint8_t> bytes;
+    if (text.empty()) return refuse("the text is empty");
     size_t at = 0;
     while (at < text.size()) {
         std::string_view line = NextLine(text, at);
-        if (line.empty() || line[0] != ':') return 0;
-        if (!LineBytes(line.substr(1), bytes) || bytes.empty()) return 0;
+        ++number;
+        if (line.empty() || line[0] != ':') return refuse("the line does not start with ':'");
+        if (!LineBytes(line.substr(1), bytes) || bytes.empty())
+            return refuse("not pairs of upper-case hex digits after the ':'");
         const uint8_t length = bytes[0];
         if (length == 0) return highest + 1;  // the end record; its type and checksum are not looked at
-        if (bytes.size() < length + 5u) return 0;
+        if (bytes.size() < length + 5u) return refuse("the record is shorter than its length byte says");
         uint8_t sum = 0;
         for (size_t i = 0; i < length + 5u; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
-        if (sum != 0) return 0;
+        if (sum != 0) return refuse("wrong record checksum");
         const uint32_t address = static_cast<uint32_t>(bytes[1] << 8 | bytes[2]);
         const uint8_t type = bytes[3];
         const uint8_t* data = bytes.data() + 4;
-        if (length == 2 && address == 0 && type == 4) {
-            extended = static_cast<uint32_t>(data[0] << 8 | data[1]);
-        } else if (type == 0) {
-            // Unsigned: an address below the base lands far beyond the buffer and is skipped.
-            const uint32_t first = address + extended * 65536u - base;
-            for (uint32_t i = 0; i < length; ++i) {
-                const uint32_t offset = first + i;
-                if (offset >= buffer.size()) continue;
-                buffer[offset] = data[i];
-                highest = std::max(highest, offset);
+        switch (type) {
+            case kExtendedLinearAddress:
+                if (length != 2 || address != 0) return refuse("an extended address record of another form");
+                extended = static_cast<uint32_t>(data[0] << 8 | data[1]);
+                break;
+            case kData: {
+                const uint64_t first = uint64_t{address} + uint64_t{extended} * 65536u;
+                if (first < base || first + length > uint64_t{base} + buffer.size()) {
+                    return refuse("data at " + Hex32(first) + " lies outside " + Hex32(base) + ".." +
+                                  Hex32(uint64_t{base} + buffer.size() - 1));
+                }
+                const uint32_t offset = static_cast<uint32_t>(first - base);
+                std::copy_n(data, length, buffer.begin() + offset);
+                highest = std::max(highest, offset + length - 1u);
+                break;
             }
+            case kExtendedSegmentAddress:
+                return refuse("a segment address record (type 02), which this program cannot place");
+            case kEndOfFile:
+            case kStartSegmentAddress:
+            case kStartLinearAddress:
+                break;  // start addresses say nothing about where bytes go
+            default:
+                return refuse("record type " + std::to_string(type) + " is not an Intel HEX record type");
         }
     }
-    return 0;  // no end record
+    number = 0;
+    return refuse("the text ends without an end record");
 }
 
 }  // namespace tq

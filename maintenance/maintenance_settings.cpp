@@ -1,17 +1,13 @@
 #include "maintenance/maintenance_settings.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "files/profile_file.h"
 #include "misc/ini_file.h"
 
 namespace tq {
 
 MaintenanceSettings ReadMaintenanceSettings(const std::filesystem::path& settingsFile) {
-    std::ifstream file(settingsFile, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    const IniFile profile = IniFile::Parse(text.str());
+    // A file that cannot be read gives every key its default, as a missing one does.
+    const IniFile profile = ReadProfileFile(settingsFile).File;
     auto value = [&](const char* section, const char* key) {
         return profile.Read(section, key).value_or("");
     };

@@ -68,7 +68,9 @@ std::string ValueText(std::string_view value) {
 }  // namespace
 
 IniFile IniFile::Parse(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    // Some editors add a mark to a file that has one already; all of them go, or the first
+    // section header would not read as one (and a save would add a second).
+    while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     IniFile file;
     size_t start = 0;
     while (start < text.size()) {

@@ -14,7 +14,7 @@ namespace tq {
 class IniFile {
 public:
     IniFile() = default;
-    // Any bytes are accepted: lines end at LF, CRLF or CR; a leading UTF-8 byte-order mark is skipped.
+    // Any bytes are accepted: lines end at LF, CRLF or CR; leading UTF-8 byte-order marks are skipped.
     static IniFile Parse(std::string_view text);
 
     // The value of the key, or nothing when the section or the key is missing.

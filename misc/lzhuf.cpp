@@ -10,7 +10,8 @@ using namespace lzhuf;
 
 namespace {
 
-// Bits of the input, most significant first; past the end of the input every bit is 0.
+// Bits of the input, most significant first; past the end of the input every bit is 0 and Ended()
+// tells that the stream was asked for more than it holds.
 class BitReader {
 public:
     explicit BitReader(TMemoryStream& in) : in_(in) {}
@@ -27,15 +28,19 @@ public:
         for (int i = 0; i < 8; ++i) b = (b << 1) | Bit();
         return b;
     }
+    bool Ended() const { return ended_; }
 
 private:
     uint8_t NextByte() {
         uint8_t b = 0;
-        return in_.Read(std::span(&b, 1)) == 1 ? b : 0;
+        if (in_.Read(std::span(&b, 1)) == 1) return b;
+        ended_ = true;
+        return 0;
     }
     TMemoryStream& in_;
     uint8_t buffer_ = 0;
     int count_ = 0;
+    bool ended_ = false;
 };
 
 int DecodeSymbol(HuffmanTree& tree, BitReader& bits) {
@@ -68,6 +73,7 @@ void LzhufInit(TLzhufJob& job) {
     job.Ratio = 1.0f;
     job.DecodedSize = 0;
     job.Failed = 0;
+    job.InputEnded = 0;
     job.Progress = nullptr;
 }
 
@@ -78,6 +84,7 @@ void LzhufRelease(TLzhufJob& job) {
 
 bool LzhufDecode(TLzhufJob& job) {
     job.Failed = 0;
+    job.InputEnded = 0;
     if (!job.Input || !job.Output) {
         job.Failed = 1;
         return false;
@@ -119,12 +126,16 @@ bool LzhufDecode(TLzhufJob& job) {
         r = (r + 1) & (kRingSize - 1);
         ++produced;
     };
+    // The packer ends its stream on the last bit of the last symbol: a stream that runs out first
+    // is cut short or damaged, and what it would still give is invented.
     while (produced < size && !job.Failed) {
         int c = DecodeSymbol(state->Tree, bits);
         if (c < 256) {
+            if (bits.Ended()) break;
             put(static_cast<uint8_t>(c));
         } else {
             int source = (r - DecodePosition(bits) - 1) & (kRingSize - 1);
+            if (bits.Ended()) break;
             // A copy never runs past the decoded size, so the output is exactly that long.
             int length = MatchLength(c);
             for (int k = 0; k < length && produced < size && !job.Failed; ++k) {
@@ -137,18 +148,22 @@ bool LzhufDecode(TLzhufJob& job) {
         }
     }
     if (job.Progress) job.Progress->SetPosition(produced);
+    if (bits.Ended()) job.InputEnded = 1;
     job.DecodedSize = size;
     job.Ratio = static_cast<float>(inputSize) / static_cast<float>(size);
-    return job.Failed == 0;
+    return job.Failed == 0 && job.InputEnded == 0;
 }
 
-std::optional<std::vector<uint8_t>> DecodeContainer(std::span<const uint8_t> container, size_t maxDecoded) {
+std::optional<std::vector<uint8_t>> DecodeContainer(std::span<const uint8_t> container, size_t maxDecoded,
+                                                    bool* cutShort) {
     TLzhufJob job;
     LzhufInit(job);
     job.Input = std::make_unique<TMemoryStream>(std::vector<uint8_t>(container.begin(), container.end()));
     job.Output = std::make_unique<TMemoryStream>();
     job.Output->SetLimit(maxDecoded);
-    if (!LzhufDecode(job)) return std::nullopt;
+    const bool whole = LzhufDecode(job);
+    if (cutShort) *cutShort = job.InputEnded != 0;
+    if (!whole) return std::nullopt;
     std::vector<uint8_t> decoded = job.Output->TakeBytes();
     LzhufRelease(job);
     return decoded;

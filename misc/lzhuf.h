@@ -29,19 +29,22 @@ struct TLzhufJob {
     float Ratio = 1.0f;                     // input size / decoded size, after decoding
     uint32_t DecodedSize = 0;               // the size read from the container, after decoding
     uint8_t Failed = 0;                     // 1 when a write to Output wrote nothing
+    uint8_t InputEnded = 0;                 // 1 when the stream ended before the decoded size
     LzhufProgress* Progress = nullptr;      // not owned
 };
 
 void LzhufInit(TLzhufJob& job);
-// Decodes the container read from Input into Output. A bit stream that ends early reads as zero
-// bits: the output still has exactly the decoded size. False when Output refused a write (it
-// stops there).
+// Decodes the container read from Input into Output. False when Output refused a write, or when
+// the bit stream ends before the decoded size is reached (InputEnded; the output then holds only
+// what was decoded before the end, and no byte of it is to be trusted as the whole).
 bool LzhufDecode(TLzhufJob& job);
 void LzhufRelease(TLzhufJob& job);
 
 // A whole container to its decoded bytes; nothing when Output refused the size (more than
-// maxDecoded bytes).
+// maxDecoded bytes) or the stream ends before the decoded size.
+// *cutShort (when given) tells the second case from the first.
 std::optional<std::vector<uint8_t>> DecodeContainer(std::span<const uint8_t> container,
-                                                    size_t maxDecoded = static_cast<size_t>(1) << 30);
+                                                    size_t maxDecoded = static_cast<size_t>(1) << 30,
+                                                    bool* cutShort = nullptr);
 
 }  // namespace tq

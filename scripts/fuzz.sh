@@ -18,16 +18,23 @@ for src in tests/fuzz/fuzz_*.cpp; do
 done
 
 # Seeds from the real captures where a target reads what they hold: whole .pdw files for the file
-# readers, their raw parts (after the signature and the 312-byte header) for the raw-data decoder.
+# readers (behind the byte that tells the .pdw reader's target the input's shape), their raw parts
+# (after the signature and the 312-byte header) for the raw-data decoder.
 seed_corpus() {
     local name=$1 corpus=$2 pdw
     for pdw in captures/*.pdw; do
         [ -e "$pdw" ] || continue
         case "$name" in
             fuzz_decode_raw*) tail -c +318 "$pdw" >"$corpus/seed-$(basename "$pdw" .pdw).raw" ;;
-            fuzz_pdw*) cp "$pdw" "$corpus/" ;;
+            fuzz_pdw*) { printf '\0'; cat "$pdw"; } >"$corpus/seed-$(basename "$pdw" .pdw).pdw"
+                       { printf '\1'; tail -c +6 "$pdw"; } >"$corpus/seed-$(basename "$pdw" .pdw).signed" ;;
         esac
     done
+    # A real store: the demonstration store the build makes, as a file end (the reader's first
+    # byte 1 takes the rest as it is).
+    if [[ "$name" == fuzz_store* ]] && cmake --build "$build" --target tq740_demo_store >/dev/null; then
+        { printf '\1'; cat "$build/tq740-demo.store"; } >"$corpus/seed-demo.store"
+    fi
     if [ -d "tests/fuzz/seeds/$name" ]; then
         cp tests/fuzz/seeds/"$name"/* "$corpus/" 2>/dev/null || true
     fi
@@ -36,16 +43,17 @@ seed_corpus() {
 # The largest input a target's reader takes, so that a run can reach every length: a whole .pdw file
 # (signature, header, 400,000 raw bytes), two whole history records, the text form of a full
 # capture, a full capture's worth of whole reports, the largest boot picture (240 x 400, 24 bits), the
-# HEX text of a whole firmware image; 64 KiB for the others.
+# HEX text of a whole firmware image, a store with the demonstration firmware; 64 KiB for the others.
 max_len_of() {
     case "$1" in
         fuzz_decode_raw*) echo 400000 ;;
-        fuzz_pdw*) echo 400317 ;;
+        fuzz_pdw*) echo 400318 ;;
         fuzz_history*) echo 800624 ;;
         fuzz_text*) echo 8000000 ;;
         fuzz_link*) echo 1000000 ;;
         fuzz_bmp*) echo 288054 ;;
         fuzz_intel_hex*) echo 1500000 ;;
+        fuzz_store*) echo 262144 ;;
         *) echo 65536 ;;
     esac
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "misc/appended_store.h"
 #include "misc/text.h"
 #include "misc/ui/packed_pictures.h"
+#include "misc/ui/skin_message.h"
 #include "misc/ui/start_form.h"
 
 namespace {
@@ -82,7 +84,24 @@ int RunProgram(int argc, char** argv, const tq::CommandLine& line, bool firstCop
     QObject::connect(&server, &tq::InstanceServer::FileHandedOver, &window,
                      [&window](const QByteArray& file) { window.OpenHandedOverFile(file.toStdString()); });
     window.FormShow(splash);
-    return app.exec();
+    // A trace that cannot be written (a full disk, a device that refuses) is said once, over the
+    // window, and fails the program's exit status.
+    QTimer traceWatch;
+    if (trace) {
+        QObject::connect(&traceWatch, &QTimer::timeout, &window, [&] {
+            if (!trace->WriteFailed()) return;
+            traceWatch.stop();
+            tq::ShowSkinMessage("--trace " + line.TraceFile + ": " + trace->Problem(), &window);
+        });
+        traceWatch.start(1000);
+    }
+    const int status = app.exec();
+    window.FormClose();
+    if (!trace) return status;
+    trace->Close();
+    if (!trace->WriteFailed()) return status;
+    std::fprintf(stderr, "tq740: --trace %s: %s\n", line.TraceFile.c_str(), trace->Problem().c_str());
+    return status == 0 ? 1 : status;
 }
 
 }  // namespace
@@ -105,10 +124,16 @@ int main(int argc, char** argv) {
                      "tq740: no private runtime folder (set XDG_RUNTIME_DIR); running as a separate copy\n");
     std::optional<tq::InstanceLock> lock = tq::InstanceLock::TryAcquire(runtime);
     if (!lock && !runtime.empty() && !line.File.empty()) {
-        // Another copy runs: it gets the file; this copy ends whether or not it was delivered.
+        // Another copy runs: it gets the file, and this copy ends. When that copy does not take it
+        // (it is still starting, it is going, or it is flooded), the user learns so here.
         QCoreApplication core(argc, argv);
-        tq::HandOverFile(QString::fromStdString(runtime.string()), std::filesystem::path(line.File));
-        return 0;
+        if (tq::HandOverFile(QString::fromStdString(runtime.string()), std::filesystem::path(line.File)))
+            return 0;
+        std::fprintf(stderr,
+                     "tq740: %s: the running copy of the program did not take the file; open it there, or "
+                     "try again once that copy has started\n",
+                     line.File.c_str());
+        return 1;
     }
     std::shared_ptr<tq::LinkTrace> trace;
     if (!line.TraceFile.empty()) {

@@ -65,7 +65,7 @@ TfmMain::TfmMain(MainWindowOptions options, QWidget* parent)
     : QMainWindow(parent),
       options_(std::move(options)),
       historyStore_(history_, options_.DataFolder / kHistoryFileName, kHistoryLimit),
-      favouritesStore_(favourites_, options_.DataFolder / kFavouritesFileName) {
+      favouritesStore_(favourites_, options_.DataFolder / kFavouritesFileName, SIZE_MAX, true) {
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QApplication::applicationDisplayName());
 

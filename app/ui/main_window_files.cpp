@@ -4,14 +4,15 @@
 #include <QTabWidget>
 
 #include "app/ui/main_window.h"
-#include "misc/ui/skin_message.h"
 #include "capture/ui/waveform_view.h"
 #include "files/atomic_file.h"
 #include "files/capture_file.h"
 #include "files/text_capture.h"
 #include "files/ui/capture_file_dialogs.h"
+#include "files/ui/history_panel.h"
 #include "interchange/recording_export.h"
 #include "interchange/recording_file.h"
+#include "misc/ui/skin_message.h"
 
 namespace tq {
 
@@ -46,7 +47,7 @@ bool TfmMain::ExportSlot(int slot, const QString& path) {
 
 void TfmMain::AddSlotToFavourites(int slot) {
     AddToFavourites(favourites_, slots_[slot]);
-    favouritesStore_.ListChanged();
+    if (favouritesStore_.ListChanged()) favouritesPanel_->Model()->Reload();
     ShowListNotices();
     spSkinPageControl2_->setCurrentWidget(findChild<QWidget*>(QStringLiteral("spSkinTabSheet5")));
     emit FavouritesAdded();

@@ -120,7 +120,8 @@ void TfmMain::InstallPages() {
         ShowListNotices();
     });
     connect(favouritesPanel_->Model(), &CaptureListModel::ChangedByUser, this, [this] {
-        favouritesStore_.ListChanged();
+        // Another copy's changes came in with the merge: the list is drawn anew.
+        if (favouritesStore_.ListChanged()) favouritesPanel_->Model()->Reload();
         ShowListNotices();
     });
     connect(diskTab_, &DiskTab::FileChosen, this, qOverload<const QString&>(&TfmMain::OpenCaptureFile));

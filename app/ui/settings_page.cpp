@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdio>
 
 #include "app/ui/colour_box.h"
 #include "app/ui/system_colours.h"
@@ -202,11 +203,19 @@ void SettingsPage::ApplySettings(const TSettings& s) {
 void SettingsPage::LoadSettings() {
     // A failed reading has already put the end time and slot modes of the failure path into the
     // values; the keys after the failing one keep what the controls held (their defaults).
-    ApplySettings(LoadSettingsFile(targets_.DataFolder).Values);
+    const SettingsRead read = LoadSettingsFile(targets_.DataFolder);
+    if (!read.Problem.empty()) {
+        std::fprintf(stderr, "tq740: %s: %s\n", SettingsFilePath(targets_.DataFolder).c_str(),
+                     read.Problem.c_str());
+    }
+    ApplySettings(read.Values);
 }
 
 void SettingsPage::SaveSettings() {
-    SaveSettingsFile(targets_.DataFolder, Values());
+    std::string problem;
+    if (!SaveSettingsFile(targets_.DataFolder, Values(), &problem))
+        std::fprintf(stderr, "tq740: %s: %s\n", SettingsFilePath(targets_.DataFolder).c_str(),
+                     problem.c_str());
 }
 
 void SettingsPage::ShowColours(const std::array<TColour, kColourBoxCount>& values) {

@@ -11,6 +11,7 @@
 
 #include "capture/ui/band_picture.h"
 #include "cli/commands.h"
+#include "cli/open_capture.h"
 #include "files/capture_file.h"
 
 namespace tq::cli {
@@ -68,8 +69,7 @@ int RunRender(const Args& args) {
 
     const CaptureReadResult read = ReadCaptureFile(files[0]);
     if (read.Status != CaptureReadStatus::Ok) {
-        std::fprintf(stderr, "tq740-cli: %s: %s\n", files[0].c_str(),
-                     read.Status == CaptureReadStatus::Missing ? "cannot be read" : "not a capture file");
+        std::fputs(CaptureReadProblem(files[0], read).c_str(), stderr);
         return 1;
     }
     // Text is drawn with the fonts of the window: a GUI application, on no screen.

@@ -50,6 +50,12 @@ void CaptureListModel::Refresh() {
     endResetModel();
 }
 
+void CaptureListModel::Reload() {
+    beginResetModel();
+    rows_ = static_cast<int>(list_.Count());
+    endResetModel();
+}
+
 void CaptureListModel::Remove(int row) {
     if (row < 0 || row >= rows_) return;
     // The entries after it move up, and with them the numbers they are drawn with.

@@ -30,6 +30,8 @@ public:
 
     // The list was changed outside the model (an addition to the history): show what it holds now.
     void Refresh();
+    // The list changed anywhere (merged with another copy's file): every row is drawn anew.
+    void Reload();
     // Changes made through the model, announced to the views.
     void Remove(int row);
     void RemoveAll();

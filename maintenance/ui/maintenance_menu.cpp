@@ -176,10 +176,8 @@ void MaintenanceMenu::UpdateFirmware(bool manual) {
             if (manual) ShowSkinMessage(kArmOpenFailedText, window);
             return;
         case FirmwarePreparation::Status::MiniMcuFailed:
-            ShowSkinMessage(kMiniMcuOpenFailedText, window);
-            return;
         case FirmwarePreparation::Status::ArmFailed:
-            ShowSkinMessage(kArmOpenFailedText, window);
+            ShowSkinMessage(FirmwareFailureText(prepared), window);
             return;
         case FirmwarePreparation::Status::Ready:
             break;
@@ -256,13 +254,18 @@ bool MaintenanceMenu::LoadBootPicture(const QString& path, EncodedBootPicture& p
     }
     const QByteArray bytes = file.readAll();
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    std::optional<BmpSize> size = ReadBmpSize(std::span(data, static_cast<size_t>(bytes.size())));
+    const std::span<const uint8_t> bmp(data, static_cast<size_t>(bytes.size()));
+    std::optional<BmpSize> size = ReadBmpSize(bmp);
     if (!size) {
         ShowSkinMessage(NotABitmapText(), window);
         return false;
     }
     if (!FitsBootScreen(*size)) {
         ShowSkinMessage(BootPictureWrongSizeText(), window);
+        return false;
+    }
+    if (!BmpPixelDataComplete(bmp)) {
+        ShowSkinMessage(NotABitmapText(), window);
         return false;
     }
     QBuffer buffer;

@@ -117,6 +117,20 @@ TEST(AppendedStore, LoadStoreEntryTakesFirmwareFromTheDemonstrationStore) {
     SetStoreSources(saved);
 }
 
+TEST(AppendedStore, AnEntryWhoseStreamIsCutShortDoesNotDecode) {
+    testing::TempFolder folder;
+    std::vector<uint8_t> whole =
+        LzhufPack(Bytes(":10000000000102030405060708090A0B0C0D0E0F78\n:00000001FF\n"));
+    std::vector<uint8_t> cut(whole.begin(), whole.end() - 3);
+    WriteFile(folder / "tq740", ProgramWithStore({whole, cut}));
+    const StoreSources saved = CurrentStoreSources();
+    SetStoreSources({folder / "tq740", std::nullopt});
+    EXPECT_TRUE(DecodeStoreEntry(0));
+    EXPECT_EQ(LoadStoreEntry(1), cut);
+    EXPECT_FALSE(DecodeStoreEntry(1));
+    SetStoreSources(saved);
+}
+
 // Beside the program in the build folder; in share/tq740 once installed; the first one found wins.
 TEST(AppendedStore, TheDemonstrationStoreIsFoundBesideTheProgramOrWhereItIsInstalled) {
     testing::TempFolder folder;

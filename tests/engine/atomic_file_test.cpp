@@ -1,9 +1,14 @@
 #include "files/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "tests/engine/temp_folder.h"
@@ -61,6 +66,60 @@ TEST(AtomicFile, PathsThatCannotBeWrittenFailWithoutHarm) {
     EXPECT_FALSE(WriteFileAtomically("", std::string_view("data")));
     EXPECT_EQ(ReadBytes(folder / "a folder" / "inside"), "kept");
     EXPECT_EQ(folder.FileNames(), std::vector<std::string>{"a folder"});
+}
+
+// Renaming a new file over a FIFO or a device would put a plain file in its place: they are written
+// in place, and a write they refuse is a failure.
+TEST(AtomicFile, FifosAndDevicesAreWrittenInPlaceNeverReplaced) {
+    TempFolder folder;
+    const std::filesystem::path fifo = folder / "out.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto isFifo = [&] { return std::filesystem::is_fifo(fifo); };
+
+    // With a reader the bytes go through the FIFO. The reader is another process (a thread would
+    // leave this test process a second malloc arena that changes what later tests measure).
+    const std::filesystem::path got = folder / "read";
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        int in = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+        int out = ::open(got.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        char buffer[256];
+        for (ssize_t n; in >= 0 && (n = ::read(in, buffer, sizeof buffer)) > 0;) {
+            if (::write(out, buffer, static_cast<size_t>(n)) != n) break;
+        }
+        ::_exit(0);
+    }
+    bool written = false;
+    for (int i = 0; i < 500 && !written; ++i) {  // until the reader has opened its end
+        written = WriteFileAtomically(fifo, std::string_view("through the pipe"));
+        if (!written) ::usleep(10000);
+    }
+    EXPECT_TRUE(written);
+    int status = 0;
+    if (!written) ::kill(reader, SIGKILL);
+    ::waitpid(reader, &status, 0);
+    EXPECT_EQ(ReadBytes(got), "through the pipe");
+    EXPECT_TRUE(isFifo());
+
+    // Without a reader the write fails at once instead of waiting for one.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WriteFileAtomically(fifo, std::string_view("nobody reads")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(isFifo());
+    EXPECT_EQ(folder.FileNames(), (std::vector<std::string>{"out.txt", "read"}));
+
+    // A device that refuses the bytes fails the write and stays the device.
+    if (std::filesystem::is_character_file("/dev/full")) {
+        EXPECT_FALSE(WriteFileAtomically("/dev/full", std::string_view("no room")));
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    }
+    if (std::filesystem::is_character_file("/dev/null")) {
+        AtomicFileWriter writer("/dev/null");
+        EXPECT_TRUE(writer.Write(std::string(3 << 20, 'n')));
+        EXPECT_TRUE(writer.Commit());
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    }
 }
 
 TEST(AtomicFile, AbandonedWriterLeavesNothing) {

@@ -140,5 +140,50 @@ TEST(BootPicture, BmpSizeIsCheckedFromTheHead) {
     }
 }
 
+// A BMP file with a 40-byte information head, the pixel data right after it (or after a palette
+// of 2^bits entries up to 8 bits), and `pixelBytes` bytes of pixel data.
+std::vector<uint8_t> BmpFile(int32_t width, int32_t height, uint16_t bits, size_t pixelBytes,
+                             uint32_t compression = 0, uint32_t imageSize = 0) {
+    std::vector<uint8_t> file = BmpHead(width, height);
+    auto put = [&](size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    const size_t palette = bits <= 8 ? (size_t{1} << bits) * 4 : 0;
+    put(10, static_cast<uint32_t>(54 + palette), 4);
+    put(26, 1, 2);
+    put(28, bits, 2);
+    put(30, compression, 4);
+    put(34, imageSize, 4);
+    file.resize(54 + palette + pixelBytes, 0x5A);
+    return file;
+}
+
+TEST(BootPicture, PictureWhosePixelDataIsShorterThanItsHeadSaysIsRefused) {
+    struct Case {
+        std::vector<uint8_t> File;
+        bool Complete;
+    };
+    const size_t full = 240 * 3 * 400;  // rows of 720 bytes need no padding
+    std::vector<uint8_t> cut = BmpFile(240, 400, 24, full);
+    cut.resize(5000);
+    const Case cases[] = {
+        {BmpFile(240, 400, 24, full), true},
+        {cut, false},
+        {BmpFile(240, 400, 24, full - 1), false},
+        {BmpFile(240, -400, 24, full), true},
+        {BmpFile(1, 1, 24, 4), true},  // one pixel padded to four bytes
+        {BmpFile(1, 1, 24, 3), false},
+        {BmpFile(5, 2, 1, 8), true},  // 5 bits per row padded to 4 bytes, with a palette
+        {BmpFile(5, 2, 1, 7), false},
+        {BmpFile(10, 10, 16, 200, 3), true},
+        {BmpFile(10, 10, 8, 40, 1, 40), true},  // run-length coded: the size its head states
+        {BmpFile(10, 10, 8, 39, 1, 40), false},
+        {BmpFile(10, 10, 8, 40, 1, 0), false},
+        {BmpHead(10, 10), false},  // no depth, no pixel data
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(BmpPixelDataComplete(cases[i].File), cases[i].Complete) << "case " << i;
+}
+
 }  // namespace
 }  // namespace tq

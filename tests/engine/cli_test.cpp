@@ -19,6 +19,7 @@
 #include "link/readings_csv.h"
 #include "maintenance/companion.h"
 #include "misc/appended_store.h"
+#include "misc/lzhuf_pack.h"
 #include "pd/analysis_tree.h"
 #include "pd/pd_full_decode.h"
 #include "tests/engine/temp_folder.h"
@@ -205,6 +206,34 @@ TEST(Cli, ExportAndImportKeepTheRawData) {
               RunCli({"decode", "--json", CapturePath("hard-reset")}).out);
 }
 
+// "-" is standard output; a FIFO or a device is written in place (never replaced by a file) and a
+// write it refuses fails the command.
+TEST(Cli, OutputsThatAreNoRegularFilesAreWrittenInPlace) {
+    TempFolder folder;
+    const std::string text = (folder / "capture.txt").string();
+    ASSERT_EQ(RunCli({"export", CapturePath("hard-reset"), text}).status, 0);
+    CliRun toStdout = RunCli({"export", CapturePath("hard-reset"), "-"});
+    EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+    EXPECT_EQ(toStdout.out, ReadBytes(text));
+    EXPECT_FALSE(std::filesystem::exists(folder / "-"));
+
+    const std::filesystem::path fifo = folder / "pipe.pdw";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    CliRun unread = RunCli({"import", text, fifo.string()});  // nobody reads: fails, does not wait
+    EXPECT_EQ(unread.status, 1);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    if (std::filesystem::is_character_file("/dev/full")) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"export", CapturePath("hard-reset"), "/dev/full"},
+              std::vector<std::string>{"pack", text, "/dev/full"}}) {
+            CliRun full = RunCli(args);
+            EXPECT_EQ(full.status, 1) << args[0];
+            EXPECT_FALSE(full.err.empty()) << args[0];
+        }
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    }
+}
+
 TEST(Cli, BadFilesGiveTheProgramsMessageAndWriteNothing) {
     TempFolder folder;
     WriteBytes(folder / "bad.txt", "PDW\r\nT=1\r\n");
@@ -217,13 +246,20 @@ TEST(Cli, BadFilesGiveTheProgramsMessageAndWriteNothing) {
         std::string err;  // empty: any message
     };
     const Case cases[] = {
-        {{"decode", (folder / "bad.txt").string()}, "不是有效的文件\n"},
-        {{"import", (folder / "bad.txt").string(), out}, "不是有效的文件\n"},
+        {{"decode", (folder / "bad.txt").string()},
+         "tq740-cli: " + (folder / "bad.txt").string() + ": 不是有效的文件\n"},
+        {{"import", (folder / "bad.txt").string(), out},
+         "tq740-cli: " + (folder / "bad.txt").string() + ": 不是有效的文件\n"},
         {{"export", (folder / "number.txt").string(), out},
-         "File Error:" + (folder / "number.txt").string() + "\n"},
-        {{"decode", "--json", (folder / "other.pdw").string()}, ""},
-        {{"decode", (folder / "pipe.pdw").string()}, "File Error:" + (folder / "pipe.pdw").string() + "\n"},
-        {{"tree", (folder / "missing.pdw").string(), "1"}, ""},
+         "tq740-cli: File Error:" + (folder / "number.txt").string() +
+             ": line 2: \"T=1..5\" does not hold a number\n"},
+        {{"decode", "--json", (folder / "other.pdw").string()},
+         "tq740-cli: " + (folder / "other.pdw").string() + ": not a capture file: no PDW signature\n"},
+        {{"decode", (folder / "pipe.pdw").string()},
+         "tq740-cli: File Error:" + (folder / "pipe.pdw").string() +
+             ": not a regular file (a FIFO, a device or a socket is not read)\n"},
+        {{"tree", (folder / "missing.pdw").string(), "1"},
+         "tq740-cli: " + (folder / "missing.pdw").string() + ": no such file\n"},
         {{"import", CapturePath("hard-reset"), (folder / "no folder" / "x.pdw").string()},
          "Save to disk fail.\n"},
         {{"decode"}, ""},
@@ -324,8 +360,11 @@ TEST(Cli, TraceRecordsTheLinkAndReadsItBack) {
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
     }
 
-    // Where the trace cannot go, or what is not a trace.
+    // Where the trace cannot go, or what is not a trace: a FIFO nobody reads fails at once, an
+    // endless file stops at its first overlong line, a folder cannot be read.
     WriteBytes(folder / "not-a-trace.txt", "hello\n");
+    const std::string fifo = (folder / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -342,12 +381,25 @@ TEST(Cli, TraceRecordsTheLinkAndReadsItBack) {
         {{"trace", (folder / "not-a-trace.txt").string()},
          1,
          "tq740-cli: " + (folder / "not-a-trace.txt").string() + ": not a link trace\n"},
+        {{"monitor", "--simulate", "--seconds", "0", "--trace", fifo},
+         1,
+         "tq740-cli: --trace " + fifo + ": a FIFO that nobody reads; start its reader first\n"},
+        {{"trace", "/dev/zero"},
+         1,
+         "tq740-cli: /dev/zero: line 1 is longer than 4096 bytes: not a link trace\n"},
+        {{"trace", folder.Path().string()}, 1, "tq740-cli: " + folder.Path().string() + ": reading failed\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args.back());
         run = RunCli(c.args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
+    }
+    // A trace that cannot be written fails the command that was otherwise fine.
+    if (std::filesystem::is_character_file("/dev/full")) {
+        run = RunCli({"monitor", "--simulate", "--seconds", "0", "--trace", "/dev/full"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("tq740-cli: --trace: writing the trace failed"), std::string::npos) << run.err;
     }
 }
 
@@ -501,10 +553,22 @@ TEST(CliPackedData, BadInputIsNamedAndFails) {
     std::vector<uint8_t> store = BuildStore({{}}, 64);
     program.insert(program.end(), store.begin(), store.end());
     WriteBytes(folder / "program", std::string(program.begin(), program.end()));
+    // A container cut short, alone and as a store's entry: its stream ends before its size.
+    std::string sample;
+    for (int i = 0; i < 3000; ++i) sample += std::to_string(i * 7919 % 1000) + ",";
+    std::vector<uint8_t> packed = LzhufPack(std::vector<uint8_t>(sample.begin(), sample.end()));
+    packed.resize(packed.size() / 2);
+    WriteBytes(folder / "cut", std::string(packed.begin(), packed.end()));
+    std::vector<uint8_t> cutProgram(64, 0x7F);
+    std::vector<uint8_t> cutStore = BuildStore({packed}, 64);
+    cutProgram.insert(cutProgram.end(), cutStore.begin(), cutStore.end());
+    WriteBytes(folder / "cut-program", std::string(cutProgram.begin(), cutProgram.end()));
     const struct {
         std::vector<std::string> Args;
         const char* Message;
     } cases[] = {
+        {{"unpack", (folder / "cut").string(), (folder / "o").string()}, "damaged container"},
+        {{"store", (folder / "cut-program").string(), "0", (folder / "o").string()}, "entry 0 is damaged"},
         {{"unpack", (folder / "short").string(), (folder / "o").string()}, "not a container"},
         {{"unpack", (folder / "huge").string(), (folder / "o").string()}, "not a container"},
         {{"unpack", (folder / "missing").string(), (folder / "o").string()}, "cannot read"},
@@ -519,6 +583,7 @@ TEST(CliPackedData, BadInputIsNamedAndFails) {
         EXPECT_EQ(run.status, 1) << c.Args[0] << " " << c.Args[1];
         EXPECT_NE(run.err.find(c.Message), std::string::npos) << run.err;
     }
+    EXPECT_FALSE(std::filesystem::exists(folder / "o"));
     EXPECT_EQ(RunCli({"pack", "one"}).status, 2);
 }
 

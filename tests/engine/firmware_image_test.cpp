@@ -109,5 +109,33 @@ TEST(PrepareFirmware, OutcomesAndVerdicts) {
     EXPECT_NE(PrepareFirmware({arm, mini}, other).Image.ImageChecksum, sum);
 }
 
+// The designed message first, then the line of the text and the reason on a line of its own.
+TEST(PrepareFirmware, RefusedTextsAreNamedWithLineAndReason) {
+    const TDeviceInfo info = InfoWith(1234, 0);
+    const std::string arm = ArmText(0x5000), mini = testing::HexText(0, testing::PatternBytes(64, 2));
+    // Data beyond the auxiliary processor's 2048 bytes, and main-processor data below the flash.
+    const std::string longMini = testing::HexText(0, testing::PatternBytes(2064, 2));
+    const std::string lowArm = testing::HexText(kFlashBase - 0x100, testing::PatternBytes(0x200, 3)) + arm;
+    const std::string segmentArm = ":020000021000EC\r\n" + arm;
+    FirmwarePreparation prepared = PrepareFirmware({arm, longMini}, info);
+    EXPECT_EQ(prepared.Result, FirmwarePreparation::Status::MiniMcuFailed);
+    EXPECT_EQ(FirmwareFailureText(prepared),
+              std::string(kMiniMcuOpenFailedText) +
+                  "\nline 130: data at 0x00000800 lies outside 0x00000000..0x000007FF");
+    prepared = PrepareFirmware({lowArm, mini}, info);
+    EXPECT_EQ(prepared.Result, FirmwarePreparation::Status::ArmFailed);
+    EXPECT_EQ(FirmwareFailureText(prepared).rfind(
+                  std::string(kArmOpenFailedText) + "\nline 2: data at 0x07FFFF00 lies outside", 0),
+              0u)
+        << FirmwareFailureText(prepared);
+    prepared = PrepareFirmware({segmentArm, mini}, info);
+    EXPECT_EQ(FirmwareFailureText(prepared),
+              std::string(kArmOpenFailedText) +
+                  "\nline 1: a segment address record (type 02), which this program cannot place");
+    prepared = PrepareFirmware({ArmText(0x200), mini}, info);
+    EXPECT_EQ(FirmwareFailureText(prepared),
+              std::string(kArmOpenFailedText) + "\nthe program ends before its length and checksum words");
+}
+
 }  // namespace
 }  // namespace tq

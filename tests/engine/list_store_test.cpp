@@ -143,6 +143,73 @@ TEST(ListStore, TwoCopiesKeepEachOthersCapturesAndTheCloseTrimsOnlyWhatTheLimitL
     EXPECT_EQ(std::filesystem::last_write_time(file), before);
 }
 
+// The names of the entries a file holds, in file order.
+std::vector<std::string> NamesInFile(const std::filesystem::path& file) {
+    std::vector<std::string> names;
+    for (const TStoredCapture& entry : ReadListFile(file).Entries) names.push_back(entry.Header.Name);
+    return names;
+}
+
+TStoredCapture Named(int number, const char* name) {
+    TStoredCapture capture = Numbered(number);
+    std::strcpy(capture.Header.Name, name);
+    return capture;
+}
+
+// Two copies on one data folder, each changing the favourites it loaded: every write merges what
+// the other wrote meanwhile. Additions of both are kept; a rename or a delete wins over the entry
+// it changes, whichever copy made it.
+TEST(ListStore, TwoCopiesMergeTheirFavourites) {
+    TempFolder folder;
+    const auto file = folder / "Lib.Dat";
+    std::string bytes;
+    for (const char* name : {"one", "two", "three", "four"})
+        bytes += RecordBytes(Named(static_cast<int>(bytes.size()), name));
+    WriteBytes(file, bytes);
+
+    CaptureList first, second;
+    CaptureListStore a(first, file, SIZE_MAX, true), b(second, file, SIZE_MAX, true);
+    a.Load();
+    b.Load();
+    // a: adds "a-new", renames "two"; b: adds "b-new", deletes "three", renames "four".
+    first.Add(Named(100, "a-new"));
+    EXPECT_FALSE(a.ListChanged());
+    first.Rename(1, "two (a)");
+    EXPECT_FALSE(a.ListChanged());
+    second.Add(Named(200, "b-new"));
+    EXPECT_TRUE(b.ListChanged());  // a's changes came in
+    EXPECT_EQ(NamesInFile(file),
+              (std::vector<std::string>{"one", "two (a)", "three", "four", "a-new", "b-new"}));
+    second.Remove(2);  // "three"
+    second.Rename(2, "four (b)");
+    EXPECT_FALSE(b.ListChanged());
+    // a deletes "one", which b left as it was, and renames "three", which b deleted.
+    first.Remove(0);
+    first.Rename(1, "three (a)");
+    EXPECT_TRUE(a.ListChanged());
+    const std::vector<std::string> merged = {"two (a)", "four (b)", "a-new", "b-new"};
+    EXPECT_EQ(NamesInFile(file), merged);
+    std::vector<std::string> inA, inB;
+    for (const TStoredCapture& entry : first.Entries()) inA.push_back(entry.Header.Name);
+    EXPECT_EQ(inA, merged);  // the window shows what the file holds
+    // The same capture added by both copies is two favourites.
+    first.Add(Named(300, "same"));
+    second.Add(Named(300, "same"));
+    a.ListChanged();
+    EXPECT_TRUE(b.ListChanged());
+    for (const TStoredCapture& entry : second.Entries()) inB.push_back(entry.Header.Name);
+    EXPECT_EQ(inB, (std::vector<std::string>{"two (a)", "four (b)", "a-new", "b-new", "same", "same"}));
+    EXPECT_EQ(NamesInFile(file), inB);
+
+    // The history is not merged: a rewrite is what the list holds (it only ever appends otherwise).
+    CaptureList history;
+    CaptureListStore plain(history, file);
+    plain.Load();
+    history.RemoveAll();
+    EXPECT_FALSE(plain.ListChanged());
+    EXPECT_TRUE(NamesInFile(file).empty());
+}
+
 TEST(ListStore, DeletesAndRenamesReplaceTheFileAtOnce) {
     TempFolder folder;
     CaptureList history, favourites;

@@ -96,21 +96,33 @@ TEST(Lzhuf, SizeZeroAndShortHeadsDecodeToNothing) {
     }
 }
 
-TEST(Lzhuf, StreamCutShortYieldsExactlyTheDecodedSize) {
+TEST(Lzhuf, StreamThatEndsBeforeTheDecodedSizeIsRefused) {
     std::vector<uint8_t> input = Noise(20000, 3);
     input.insert(input.end(), 20000, 'z');
     std::vector<uint8_t> packed = LzhufPack(input);
+    ASSERT_TRUE(DecodeContainer(packed));
     for (size_t keep : {size_t{14}, size_t{15}, size_t{100}, packed.size() / 2, packed.size() - 1}) {
         // A copy exactly as long as the kept part, so a read past it is a fault the sanitizer sees.
         std::vector<uint8_t> cut(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(keep));
-        std::optional<std::vector<uint8_t>> decoded = DecodeContainer(cut);
-        ASSERT_TRUE(decoded) << keep;
-        EXPECT_EQ(decoded->size(), input.size()) << keep;
-        // What the kept part holds still decodes right.
-        if (keep > packed.size() / 4) {
-            EXPECT_TRUE(std::equal(input.begin(), input.begin() + 1000, decoded->begin())) << keep;
-        }
+        bool cutShort = false;
+        EXPECT_FALSE(DecodeContainer(cut, size_t{1} << 30, &cutShort)) << keep;
+        EXPECT_TRUE(cutShort) << keep;
+        TLzhufJob job;
+        LzhufInit(job);
+        job.Input = std::make_unique<TMemoryStream>(cut);
+        job.Output = std::make_unique<TMemoryStream>();
+        EXPECT_FALSE(LzhufDecode(job)) << keep;
+        EXPECT_EQ(job.InputEnded, 1) << keep;
+        EXPECT_EQ(job.Failed, 0) << keep;
+        EXPECT_LT(job.Output->Size(), input.size()) << keep;
     }
+    // Random bytes claiming a large size: they run out long before it, so give no invented bytes.
+    std::vector<uint8_t> random = Noise(1 << 16, 11);
+    const uint32_t claimed = 64u << 20;
+    for (int i = 0; i < 4; ++i) random[kDecodedSizeOffset + i] = static_cast<uint8_t>(claimed >> (8 * i));
+    bool cutShort = false;
+    EXPECT_FALSE(DecodeContainer(random, size_t{1} << 30, &cutShort));
+    EXPECT_TRUE(cutShort);
 }
 
 // Hand-made streams in the starting tree: the leaves stand at nodes 0..313 with equal weight, so
@@ -140,8 +152,7 @@ TEST(Lzhuf, RingStartsFilledWithSpaces) {
 }
 
 TEST(Lzhuf, OverlappingMatchRepeatsTheBytesJustWritten) {
-    // 'A', then one match of 60 at distance 1: 61 times 'A'. Past the bits given, the stream reads
-    // zero bits; the size ends the output.
+    // 'A', then one match of 60 at distance 1: 61 times 'A'; the size ends the output.
     std::vector<uint8_t> packed = LzhufPack(std::vector<uint8_t>(61, 'A'));
     std::optional<std::vector<uint8_t>> decoded = DecodeContainer(packed);
     ASSERT_TRUE(decoded);

@@ -2,6 +2,9 @@
 // built-in schemes and the colours drawn with.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "app/settings_file.h"
 #include "tests/engine/temp_folder.h"
 
@@ -104,6 +107,65 @@ TEST(SettingsFile, EveryKeyIsWrittenInOrderAndReadBack) {
         << text;
     EXPECT_EQ(LoadSettingsFile(data.Path()).Values, AllKeysValues());
     EXPECT_EQ(data.FileNames(), std::vector<std::string>{kSettingsFileName});
+}
+
+// A settings file that is a folder, cannot be opened, is far too large or has a line far too long
+// is the failure path (end time 500, every band rolling) with the reason, and is not written over.
+TEST(SettingsFile, AFileThatCannotBeReadIsTheFailurePathWithAReason) {
+    struct Case {
+        const char* What;
+        std::function<void(const std::filesystem::path&)> Make;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+         "a folder, not a file"},
+        {"far too large",
+         [](const std::filesystem::path& p) {
+             WriteBytes(p, "[System]\r\nStopTime=9\r\n" + std::string(2 << 20, ';'));
+         },
+         "larger than 1 MB"},
+        {"a line far too long",
+         [](const std::filesystem::path& p) {
+             WriteBytes(p, "[System]\r\nStopTime=9" + std::string(100 << 10, '9') + "\r\n");
+         },
+         "line 2 is longer than 64 KB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TempFolder data;
+        const std::filesystem::path path = data / kSettingsFileName;
+        c.Make(path);
+        const auto before = std::filesystem::is_regular_file(path) ? ReadBytes(path) : std::string();
+        SettingsRead read = LoadSettingsFile(data.Path());
+        EXPECT_FALSE(read.Complete);
+        EXPECT_NE(read.Problem.find(c.Reason), std::string::npos) << read.Problem;
+        EXPECT_EQ(read.Values.StopTime, "500");
+        for (int32_t mode : read.Values.SlotModes) EXPECT_EQ(mode, 1);
+        std::string problem;
+        EXPECT_FALSE(SaveSettingsFile(data.Path(), AllKeysValues(), &problem));
+        EXPECT_NE(problem.find(c.Reason), std::string::npos) << problem;
+        if (!before.empty()) {
+            EXPECT_EQ(ReadBytes(path), before);
+        } else {
+            EXPECT_TRUE(std::filesystem::is_directory(path));
+        }
+        EXPECT_EQ(data.FileNames(), std::vector<std::string>{kSettingsFileName});
+    }
+}
+
+// Two byte-order marks at the start (some editors add one to a file that has one): the user's
+// values are read, and a save adds no second [System] section.
+TEST(SettingsFile, AFileStartingWithTwoByteOrderMarksReadsAndWritesBackTheSame) {
+    const std::string text = "\xEF\xBB\xBF\xEF\xBB\xBF[System]\r\nSkinIndex=4\r\n";
+    IniFile file = IniFile::Parse(text);
+    SettingsRead read = ReadSettings(file);
+    EXPECT_TRUE(read.Complete);
+    EXPECT_EQ(read.Values.SkinIndex, 4);
+    WriteSettings(file, read.Values);
+    const std::string written = file.Text();
+    EXPECT_EQ(written.find("[System]"), written.rfind("[System]")) << written;
+    EXPECT_EQ(ReadSettings(IniFile::Parse(written)).Values, read.Values);
 }
 
 TEST(SettingsFile, ValuesThatCannotBeTakenStopTheReading) {

@@ -1,7 +1,9 @@
 // The link trace: its line format, the queue that never makes the link wait, the size bound, a
 // whole session with the virtual instrument checked line by line against the framing, and the
 // decoder reading a session and damaged traces back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -250,6 +252,49 @@ TEST(LinkTrace, AFileThatCannotBeCreatedSaysWhy) {
     std::string error;
     EXPECT_EQ(LinkTrace::Open("/nonexistent-folder/trace.txt", &error), nullptr);
     EXPECT_EQ(error, "No such file or directory");
+}
+
+// A FIFO without a reader would hold the open for ever (the window would never show): the open
+// gives up at once. One with a reader gets the trace.
+TEST(LinkTrace, AFifoThatNobodyReadsIsRefusedAtOnce) {
+    TempDir dir;
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(LinkTrace::Open(fifo, &error), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(error, "a FIFO that nobody reads; start its reader first");
+
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::shared_ptr<LinkTrace> trace = LinkTrace::Open(fifo, &error);
+    ASSERT_NE(trace, nullptr) << error;
+    trace->Close();
+    char head[64] = {};
+    EXPECT_GT(::read(reader, head, sizeof head), 0);
+    EXPECT_EQ(head[0], '#');
+    ::close(reader);
+}
+
+TEST(LinkTrace, AWriteThatFailsIsNotTheSizeBound) {
+    if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    std::string error;
+    std::shared_ptr<LinkTrace> trace = LinkTrace::Open("/dev/full", &error);
+    ASSERT_NE(trace, nullptr) << error;
+    trace->RecordIn(Sequence(64, 1));
+    trace->Close();
+    EXPECT_TRUE(trace->WriteFailed());
+    EXPECT_NE(trace->Problem().find("writing the trace failed"), std::string::npos) << trace->Problem();
+
+    TempDir dir;
+    LinkTrace::Options options;
+    options.MaxBytes = 600;
+    std::shared_ptr<LinkTrace> bounded = LinkTrace::Open(dir / "t", nullptr, options);
+    for (int i = 0; i < 10; ++i) bounded->RecordOut(Sequence(65, 0));
+    bounded->Close();
+    EXPECT_TRUE(bounded->Ended());
+    EXPECT_FALSE(bounded->WriteFailed());
 }
 
 // --- a whole session with the virtual instrument ---
@@ -506,6 +551,41 @@ TEST(TraceDecoder, SaysWhereTheFramingBreaks) {
         EXPECT_EQ(summary.FramingProblems, c.Problems);
         EXPECT_NE(out.str().find(c.Says), std::string::npos) << out.str();
     }
+}
+
+// An endless input without line breaks (like /dev/zero): the reader holds one bounded line, stops
+// at the first one that is too long and says where.
+TEST(TraceDecoder, ReadsLineByLineAndStopsAtAnOverlongLine) {
+    class Endless : public std::streambuf {
+    public:
+        explicit Endless(std::string start) : start_(std::move(start)) {}
+        size_t Given() const { return given_; }
+
+    protected:
+        int_type underflow() override {
+            chunk_ = given_ < start_.size() ? start_.substr(given_) : std::string(4096, 'x');
+            given_ += chunk_.size();
+            setg(chunk_.data(), chunk_.data(), chunk_.data() + chunk_.size());
+            return traits_type::to_int_type(chunk_[0]);
+        }
+
+    private:
+        std::string start_, chunk_;
+        size_t given_ = 0;
+    };
+    const std::string comment = "#" + std::string(kTraceMaxLineBytes - 1, 'c') + "\n";  // just fits
+    Endless source(comment + Lines({{TraceDirection::Out, std::vector<uint8_t>(65, 0)}}));
+    std::istream in(&source);
+    std::ostringstream out;
+    const TraceSummary summary = DecodeTrace(in, out);
+    const std::string header = TraceFileHeader();
+    const size_t lines = static_cast<size_t>(std::count(header.begin(), header.end(), '\n'));
+    EXPECT_EQ(summary.LongLine, lines + 3);
+    EXPECT_EQ(summary.OutReports, 1u);
+    EXPECT_LT(source.Given(), 4 * kTraceMaxLineBytes + 8192);
+    EXPECT_NE(out.str().find("line " + std::to_string(lines + 3) + ": longer than 4096 bytes"),
+              std::string::npos)
+        << out.str();
 }
 
 }  // namespace

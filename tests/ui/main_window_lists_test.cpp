@@ -1,10 +1,12 @@
 // The main window keeps the history and favourites files in step with its lists, with folder and
 // file names that are not UTF-8 too, and ends through its close when told to from outside.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <future>
 
 #include <QCheckBox>
 #include <QSignalSpy>
@@ -54,8 +56,11 @@ TEST(MainWindowLists, AFileNameThatIsNotUtf8IsHandedOverWhole) {
     ASSERT_TRUE(server.Listen(runtime.path()));
     QSignalSpy handed(&server, &InstanceServer::FileHandedOver);
     const std::filesystem::path file = std::filesystem::path("/captures") / kGbkFile;
-    ASSERT_TRUE(HandOverFile(runtime.path(), file));
+    // The sender waits for the first copy's answer: it runs beside this thread's event loop.
+    std::future<bool> sent =
+        std::async(std::launch::async, [&] { return HandOverFile(runtime.path(), file); });
     ASSERT_TRUE(handed.wait(5000));
+    EXPECT_TRUE(sent.get());
     EXPECT_EQ(handed[0][0].toByteArray().toStdString(), file.string());
 }
 
