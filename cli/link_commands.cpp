@@ -142,11 +142,14 @@ private:
 // The controller, the owner queue and the link of one command.
 class Session {
 public:
-    Session(bool simulate, PrintingEvents& events, std::shared_ptr<LinkTrace> trace = {})
+    Session(bool simulate, PrintingEvents& events, std::shared_ptr<LinkTrace> trace = {},
+            sim::SourceProfile charger = sim::SourceProfile::Standard)
         : events_(events), trace_(std::move(trace)) {
         LinkOptions options;
         if (simulate) {
-            controller_ = CreateVirtualHidController();
+            VirtualInstrumentOptions virtualOptions;
+            virtualOptions.Profile = charger;
+            controller_ = CreateVirtualHidController(virtualOptions);
             virtualLockFolder_ = std::make_unique<PrivateLockFolder>();
             options.LockFolder = virtualLockFolder_->Path();
         } else {
@@ -212,6 +215,18 @@ private:
     std::unique_ptr<InstrumentLink> link_;
 };
 
+}  // namespace
+
+bool TakeSimulateOption(const std::string& argument, bool& simulate, sim::SourceProfile& charger) {
+    const sim::SimulateOption option = sim::ParseSimulateOption(argument);
+    if (option == sim::SimulateOption::NotThis) return false;
+    simulate = option != sim::SimulateOption::Unknown;
+    charger = option == sim::SimulateOption::Epr ? sim::SourceProfile::Epr : sim::SourceProfile::Standard;
+    return true;
+}
+
+namespace {
+
 void OnInterrupt(int) {
     interrupted.store(true);
 }
@@ -228,16 +243,17 @@ void PrintDeviceInfo(InstrumentLink& link, std::FILE* out) {
 }  // namespace
 
 int RunMonitor(const Args& arguments) {
-    constexpr const char* kUsage = "monitor [--simulate] [--seconds N] [--csv] [--trace FILE]";
+    constexpr const char* kUsage = "monitor [--simulate[=epr]] [--seconds N] [--csv] [--trace FILE]";
     Args args = arguments;
     TraceOption trace = TakeTraceOption(args);
     if (trace.ExitStatus != 0) return trace.ExitStatus;
     bool simulate = false;
+    sim::SourceProfile charger = sim::SourceProfile::Standard;
     bool csv = false;
     std::optional<long> seconds;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--simulate") {
-            simulate = true;
+        if (TakeSimulateOption(args[i], simulate, charger)) {
+            if (!simulate) return Usage(kUsage);
         } else if (args[i] == "--csv") {
             csv = true;
         } else if (args[i] == "--seconds" && i + 1 < args.size()) {
@@ -248,7 +264,7 @@ int RunMonitor(const Args& arguments) {
         }
     }
     PrintingEvents events(csv);
-    Session session(simulate, events, trace.Trace);
+    Session session(simulate, events, trace.Trace, charger);
     if (!session.Connect(simulate)) return kExitFailure;
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
@@ -328,18 +344,19 @@ int RequestPower(Session& session, PrintingEvents& events, long position, std::o
 
 int RunSink(const Args& arguments) {
     constexpr const char* kUsage =
-        "sink attach|detach|emarker|request POS [--mv MV] [--simulate] [--trace FILE]";
+        "sink attach|detach|emarker|request POS [--mv MV] [--simulate[=epr]] [--trace FILE]";
     Args args = arguments;
     TraceOption trace = TakeTraceOption(args);
     if (trace.ExitStatus != 0) return trace.ExitStatus;
     if (args.empty()) return Usage(kUsage);
     const std::string& action = args[0];
     bool simulate = false;
+    sim::SourceProfile charger = sim::SourceProfile::Standard;
     std::optional<long> position;
     std::optional<long> millivolts;
     for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--simulate") {
-            simulate = true;
+        if (TakeSimulateOption(args[i], simulate, charger)) {
+            if (!simulate) return Usage(kUsage);
         } else if (args[i] == "--mv" && i + 1 < args.size()) {
             millivolts = ParseNumber(args[++i]);
             if (!millivolts) return Usage(kUsage);
@@ -355,7 +372,7 @@ int RunSink(const Args& arguments) {
     if (!request && action != "attach" && action != "detach" && action != "emarker") return Usage(kUsage);
 
     PrintingEvents events(false);
-    Session session(simulate, events, trace.Trace);
+    Session session(simulate, events, trace.Trace, charger);
     if (!session.Connect(simulate)) {
         std::fprintf(stderr, "%s\n", SinkNotConnectedText().c_str());
         return kExitFailure;
