@@ -9,8 +9,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         const std::string& a = arguments[i];
         if (!optionsEnded && a == "--") {
             optionsEnded = true;
-        } else if (!optionsEnded && a == "--simulate") {
+        } else if (const sim::SimulateOption simulate = sim::ParseSimulateOption(a);
+                   !optionsEnded && simulate != sim::SimulateOption::NotThis) {
+            if (simulate == sim::SimulateOption::Unknown) {
+                line.Error = a + ": the virtual charger is \"standard\" or \"epr\"";
+                return line;
+            }
             line.Simulate = true;
+            line.Charger = simulate == sim::SimulateOption::Epr ? sim::SourceProfile::Epr : sim::SourceProfile::Standard;
         } else if (!optionsEnded && (a == "--help" || a == "-h")) {
             line.Help = true;
         } else if (!optionsEnded && a == "--version") {

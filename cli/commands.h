@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/simulated_source.h"
+
 namespace tq::cli {
 
 using Args = std::vector<std::string>;
@@ -20,9 +22,12 @@ int RunDecode(const Args& args);   // decode [--json|--csv] [--channel NAME] [--
 int RunTree(const Args& args);     // tree [--full] [--channel NAME] [--part N] FILE INDEX
 int RunExport(const Args& args);   // export FILE.pdw OUT.txt (or export --pcapng ...)
 int RunImport(const Args& args);   // import FILE.txt OUT.pdw
-int RunMonitor(const Args& args);  // monitor [--simulate] [--seconds N] [--csv] [--trace FILE]
-int RunSink(
-    const Args& args);  // sink attach|detach|emarker|request POS [--mv MV] [--simulate] [--trace FILE]
+// --simulate or --simulate=NAME: true when the argument is one (simulate then says whether the
+// charger's name is known, charger which one it is).
+bool TakeSimulateOption(const std::string& argument, bool& simulate, sim::SourceProfile& charger);
+
+int RunMonitor(const Args& args);  // monitor [--simulate[=epr]] [--seconds N] [--csv] [--trace FILE]
+int RunSink(const Args& args);     // sink attach|detach|emarker|request POS [--mv MV] [--simulate[=epr]] [--trace FILE]
 int RunTrace(const Args& args);  // trace FILE
 int RunRender(
     const Args& args);  // render FILE OUT.png [--zoom ITEM] [--from MS] [--width W] (with the windows)

@@ -142,11 +142,14 @@ private:
 // The controller, the owner queue and the link of one command.
 class Session {
 public:
-    Session(bool simulate, PrintingEvents& events, std::shared_ptr<LinkTrace> trace = {})
+    Session(bool simulate, PrintingEvents& events, std::shared_ptr<LinkTrace> trace = {},
+            sim::SourceProfile charger = sim::SourceProfile::Standard)
         : events_(events), trace_(std::move(trace)) {
         LinkOptions options;
         if (simulate) {
-            controller_ = CreateVirtualHidController();
+            VirtualInstrumentOptions virtualOptions;
+            virtualOptions.Profile = charger;
+            controller_ = CreateVirtualHidController(virtualOptions);
             virtualLockFolder_ = std::make_unique<PrivateLockFolder>();
             options.LockFolder = virtualLockFolder_->Path();
         } else {
@@ -212,6 +215,18 @@ private:
     std::unique_ptr<InstrumentLink> link_;
 };
 
+}  // namespace
+
+bool TakeSimulateOption(const std::string& argument, bool& simulate, sim::SourceProfile& charger) {
+    const sim::SimulateOption option = sim::ParseSimulateOption(argument);
+    if (option == sim::SimulateOption::NotThis) return false;
+    simulate = option != sim::SimulateOption::Unknown;
+    charger = option == sim::SimulateOption::Epr ? sim::SourceProfile::Epr : sim::SourceProfile::Standard;
+    return true;
+}
+
+namespace {
+
 void OnInterrupt(int) {
     interrupted.store(true);
 }
@@ -231,13 +246,14 @@ namespace {
 
 // monitor without its --trace option; the session (and with it the trace) ends on return.
 int Monitor(Args args, const TraceOption& trace) {
-    constexpr const char* kUsage = "monitor [--simulate] [--seconds N] [--csv] [--trace FILE]";
+    constexpr const char* kUsage = "monitor [--simulate[=epr]] [--seconds N] [--csv] [--trace FILE]";
     bool simulate = false;
+    sim::SourceProfile charger = sim::SourceProfile::Standard;
     bool csv = false;
     std::optional<long> seconds;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--simulate") {
-            simulate = true;
+        if (TakeSimulateOption(args[i], simulate, charger)) {
+            if (!simulate) return Usage(kUsage);
         } else if (args[i] == "--csv") {
             csv = true;
         } else if (args[i] == "--seconds" && i + 1 < args.size()) {
@@ -248,7 +264,7 @@ int Monitor(Args args, const TraceOption& trace) {
         }
     }
     PrintingEvents events(csv);
-    Session session(simulate, events, trace.Trace);
+    Session session(simulate, events, trace.Trace, charger);
     if (!session.Connect(simulate)) return kExitFailure;
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
@@ -325,15 +341,16 @@ int RequestPower(Session& session, PrintingEvents& events, long position, std::o
 // sink without its --trace option; the session (and with it the trace) ends on return.
 int Sink(Args args, const TraceOption& trace) {
     constexpr const char* kUsage =
-        "sink attach|detach|emarker|request POS [--mv MV] [--simulate] [--trace FILE]";
+        "sink attach|detach|emarker|request POS [--mv MV] [--simulate[=epr]] [--trace FILE]";
     if (args.empty()) return Usage(kUsage);
     const std::string& action = args[0];
     bool simulate = false;
+    sim::SourceProfile charger = sim::SourceProfile::Standard;
     std::optional<long> position;
     std::optional<long> millivolts;
     for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--simulate") {
-            simulate = true;
+        if (TakeSimulateOption(args[i], simulate, charger)) {
+            if (!simulate) return Usage(kUsage);
         } else if (args[i] == "--mv" && i + 1 < args.size()) {
             millivolts = ParseNumber(args[++i]);
             if (!millivolts) return Usage(kUsage);
@@ -349,7 +366,7 @@ int Sink(Args args, const TraceOption& trace) {
     if (!request && action != "attach" && action != "detach" && action != "emarker") return Usage(kUsage);
 
     PrintingEvents events(false);
-    Session session(simulate, events, trace.Trace);
+    Session session(simulate, events, trace.Trace, charger);
     if (!session.Connect(simulate)) {
         std::fprintf(stderr, "%s\n", SinkNotConnectedText().c_str());
         return kExitFailure;

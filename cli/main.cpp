@@ -17,8 +17,8 @@ void PrintUsage(std::FILE* out) {
         "       tq740-cli export --pcapng [--channel NAME] [--part N] FILE... OUT.pcapng\n"
         "       tq740-cli import FILE.txt OUT.pdw\n"
         "       tq740-cli check [--json] [--channel NAME] [--part N] FILE\n"
-        "       tq740-cli monitor [--simulate] [--seconds N] [--csv] [--trace FILE]\n"
-        "       tq740-cli sink attach|detach|emarker|request POS [--mv MV] [--simulate] [--trace FILE]\n"
+        "       tq740-cli monitor [--simulate[=epr]] [--seconds N] [--csv] [--trace FILE]\n"
+        "       tq740-cli sink attach|detach|emarker|request POS [--mv MV] [--simulate[=epr]] [--trace FILE]\n"
         "       tq740-cli trace FILE\n"
         "       tq740-cli companion [--refuse] [--count N]\n"
 #ifdef TQ740_CLI_RENDER

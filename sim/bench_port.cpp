@@ -33,6 +33,16 @@ constexpr SimMicros kLatePsRdy = 700000;
 constexpr int kDefaultLoadMa = 500;
 constexpr int kContractLoadMa = 1200;
 
+// The supply's ring after a ramp: its first swing is this share of the step (per mille).
+constexpr int kRingPerMille = 40;
+// EPR mode: the power the sink asks for on entry (W), the keep-alive period of the sink (within
+// tSinkEPRKeepAlive, 250..500 ms) and a keep-alive exchange's length on the line.
+constexpr int kSinkEprWatts = 140;
+constexpr SimMicros kKeepAliveMin = 300000, kKeepAliveMax = 450000;
+constexpr SimMicros kKeepAliveSpan = 8000;
+constexpr SimMicros kChunkRequestMin = 600, kChunkRequestMax = 1200;
+constexpr SimMicros kCableResponseMin = 450, kCableResponseMax = 1000;
+
 }  // namespace
 
 SimMicros MessageMicros(const EncodedMessage& m) {
@@ -42,7 +52,12 @@ SimMicros MessageMicros(const EncodedMessage& m) {
     return static_cast<SimMicros>(std::ceil(bits * CaptureBuilder::kTicksPerBit / 10.0 + kHoldMicros));
 }
 
-BenchPort::BenchPort(uint32_t seed, const SourceFaults& faults) : Random(seed), Charger(faults) {}
+BenchPort::BenchPort(uint32_t seed, const SourceFaults& faults, SourceProfile profile)
+    : Random(seed), Charger(faults, profile) {}
+
+CableIdentity BenchPort::Cable() const {
+    return Charger.EprCapable() ? EprCableIdentity() : BenchCableIdentity();
+}
 
 PlannedExchange JoinExchanges(const PlannedExchange& first, const PlannedExchange& second) {
     PlannedExchange joined = first;
@@ -52,7 +67,7 @@ PlannedExchange JoinExchanges(const PlannedExchange& first, const PlannedExchang
 }
 
 void BenchPort::PowerUp(SimMicros t) {
-    VbusLine.Reset();
+    VbusLine.Reset(t);
     VbusLine.RampTo(t, t + 1, 0);
     State.Reset(PortState{});
     CurrentContract = Contract{};
@@ -60,6 +75,9 @@ void BenchPort::PowerUp(SimMicros t) {
     SinkIds.Reset();
     SinkCableIds.Reset();
     CableIds.Reset();
+    SourceCableIds.Reset();
+    EprMode = false;
+    RequestsSinceAttach = 0;
 }
 
 SimMicros BenchPort::Delay(SimMicros low, SimMicros high) {
@@ -118,7 +136,7 @@ std::optional<PlannedExchange> BenchPort::Attach(SimMicros at, std::string& note
     // The source sees Rd, debounces it, switches VBUS and VCONN on, then offers its capabilities.
     const SimMicros vbusOn = at + Delay(kAttachDebounceMin, kAttachDebounceMax);
     State.Set(at, PortState{true, false, 0});
-    VbusLine.RampTo(vbusOn, vbusOn + kVbusRise, 5000);
+    VbusLine.RampTo(vbusOn, vbusOn + kVbusRise, 5000, 5000 * kRingPerMille / 1000);
     State.Set(vbusOn, PortState{true, true, kDefaultLoadMa});
 
     SimMicros t = vbusOn + kVbusRise + kFirstSourceCap;
@@ -128,8 +146,8 @@ std::optional<PlannedExchange> BenchPort::Attach(SimMicros at, std::string& note
                        Sender::Sink);
 
     // The sink asks for 5 V at the full current of the first object.
-    const int maxMa = static_cast<int>(pdos.front() & 0x3FF) * 10;
-    const uint32_t rdo = FixedRdo(1, maxMa);
+    const int maxMa = Charger.Object(1, false)->MaxMa;
+    const uint32_t rdo = FixedRdo(1, maxMa, Charger.EprCapable());
     t += Delay(kSinkResponseMin, kSinkResponseMax);
     t = PutWithGoodCrc(ex, t, MakeMessage(Sender::Sink, kSop, kRequestMessage, SinkIds.Next(), {rdo}),
                        Sender::Source);
@@ -140,8 +158,110 @@ std::optional<PlannedExchange> BenchPort::Attach(SimMicros at, std::string& note
     t = PutWithGoodCrc(ex, t, MakeMessage(Sender::Source, kSop, kPsRdy, SourceIds.Next()), Sender::Sink);
     CurrentContract = decision.NewContract;
     State.Set(t, PortState{true, true, LoadFor(CurrentContract)});
-    note = "Rd connected on CC1";
+    if (Charger.EprCapable()) t = EnterEpr(ex, t);
+    NextKeepAlive = t + Delay(kKeepAliveMin, kKeepAliveMax);
+    RequestsSinceAttach = 0;
+    note = EprMode ? "Rd connected on CC1, EPR mode" : "Rd connected on CC1";
     return ex;
+}
+
+SimMicros BenchPort::EnterEpr(PlannedExchange& ex, SimMicros t) {
+    t += Delay(kSinkResponseMin, kSinkResponseMax);
+    t = PutWithGoodCrc(
+        ex, t,
+        MakeMessage(Sender::Sink, kSop, kEprModeMessage, SinkIds.Next(), {EprModeDo(EprModeAction::Enter, kSinkEprWatts)}),
+        Sender::Source);
+    t += Delay(kSourceResponseMin, kSourceResponseMax);
+    t = PutWithGoodCrc(
+        ex, t,
+        MakeMessage(Sender::Source, kSop, kEprModeMessage, SourceIds.Next(), {EprModeDo(EprModeAction::EnterAcknowledged)}),
+        Sender::Sink);
+    // The source makes sure of the cable before it goes on.
+    t = DiscoverCableFromSource(ex, t + Delay(kSourceResponseMin, kSourceResponseMax));
+    t += Delay(kSourceResponseMin, kSourceResponseMax);
+    t = PutWithGoodCrc(
+        ex, t,
+        MakeMessage(Sender::Source, kSop, kEprModeMessage, SourceIds.Next(), {EprModeDo(EprModeAction::EnterSucceeded)}),
+        Sender::Sink);
+    EprMode = true;
+    t = SendEprCapabilities(ex, t + Delay(kSourceResponseMin, kSourceResponseMax));
+
+    // The sink answers the EPR offer: 5 V again, now as an EPR_Request.
+    const uint32_t rdo = FixedRdo(1, Charger.Object(1, true)->MaxMa, true);
+    t += Delay(kSinkResponseMin, kSinkResponseMax);
+    t = PutWithGoodCrc(ex, t, RequestMessage(rdo), Sender::Source);
+    const RequestDecision decision = Charger.Evaluate(rdo, true, Charger.Object(1, true)->Pdo);
+    t += Delay(kSourceResponseMin, kSourceResponseMax);
+    t = PutWithGoodCrc(ex, t, MakeMessage(Sender::Source, kSop, kAccept, SourceIds.Next()), Sender::Sink);
+    t += kSourceTransition;
+    t = PutWithGoodCrc(ex, t, MakeMessage(Sender::Source, kSop, kPsRdy, SourceIds.Next()), Sender::Sink);
+    CurrentContract = decision.NewContract;
+    State.Set(t, PortState{true, true, LoadFor(CurrentContract)});
+    return t;
+}
+
+SimMicros BenchPort::DiscoverCableFromSource(PlannedExchange& ex, SimMicros t) {
+    t = PutWithGoodCrc(ex, t,
+                       MakeMessage(Sender::PortToCable, kSopPrime, kVendorDefinedMessage, SourceCableIds.Next(),
+                                   {DiscoverIdentityVdmHeader(false)}),
+                       Sender::CablePlug);
+    const CableIdentity id = Cable();
+    t += Delay(kCableResponseMin, kCableResponseMax);
+    return PutWithGoodCrc(ex, t,
+                          MakeMessage(Sender::CablePlug, kSopPrime, kVendorDefinedMessage, CableIds.Next(),
+                                      {DiscoverIdentityVdmHeader(true), id.IdHeaderVdo, id.CertStatVdo,
+                                       id.ProductVdo, id.CableVdo}),
+                          Sender::PortToCable);
+}
+
+SimMicros BenchPort::SendEprCapabilities(PlannedExchange& ex, SimMicros t) {
+    const std::vector<uint8_t> data = ObjectBytes(Charger.EprCapabilities());
+    const int chunks = ChunkCount(data.size());
+    for (int chunk = 0; chunk < chunks; ++chunk) {
+        if (chunk > 0) {  // the sink asks for each further chunk
+            t += Delay(kChunkRequestMin, kChunkRequestMax);
+            t = PutWithGoodCrc(ex, t, MakeChunkRequest(Sender::Sink, kEprSourceCapabilitiesMessage, SinkIds.Next(), chunk),
+                               Sender::Source);
+            t += Delay(kChunkRequestMin, kChunkRequestMax);
+        }
+        t = PutWithGoodCrc(
+            ex, t, MakeExtendedChunk(Sender::Source, kEprSourceCapabilitiesMessage, SourceIds.Next(), data, chunk),
+            Sender::Sink);
+    }
+    return t;
+}
+
+EncodedMessage BenchPort::RequestMessage(uint32_t rdo) {
+    if (!EprMode) return MakeMessage(Sender::Sink, kSop, kRequestMessage, SinkIds.Next(), {rdo});
+    const std::optional<OfferedObject> object = Charger.Object(ReadRequest(rdo).Position, true);
+    return MakeMessage(Sender::Sink, kSop, kEprRequestMessage, SinkIds.Next(), {rdo, object ? object->Pdo : 0u});
+}
+
+void BenchPort::CatchUpKeepAlives(SimMicros at) {
+    if (!EprMode) return;
+    while (NextKeepAlive + kKeepAliveSpan <= at) {
+        SinkIds.Next();
+        SourceIds.Next();
+        NextKeepAlive += Delay(kKeepAliveMin, kKeepAliveMax);
+    }
+}
+
+void BenchPort::AddKeepAlives(PlannedExchange& ex, SimMicros until) {
+    if (!EprMode || !Attached()) return;
+    // Any message of the sink starts its keep-alive period anew.
+    NextKeepAlive = std::max(NextKeepAlive, ex.LastMessageEnd + kKeepAliveMin);
+    while (NextKeepAlive + kKeepAliveSpan <= until) {
+        SimMicros t = PutWithGoodCrc(ex, NextKeepAlive,
+                                     MakeExtendedChunk(Sender::Sink, kExtendedControlMessage, SinkIds.Next(),
+                                                       ExtendedControlData(kEprKeepAlive), 0),
+                                     Sender::Source);
+        t += Delay(kSourceResponseMin, kSourceResponseMax);
+        t = PutWithGoodCrc(ex, t,
+                           MakeExtendedChunk(Sender::Source, kExtendedControlMessage, SourceIds.Next(),
+                                             ExtendedControlData(kEprKeepAliveAck), 0),
+                           Sender::Sink);
+        NextKeepAlive = t + Delay(kKeepAliveMin, kKeepAliveMax);
+    }
 }
 
 void BenchPort::Detach(SimMicros at, std::string& note) {
@@ -154,6 +274,7 @@ void BenchPort::Detach(SimMicros at, std::string& note) {
     CurrentContract = Contract{};
     SourceIds.Reset();
     SinkIds.Reset();
+    EprMode = false;
     note = "Rd disconnected";
 }
 
@@ -162,19 +283,26 @@ std::optional<PlannedExchange> BenchPort::Request(SimMicros at, uint32_t rdo, st
         note = "no source attached, request not sent";
         return std::nullopt;
     }
+    CatchUpKeepAlives(at);
     PlannedExchange ex;
     ex.Start = at;
     ex.LastMessageEnd = at;
     const SourceFaults& faults = Charger.Faults();
     SimMicros t = at + kRequestLead;
-    EncodedMessage request = MakeMessage(Sender::Sink, kSop, kRequestMessage, SinkIds.Next(), {rdo});
+    EncodedMessage request = RequestMessage(rdo);
+    const std::optional<uint32_t> copy =
+        EprMode ? std::optional<uint32_t>(request.Objects.size() > 1 ? request.Objects[1] : 0u) : std::nullopt;
     if (faults.DropGoodCrc) {
         PutUnanswered(ex, t, request);
         note = "request not acknowledged by the source";
         return ex;
     }
     t = PutWithGoodCrc(ex, t, std::move(request), Sender::Source);
-    const RequestDecision decision = Charger.Evaluate(rdo);
+    if (++RequestsSinceAttach == faults.IgnoreRequest) {
+        note = "request not answered by the source";
+        return ex;
+    }
+    const RequestDecision decision = Charger.Evaluate(rdo, EprMode, copy);
     t += Delay(kSourceResponseMin, kSourceResponseMax);
     if (!decision.Accepted) {
         PutWithGoodCrc(ex, t, MakeMessage(Sender::Source, kSop, kReject, SourceIds.Next()), Sender::Sink);
@@ -182,12 +310,21 @@ std::optional<PlannedExchange> BenchPort::Request(SimMicros at, uint32_t rdo, st
         return ex;
     }
     t = PutAccept(ex, t);
-    const SimMicros acceptEnd = t;
+    t = PutWithGoodCrc(ex, PlanTransition(t, decision.NewContract),
+                       MakeMessage(Sender::Source, kSop, kPsRdy, SourceIds.Next()), Sender::Sink);
+    CurrentContract = decision.NewContract;
+    State.Set(t, PortState{true, true, LoadFor(CurrentContract)});
+    note = "request accepted: " + std::to_string(CurrentContract.VoltageMv) + " mV";
+    return ex;
+}
 
-    // The source moves VBUS after the transition time and reports PS_RDY once it has settled.
-    const int from = VbusLine.At(t + kSourceTransition);
-    const int to = decision.NewContract.VoltageMv;
-    const SimMicros rampStart = t + kSourceTransition;
+SimMicros BenchPort::PlanTransition(SimMicros acceptEnd, const Contract& next) {
+    // The source moves VBUS after the transition time, slew-limited, rings a little around the new
+    // voltage and reports PS_RDY once it has settled.
+    const SourceFaults& faults = Charger.Faults();
+    const SimMicros rampStart = acceptEnd + kSourceTransition;
+    const int from = VbusLine.At(rampStart);
+    const int to = Charger.OutputMv(next);
     const SimMicros rampEnd =
         rampStart + std::max<SimMicros>(1000, std::abs(to - from) * kMicrosPerMillivoltSlew);
     SimMicros psRdyAt = rampEnd + kSettleBeforePsRdy;
@@ -198,18 +335,27 @@ std::optional<PlannedExchange> BenchPort::Request(SimMicros at, uint32_t rdo, st
         VbusLine.RampTo(rampEnd + kOvershootHold, rampEnd + kOvershootHold + 1000, to);
         psRdyAt += kOvershootHold + 1000;
     } else {
-        VbusLine.RampTo(rampStart, rampEnd, to);
+        VbusLine.RampTo(rampStart, rampEnd, to, (to - from) * kRingPerMille / 1000);
     }
     if (faults.LatePsRdy) psRdyAt = std::max(psRdyAt, acceptEnd + kLatePsRdy);
-    t = PutWithGoodCrc(ex, psRdyAt, MakeMessage(Sender::Source, kSop, kPsRdy, SourceIds.Next()),
-                       Sender::Sink);
-    CurrentContract = decision.NewContract;
-    State.Set(t, PortState{true, true, LoadFor(CurrentContract)});
-    note = "request accepted: " + std::to_string(to) + " mV";
-    return ex;
+    return psRdyAt;
+}
+
+std::optional<PlannedExchange> BenchPort::RequestObject(SimMicros at, int position, int milliamps, int millivolts,
+                                                        std::string& note) {
+    const bool epr = Charger.EprCapable();
+    const std::optional<OfferedObject> object = Charger.Object(position, EprMode);
+    uint32_t rdo = FixedRdo(position, milliamps, epr);
+    if (object && object->Programmable()) {
+        const int mv = millivolts > 0 ? millivolts : object->MinMv;
+        rdo = object->Type == OfferedObject::Kind::Pps ? PpsRdo(position, mv, milliamps, epr)
+                                                       : AvsRdo(position, mv, milliamps, epr);
+    }
+    return Request(at, rdo, note);
 }
 
 PlannedExchange BenchPort::DiscoverCableIdentity(SimMicros at) {
+    CatchUpKeepAlives(at);
     PlannedExchange ex;
     ex.Start = at;
     ex.LastMessageEnd = at;
@@ -218,7 +364,7 @@ PlannedExchange BenchPort::DiscoverCableIdentity(SimMicros at) {
                        MakeMessage(Sender::Sink, kSopPrime, kVendorDefinedMessage, SinkCableIds.Next(),
                                    {DiscoverIdentityVdmHeader(false)}),
                        Sender::CablePlug);
-    const CableIdentity id = BenchCableIdentity();
+    const CableIdentity id = Cable();
     t += Delay(kSourceResponseMin / 2, kSourceResponseMax / 2);
     PutWithGoodCrc(ex, t,
                    MakeMessage(Sender::CablePlug, kSopPrime, kVendorDefinedMessage, CableIds.Next(),

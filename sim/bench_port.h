@@ -44,23 +44,37 @@ PlannedExchange JoinExchanges(const PlannedExchange& first, const PlannedExchang
 
 class BenchPort {
 public:
-    explicit BenchPort(uint32_t seed, const SourceFaults& faults = {});
+    explicit BenchPort(uint32_t seed, const SourceFaults& faults = {},
+                       SourceProfile profile = SourceProfile::Standard);
 
     // The instrument powers up at t: nothing attached, VBUS off, counters reset.
     void PowerUp(SimMicros t);
 
     // Connects Rd on CC1: the source turns VBUS on, offers its capabilities and the sink asks for
-    // 5 V. Nothing when Rd is already connected.
+    // 5 V. With an EPR charger the sink then enters EPR mode: EPR_Mode Enter, the source's
+    // acknowledgement, its Discover Identity of the cable, Enter Succeeded, the chunked
+    // EPR_Source_Capabilities and an EPR_Request for 5 V. Nothing when Rd is already connected.
     std::optional<PlannedExchange> Attach(SimMicros at, std::string& note);
     // Removes Rd: the source drops VBUS. No messages.
     void Detach(SimMicros at, std::string& note);
-    // The sink sends a request data object; the source accepts (and moves VBUS, then PS_RDY) or
-    // rejects. Nothing without an attached source.
+    // The sink sends a request data object (in EPR mode as an EPR_Request with a copy of the object);
+    // the source accepts (and moves VBUS, then PS_RDY) or rejects. Nothing without an attached source.
     std::optional<PlannedExchange> Request(SimMicros at, uint32_t rdo, std::string& note);
+    // The instrument's own request for the object at a position: the request object is made for the
+    // kind of object offered there (fixed, PPS or AVS). millivolts 0: a programmable object's lowest
+    // voltage.
+    std::optional<PlannedExchange> RequestObject(SimMicros at, int position, int milliamps, int millivolts,
+                                                 std::string& note);
+    // In EPR mode the sink keeps the mode alive: EPR_KeepAlive and the source's acknowledgement,
+    // added where they fall between the exchange's last message and until.
+    void AddKeepAlives(PlannedExchange& ex, SimMicros until);
     // Discover Identity to the cable plug on SOP' and its ACK with the identity objects.
     PlannedExchange DiscoverCableIdentity(SimMicros at);
 
     bool Attached() const { return State.Last().RdAttached; }
+    bool InEprMode() const { return EprMode; }
+    // The identity the cable's e-Marker answers with.
+    CableIdentity Cable() const;
     const Contract& PlannedContract() const { return CurrentContract; }
     const SimulatedSource& Source() const { return Charger; }
     const VbusCurve& Vbus() const { return VbusLine; }
@@ -80,13 +94,26 @@ private:
     // A uniformly drawn delay in [low, high] microseconds (own mapping: same seed, same bench).
     SimMicros Delay(SimMicros low, SimMicros high);
     int LoadFor(const Contract& c) const;
+    // The steps of EPR mode entry after the SPR contract; returns the end of the last message.
+    SimMicros EnterEpr(PlannedExchange& ex, SimMicros t);
+    SimMicros DiscoverCableFromSource(PlannedExchange& ex, SimMicros t);
+    SimMicros SendEprCapabilities(PlannedExchange& ex, SimMicros t);
+    // The Request or EPR_Request message of the sink for rdo.
+    EncodedMessage RequestMessage(uint32_t rdo);
+    // Moves VBUS to the new contract's voltage and returns when PS_RDY goes out.
+    SimMicros PlanTransition(SimMicros acceptEnd, const Contract& next);
+    // Keep-alives that went by unrecorded before at still counted MessageIDs.
+    void CatchUpKeepAlives(SimMicros at);
 
     std::mt19937 Random;
     SimulatedSource Charger;
     VbusCurve VbusLine;
     StepTimeline<PortState> State{PortState{}};
     Contract CurrentContract;
-    MessageCounter SourceIds, SinkIds, SinkCableIds, CableIds;
+    MessageCounter SourceIds, SinkIds, SinkCableIds, CableIds, SourceCableIds;
+    bool EprMode = false;
+    SimMicros NextKeepAlive = 0;
+    int RequestsSinceAttach = 0;
 };
 
 }  // namespace tq::sim

@@ -14,16 +14,19 @@ constexpr SimMicros kTail = 1000000;        // recorded after the last message: 
 
 }  // namespace
 
-TStoredCapture BenchSessionCapture(const SourceFaults& faults, uint32_t rdo, uint32_t seed) {
-    BenchPort port(seed, faults);
+TStoredCapture BenchSessionCapture(const SourceFaults& faults, uint32_t rdo, uint32_t seed,
+                                   SourceProfile profile) {
+    BenchPort port(seed, faults, profile);
     port.PowerUp(0);
     std::string note;
     PlannedExchange session = *port.Attach(kAttachAt, note);
     if (auto request = port.Request(session.LastMessageEnd + kRequestPause, rdo, note)) {
         session = JoinExchanges(session, *request);
     }
+    const SimMicros end = session.LastMessageEnd + kTail;
+    port.AddKeepAlives(session, end);
     TStoredCapture capture;
-    capture.RawData = RecordExchange(session, session.LastMessageEnd + kTail, port.Vbus(), seed);
+    capture.RawData = RecordExchange(session, end, port.Vbus(), seed);
     capture.Header.RawLength = static_cast<int32_t>(capture.RawData.size());
     capture.Header.FormatByte = 10;
     SetNameBytes(capture.Header, "No name");

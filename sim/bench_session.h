@@ -9,7 +9,9 @@
 
 namespace tq::sim {
 
-// rdo: the instrument's second request (e.g. FixedRdo(4, 3000) for 20 V 3 A).
-TStoredCapture BenchSessionCapture(const SourceFaults& faults, uint32_t rdo, uint32_t seed = 5);
+// rdo: the instrument's second request (e.g. FixedRdo(4, 3000) for 20 V 3 A). With the EPR charger
+// the attach enters EPR mode and the request goes out as an EPR_Request; keep-alives follow it.
+TStoredCapture BenchSessionCapture(const SourceFaults& faults, uint32_t rdo, uint32_t seed = 5,
+                                   SourceProfile profile = SourceProfile::Standard);
 
 }  // namespace tq::sim

@@ -29,7 +29,7 @@ public:
     }
     void Sample() {
         const SimMicros t = Origin + Builder.Now() / kTicksPerMicro;
-        const int mv = Vbus.At(t);
+        const int mv = Vbus.Output(t);
         // The instrument's ADC: a few millivolts of noise on a live bus.
         const int noise = mv > 500 ? static_cast<int>(Noise() % 21) - 10 : 0;
         Builder.SetVbus(static_cast<uint16_t>(std::clamp(mv + noise, 0, 65535)));

@@ -82,7 +82,7 @@ std::vector<std::vector<uint8_t>> CaptureFragments(std::span<const uint8_t> stre
 }
 
 InstrumentCore::InstrumentCore(const InstrumentConfig& config)
-    : Config(config), Bench(config.Seed, config.Faults), Meter(config.Seed * 2654435761u + 1) {
+    : Config(config), Bench(config.Seed, config.Faults, config.Profile), Meter(config.Seed * 2654435761u + 1) {
     Flash.Identity = config.Identity;
 }
 
@@ -116,8 +116,9 @@ SimMicros InstrumentCore::PortFree(SimMicros now) const {
     return std::max(now + Config.ReplyLatency, BusyUntil);
 }
 
-void InstrumentCore::QueueCapture(const PlannedExchange& ex) {
+void InstrumentCore::QueueCapture(PlannedExchange ex) {
     const SimMicros end = std::max(ex.Start + SimMicros{EndTime} * 1000, ex.LastMessageEnd + kCaptureTail);
+    Bench.AddKeepAlives(ex, end);
     std::vector<uint8_t> stream(4, 0);
     const std::vector<uint8_t> raw =
         RecordExchange(ex, end, Bench.Vbus(), Config.Seed + 7919u * ++CaptureCount);
@@ -162,13 +163,11 @@ void InstrumentCore::HandleCommand(uint8_t code, std::span<const uint8_t> payloa
             MeasureRipple(now);
             break;
         case cmdRequestFixedPdo:
-            RequestPower(
-                FixedRdo(static_cast<int>(LoadU32(payload, 0)), static_cast<int>(LoadU32(payload, 4))), now);
+            RequestPower(static_cast<int>(LoadU32(payload, 0)), static_cast<int>(LoadU32(payload, 4)), 0, now);
             break;
         case cmdRequestPps:
-            RequestPower(PpsRdo(static_cast<int>(LoadU32(payload, 0)), static_cast<int>(LoadU32(payload, 8)),
-                                static_cast<int>(LoadU32(payload, 4))),
-                         now);
+            RequestPower(static_cast<int>(LoadU32(payload, 0)), static_cast<int>(LoadU32(payload, 4)),
+                         static_cast<int>(LoadU32(payload, 8)), now);
             break;
         case cmdCalibMeasure:
             CalibMeasure(payload[0], now);
@@ -225,7 +224,7 @@ void InstrumentCore::SinkControl(uint8_t action, SimMicros now) {
             break;
         case 3: {
             const PlannedExchange ex = Bench.DiscoverCableIdentity(at);
-            const CableIdentity id = BenchCableIdentity();
+            const CableIdentity id = Bench.Cable();
             std::vector<uint8_t> payload;
             for (uint32_t vdo : {id.IdHeaderVdo, id.CertStatVdo, id.ProductVdo, id.CableVdo})
                 PutU32(payload, vdo);
@@ -242,9 +241,10 @@ void InstrumentCore::SinkControl(uint8_t action, SimMicros now) {
     SendText(now + Config.ReplyLatency, note);
 }
 
-void InstrumentCore::RequestPower(uint32_t rdo, SimMicros now) {
+void InstrumentCore::RequestPower(int position, int milliamps, int millivolts, SimMicros now) {
+    // The firmware makes the request object for the kind of object offered at the position.
     std::string note;
-    if (auto ex = Bench.Request(PortFree(now), rdo, note)) QueueCapture(*ex);
+    if (auto ex = Bench.RequestObject(PortFree(now), position, milliamps, millivolts, note)) QueueCapture(*ex);
     SendText(now + Config.ReplyLatency, note);
 }
 

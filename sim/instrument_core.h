@@ -41,6 +41,7 @@ struct InstrumentConfig {
     InstrumentIdentity Identity;
     uint32_t InfoKey = kDefaultInfoKey;  // masks the device information; the program's key
     SourceFaults Faults;                 // the bench's charger misbehaves as asked (none by default)
+    SourceProfile Profile = SourceProfile::Standard;  // which charger stands on the bench
 };
 
 struct TimedBlock {
@@ -86,11 +87,12 @@ private:
     void SendText(SimMicros due, const std::string& text);
     // When the next exchange on the port may start.
     SimMicros PortFree(SimMicros now) const;
-    // Records an exchange and queues its fragments for the end of the capture window.
-    void QueueCapture(const PlannedExchange& ex);
+    // Records an exchange (with the keep-alives that fall in its window) and queues its fragments for
+    // the end of the capture window.
+    void QueueCapture(PlannedExchange ex);
 
     void SinkControl(uint8_t action, SimMicros now);
-    void RequestPower(uint32_t rdo, SimMicros now);
+    void RequestPower(int position, int milliamps, int millivolts, SimMicros now);
     void DeviceInfo(uint32_t nonce, SimMicros now);
     void CalibMeasure(uint8_t quantity, SimMicros now);
     void MeasureRipple(SimMicros now);

@@ -35,7 +35,7 @@ int LiveReadingsModel::Wobble(int spread) {
 
 LiveReadings LiveReadingsModel::Read(const BenchPort& port, SimMicros t) {
     const PortState state = port.StateAt(t);
-    const int sourceMv = port.Vbus().At(t);
+    const int sourceMv = port.Vbus().Output(t);
     LiveReadings r;
     r.Counter = ++Count;
 

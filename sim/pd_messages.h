@@ -1,7 +1,9 @@
 #pragma once
 // The PD messages the virtual bench exchanges: headers, power and request objects, the cable's
 // identity, each built from its fields as a real port or cable plug would send it.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "capture/bmc_encoder.h"
 
@@ -14,14 +16,29 @@ inline constexpr int kReject = 4;
 inline constexpr int kPsRdy = 6;
 inline constexpr int kSourceCapabilitiesMessage = 1;
 inline constexpr int kRequestMessage = 2;
+inline constexpr int kEprRequestMessage = 9;
+inline constexpr int kEprModeMessage = 10;
 inline constexpr int kVendorDefinedMessage = 15;
+// Extended message types (header bit 15 set).
+inline constexpr int kExtendedControlMessage = 16;
+inline constexpr int kEprSourceCapabilitiesMessage = 17;
+
+// EPR_Mode actions (bits 31..24 of its data object).
+enum class EprModeAction : int { Enter = 1, EnterAcknowledged = 2, EnterSucceeded = 3, EnterFailed = 4, Exit = 5 };
+// Extended_Control types (its first data byte).
+inline constexpr int kEprKeepAlive = 3;
+inline constexpr int kEprKeepAliveAck = 4;
+// The data of one chunk of an extended message: at most 26 bytes.
+inline constexpr size_t kMaxChunkBytes = 26;
+// An EPR offer holds the SPR objects in positions 1..7 (zero-padded), the EPR objects from 8 on.
+inline constexpr size_t kSprObjectSlots = 7;
 
 // Revision field (header bits 7..6) the bench speaks: revision 3.0, needed for PPS.
 inline constexpr int kRevision30 = 2;
 
 // Who sends a message. On SOP the header carries the power and data roles; on SOP' the cable-plug
-// bit marks a cable's own messages.
-enum class Sender { Source, Sink, CablePlug };
+// bit marks a cable's own messages, and a port's messages to the cable carry neither role.
+enum class Sender { Source, Sink, CablePlug, PortToCable };
 
 // The MessageID counter of one sender (3 bits, wraps).
 class MessageCounter {
@@ -40,18 +57,41 @@ uint16_t MakeHeader(Sender from, int type, int objectCount, uint8_t messageId);
 EncodedMessage MakeMessage(Sender from, int32_t sopKind, int type, uint8_t messageId,
                            std::vector<uint32_t> objects = {});
 
+// One chunk of an extended message: the extended header (chunked, chunk number, data size of the
+// whole message) and the chunk's part of data, padded to whole objects.
+EncodedMessage MakeExtendedChunk(Sender from, int type, uint8_t messageId, const std::vector<uint8_t>& data,
+                                 int chunkNumber);
+// The receiver's request for the next chunk of an extended message.
+EncodedMessage MakeChunkRequest(Sender from, int type, uint8_t messageId, int chunkNumber);
+// How many chunks an extended message of size bytes takes.
+int ChunkCount(size_t size);
+// Objects as the bytes of an extended message (each object little-endian).
+std::vector<uint8_t> ObjectBytes(const std::vector<uint32_t>& objects);
+
 // The GoodCRC with which the receiver of m acknowledges it: same SOP, same MessageID.
 EncodedMessage GoodCrcFor(const EncodedMessage& m, Sender receiver);
 
-// Power data objects of a source.
-uint32_t FixedPdo(int millivolts, int milliamps, bool firstObjectFlags);
+// Power data objects of a source. The first fixed object states the source's abilities: always
+// unconstrained power, EPR mode capable when asked.
+uint32_t FixedPdo(int millivolts, int milliamps, bool firstObjectFlags, bool eprCapable = false);
 uint32_t PpsApdo(int minMillivolts, int maxMillivolts, int milliamps);
+// SPR AVS: 9 V up to 15 V at the first current, up to 20 V at the second (0: no 15..20 V range).
+uint32_t SprAvsApdo(int milliamps15V, int milliamps20V);
+// EPR AVS: a range of at most 48 V, limited by its power (whole watts).
+uint32_t EprAvsApdo(int minMillivolts, int maxMillivolts, int watts);
 
 // Request data objects of a sink: a fixed request asks for the operating current, with the same
-// value as its maximum; a programmable request carries the output voltage (20 mV units) and the
-// operating current (50 mA units).
-uint32_t FixedRdo(int objectPosition, int operatingMilliamps);
-uint32_t PpsRdo(int objectPosition, int outputMillivolts, int operatingMilliamps);
+// value as its maximum; a programmable request carries the output voltage (PPS: 20 mV units, AVS:
+// 25 mV units with the lowest two bits clear, so in 100 mV steps) and the operating current (50 mA
+// units). An EPR-capable sink says so in every request.
+uint32_t FixedRdo(int objectPosition, int operatingMilliamps, bool eprCapable = false);
+uint32_t PpsRdo(int objectPosition, int outputMillivolts, int operatingMilliamps, bool eprCapable = false);
+uint32_t AvsRdo(int objectPosition, int outputMillivolts, int operatingMilliamps, bool eprCapable = true);
+
+// EPR_Mode data object: the action and its byte of data (Enter: the sink's power in watts).
+uint32_t EprModeDo(EprModeAction action, int data = 0);
+// Extended_Control data: its type and one byte of data.
+std::vector<uint8_t> ExtendedControlData(int type);
 
 // Structured VDM header for Discover Identity (PD SID 0xFF00), as a request or an ACK.
 uint32_t DiscoverIdentityVdmHeader(bool acknowledge);
@@ -64,5 +104,19 @@ struct CableIdentity {
     uint32_t CableVdo = 0;
 };
 CableIdentity BenchCableIdentity();
+// The cable of the EPR bench: passive, 5 A at 50 V, EPR mode capable.
+CableIdentity EprCableIdentity();
+
+// What the source reads back from a request; the field positions pair the writers above.
+struct RequestFields {
+    int Position = 0;  // 4 bits: positions 8 and up are EPR objects
+    int FixedOperatingMa = 0;
+    int FixedMaxMa = 0;
+    int ProgrammableMa = 0;  // PPS and AVS operating current
+    int PpsMv = 0;           // the voltage field read in PPS units
+    int AvsMv = 0;           // the voltage field read in AVS units
+    bool EprCapable = false;
+};
+RequestFields ReadRequest(uint32_t rdo);
 
 }  // namespace tq::sim

@@ -1,19 +1,48 @@
 #pragma once
-// The charger on the bench: a PD source offering Fixed 5, 9, 15 and 20 V and one programmable
-// supply of 3.3 to 21 V, judging each request as a real source does.
+// The charger on the bench: a PD source judging each request as a real source does. Two chargers
+// can stand on the bench: the standard one (fixed 5, 9, 15 and 20 V and a programmable supply of
+// 3.3 to 21 V) and an EPR charger of 140 W (fixed 5, 9, 15 and 20 V, an SPR AVS of 9 to 20 V, and in
+// EPR mode a fixed 28 V and an EPR AVS of 15 to 28 V).
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tq::sim {
+
+enum class SourceProfile { Standard, Epr };
+
+// "--simulate" and "--simulate=NAME" of the program and the command-line tool: the charger to put on
+// the virtual bench. NotThis for any other argument, Unknown for a name no charger has.
+enum class SimulateOption { NotThis, Standard, Epr, Unknown };
+SimulateOption ParseSimulateOption(std::string_view argument);
+
+// One object a charger offers, as the charger itself knows it.
+struct OfferedObject {
+    enum class Kind { Fixed, Pps, SprAvs, EprAvs };
+    Kind Type = Kind::Fixed;
+    int MinMv = 0;  // a fixed supply: its voltage
+    int MaxMv = 0;
+    int MaxMa = 0;    // fixed and PPS: the maximum current; SPR AVS: up to 15 V
+    int Max20Ma = 0;  // SPR AVS above 15 V
+    int Watts = 0;    // EPR AVS: the power that limits its current
+    uint32_t Pdo = 0;
+
+    bool Programmable() const { return Type != Kind::Fixed; }
+    // The most current the object gives at a voltage of its range.
+    int MaxMaAt(int millivolts) const;
+};
 
 // What the source delivers.
 struct Contract {
     bool Explicit = false;  // false: the default 5 V before any request was accepted
     int ObjectPosition = 0;
-    bool Pps = false;
+    bool Pps = false;  // a programmable object (PPS or AVS)
     int VoltageMv = 5000;
     int CurrentMa = 0;  // operating current the sink asked for
+    bool Avs = false;
+    bool Epr = false;  // made in EPR mode
 };
 
 struct RequestDecision {
@@ -31,27 +60,51 @@ struct SourceFaults {
     bool SlowVbus = false;           // VBUS creeps to the new voltage over 600 ms, PS_RDY goes out on time
     bool VbusOvershoot = false;      // VBUS shoots 2 V past the new voltage for a few milliseconds
     bool AcceptBeyondOffer = false;  // every request is accepted, also one that breaks its object
+    int RejectPosition = 0;          // requests for the object at this position are rejected (0: none)
+    int IgnoreRequest = 0;           // the n-th request after the attach is acknowledged, never answered
+    bool OffTarget = false;          // above 12 V the output sits 7 % above the voltage agreed
 
     bool Any() const {
-        return DropGoodCrc || BadCrc || LatePsRdy || SlowVbus || VbusOvershoot || AcceptBeyondOffer;
+        return DropGoodCrc || BadCrc || LatePsRdy || SlowVbus || VbusOvershoot || AcceptBeyondOffer ||
+               RejectPosition != 0 || IgnoreRequest != 0 || OffTarget;
     }
 };
 
+// The charger test's fault switches by name: "slow-settle" (SlowVbus), "off-target", "reject-object"
+// (the third object, 15 V on both chargers), "ignore-request" (the second request after the attach).
+std::optional<SourceFaults> FaultsNamed(std::string_view name);
+
 class SimulatedSource {
 public:
-    explicit SimulatedSource(const SourceFaults& faults = {});
+    explicit SimulatedSource(const SourceFaults& faults = {}, SourceProfile profile = SourceProfile::Standard);
 
-    const std::vector<uint32_t>& Capabilities() const { return Pdos; }
-    // Judges a request data object against the offered objects: the object position must exist,
-    // the current fit the object's maximum, and a programmable voltage lie in its range.
-    // With AcceptBeyondOffer a request that breaks its object is accepted all the same.
-    RequestDecision Evaluate(uint32_t rdo) const;
+    // The objects of Source_Capabilities.
+    const std::vector<uint32_t>& Capabilities() const { return SprPdos; }
+    // The objects of EPR_Source_Capabilities: the SPR objects in positions 1..7 (empty ones zero),
+    // the EPR objects from position 8 on. Empty for a charger without EPR.
+    std::vector<uint32_t> EprCapabilities() const;
+    bool EprCapable() const { return !EprObjects.empty(); }
+    SourceProfile Profile() const { return Kind; }
+    // The object at a position of the offer in force (the EPR offer in EPR mode).
+    std::optional<OfferedObject> Object(int position, bool eprMode) const;
+
+    // Judges a request data object against the offered objects: the object position (4 bits) must
+    // exist, the request is read as the kind of object it points at (fixed, PPS or AVS), the current
+    // must fit the object's maximum and a programmable voltage its range. In EPR mode the request
+    // carries a copy of the object, which must be the one offered. With AcceptBeyondOffer a request
+    // that breaks its object is accepted all the same.
+    RequestDecision Evaluate(uint32_t rdo, bool eprMode = false, std::optional<uint32_t> copy = {}) const;
+    // The voltage the output really settles at for a contract (the OffTarget fault lifts it).
+    int OutputMv(const Contract& c) const;
     const SourceFaults& Faults() const { return Fault; }
 
 private:
-    RequestDecision Judge(uint32_t rdo) const;
+    RequestDecision Judge(uint32_t rdo, bool eprMode, std::optional<uint32_t> copy) const;
 
-    std::vector<uint32_t> Pdos;
+    SourceProfile Kind;
+    std::vector<OfferedObject> SprObjects;
+    std::vector<OfferedObject> EprObjects;  // positions 8 and up
+    std::vector<uint32_t> SprPdos;
     SourceFaults Fault;
 };
 

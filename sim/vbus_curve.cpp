@@ -1,6 +1,26 @@
 #include "sim/vbus_curve.h"
 
+#include <cmath>
+#include <cstdint>
+
 namespace tq::sim {
+namespace {
+
+// The ring of a supply's loop: a 4 ms period, damped with 1.5 ms, so it is gone 15 ms after the ramp.
+constexpr double kRingPeriodMicros = 4000;
+constexpr double kRingDecayMicros = 1500;
+constexpr SimMicros kRingLength = 15000;
+constexpr int kNoiseMv = 6;  // +- this much, a new value every 100 us
+
+// The ring's share of the first swing after dt (the sine's first peak is scaled to 1).
+double Ring(SimMicros dt) {
+    constexpr double kPi = 3.14159265358979323846;
+    constexpr double kPeak = 0.5767;  // the damped sine's first maximum
+    const double x = static_cast<double>(dt);
+    return std::exp(-x / kRingDecayMicros) * std::sin(2 * kPi * x / kRingPeriodMicros) / kPeak;
+}
+
+}  // namespace
 
 int VbusCurve::At(SimMicros t) const {
     if (Points.empty() || t <= Points.front().Time) return Points.empty() ? 0 : Points.front().Millivolts;
@@ -9,17 +29,32 @@ int VbusCurve::At(SimMicros t) const {
         const Point& b = Points[i];
         if (t < b.Time) {
             const double f = static_cast<double>(t - a.Time) / static_cast<double>(b.Time - a.Time);
-            return a.Millivolts + static_cast<int>(f * (b.Millivolts - a.Millivolts));
+            int mv = a.Millivolts + static_cast<int>(f * (b.Millivolts - a.Millivolts));
+            if (a.RingMv != 0 && t - a.Time < kRingLength) mv += static_cast<int>(a.RingMv * Ring(t - a.Time));
+            return mv;
         }
     }
-    return Points.back().Millivolts;
+    const Point& last = Points.back();
+    if (last.RingMv != 0 && t - last.Time < kRingLength)
+        return last.Millivolts + static_cast<int>(last.RingMv * Ring(t - last.Time));
+    return last.Millivolts;
 }
 
-void VbusCurve::RampTo(SimMicros start, SimMicros end, int millivolts) {
+int VbusCurve::Output(SimMicros t) const {
+    const int mv = At(t);
+    if (mv <= 0) return mv;
+    // A hash of the 100 us slot: deterministic, so captures and readings of one moment agree.
+    auto slot = static_cast<uint64_t>((t - NoiseOrigin) / 100) * 0x9E3779B97F4A7C15ull;
+    slot ^= slot >> 29;
+    const int noise = static_cast<int>(slot % (2 * kNoiseMv + 1)) - kNoiseMv;
+    return mv + noise;
+}
+
+void VbusCurve::RampTo(SimMicros start, SimMicros end, int millivolts, int ringMv) {
     const int from = At(start);
     while (!Points.empty() && Points.back().Time > start) Points.pop_back();
     Points.push_back({start, from});
-    Points.push_back({end > start ? end : start + 1, millivolts});
+    Points.push_back({end > start ? end : start + 1, millivolts, ringMv});
 }
 
 void VbusCurve::ForgetBefore(SimMicros t) {
@@ -29,8 +64,9 @@ void VbusCurve::ForgetBefore(SimMicros t) {
     if (keep > 0) Points.erase(Points.begin(), Points.begin() + static_cast<std::ptrdiff_t>(keep));
 }
 
-void VbusCurve::Reset() {
+void VbusCurve::Reset(SimMicros origin) {
     Points.clear();
+    NoiseOrigin = origin;
 }
 
 }  // namespace tq::sim

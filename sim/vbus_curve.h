@@ -1,6 +1,7 @@
 #pragma once
-// VBUS of the bench over simulated time: straight ramps between points, held after the last one.
-// The live readings and the captures both read it, so they always agree.
+// VBUS of the bench over simulated time: slew-limited ramps between points, held after the last
+// one, each ramp ending in a short damped ring around its target (the supply's control loop), and a
+// little output noise. The live readings and the captures both read it, so they always agree.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,21 +12,29 @@ using SimMicros = int64_t;  // simulated time in microseconds since the instrume
 
 class VbusCurve {
 public:
-    // Millivolts at time t.
+    // Millivolts at time t, without the noise.
     int At(SimMicros t) const;
+    // What a meter sees at t: the curve plus the supply's noise (a few millivolts, the same at the
+    // same moment for every reader).
+    int Output(SimMicros t) const;
     // Holds the value reached at start, then ramps linearly to millivolts at end (end >= start).
+    // ringMv: the first swing of the ring past the target after the ramp (signed), 0 for none.
     // Points later than start are dropped: the newest plan wins.
-    void RampTo(SimMicros start, SimMicros end, int millivolts);
+    void RampTo(SimMicros start, SimMicros end, int millivolts, int ringMv = 0);
     // Forgets points that no reading or capture can ask for any more.
     void ForgetBefore(SimMicros t);
-    void Reset();
+    // Forgets everything; the noise counts its time from origin (the power-up), so that the same
+    // story told later reads the same.
+    void Reset(SimMicros origin = 0);
 
 private:
     struct Point {
         SimMicros Time;
         int Millivolts;
+        int RingMv = 0;
     };
     std::vector<Point> Points;
+    SimMicros NoiseOrigin = 0;
 };
 
 // A value that changes in steps at given times (the sink's Rd, VCONN, the load).

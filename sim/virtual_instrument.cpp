@@ -45,6 +45,8 @@ sim::InstrumentConfig ConfigFrom(const VirtualInstrumentOptions& options) {
     config.ReplyLatency = options.ReplyLatencyMicros;
     config.Identity = options.Identity;
     config.InfoKey = options.InfoKey;
+    config.Profile = options.Profile;
+    config.Faults = options.Faults;
     return config;
 }
 

@@ -26,6 +26,8 @@ struct VirtualInstrumentOptions {
     // bench timings, live-reading periods and report pacing shrink with it).
     double TimeScale = 1.0;
     uint32_t Seed = 1;  // the same seed and commands give the same readings and captures
+    sim::SourceProfile Profile = sim::SourceProfile::Standard;  // the charger on the bench
+    sim::SourceFaults Faults;                                   // what the charger gets wrong
     uint32_t InfoKey = kDefaultInfoKey;
     sim::InstrumentIdentity Identity;   // serial, device id, versions, firmware checksum
     int64_t ReplyLatencyMicros = 1000;  // simulated time from a command to its answer

@@ -70,6 +70,7 @@ int RunProgram(int argc, char** argv, const tq::CommandLine& line, bool firstCop
         std::filesystem::read_symlink("/proc/self/exe", noProgram).parent_path();
     tq::MainWindowOptions options;
     options.Simulate = line.Simulate;
+    options.Charger = line.Charger;
     options.Trace = trace;
     options.CommandLineFile = line.File;
     options.Firmware = tq::LoadPackedFirmware;

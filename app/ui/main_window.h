@@ -27,6 +27,7 @@
 #include "link/link_trace.h"
 #include "link/private_lock_folder.h"
 #include "maintenance/firmware_image.h"
+#include "sim/simulated_source.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -55,6 +56,7 @@ class WaveformView;
 
 struct MainWindowOptions {
     bool Simulate = false;  // run against the virtual instrument
+    sim::SourceProfile Charger = sim::SourceProfile::Standard;  // the virtual bench's charger
     // Paths as the system's bytes: a name that is not UTF-8 survives.
     std::filesystem::path DataFolder;       // settings, history and favourites (already resolved)
     std::filesystem::path CommandLineFile;  // the file named on the command line, opened when first shown

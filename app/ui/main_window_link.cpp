@@ -17,6 +17,7 @@ void TfmMain::CreateLink() {
     if (options_.Simulate) {
         VirtualInstrumentOptions virtualOptions;
         virtualOptions.StartAttached = true;  // a newcomer sees a negotiation without pressing anything
+        virtualOptions.Profile = options_.Charger;
         controller_ = CreateVirtualHidController(virtualOptions);
         virtualLockFolder_ = std::make_unique<PrivateLockFolder>();
         linkOptions.LockFolder = virtualLockFolder_->Path();

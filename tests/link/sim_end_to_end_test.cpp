@@ -20,6 +20,8 @@
 #include "link/instrument_link.h"
 #include "link/owner_queue.h"
 #include "pd/capability_entries.h"
+#include "pd/message_catalogue.h"
+#include "pd/pd_message_names.h"
 #include "pd/power_objects.h"
 #include "sim/pd_messages.h"
 #include "sim/virtual_instrument.h"
@@ -295,6 +297,46 @@ TEST_F(SimEndToEndTest, RequestsAreNegotiatedRecordedAndFollowedByTheReadings) {
         EXPECT_NEAR(LastVbusMv(*capture), c.VbusMv, 30);
         EXPECT_TRUE(WaitForReading(c.VbusMv - 150, c.VbusMv + 30));
     }
+}
+
+// The EPR charger of --simulate=epr: the attach enters EPR mode (the offer comes in chunks), an
+// EPR object is asked for by its position and VBUS follows; the cable's e-Marker says EPR and 50 V.
+TEST_F(SimEndToEndTest, EprChargerEntersEprModeAndDeliversItsEprObjects) {
+    VirtualInstrumentOptions options = FastBench();
+    options.Profile = sim::SourceProfile::Epr;
+    Open(options);
+    const TCaptureRecord* attach = NextCapture();
+    ASSERT_NE(attach, nullptr);
+    int extended = 0, eprRequests = 0, cableMessages = 0;
+    for (const TPdPacket& p : attach->DecodeLists.Packets) {
+        extended += PdMessageClassOf(p.Header) == TPdMessageClass::Extended;
+        eprRequests += PdMessageClassOf(p.Header) == TPdMessageClass::Data && MessageType(p.Header) == kPdEprRequest;
+        cableMessages += p.SopKind == kSopPrime;
+    }
+    EXPECT_GE(extended, 3);  // two chunks of the offer and the sink's chunk request
+    EXPECT_EQ(eprRequests, 1);
+    EXPECT_EQ(cableMessages, 4);  // the source's Discover Identity, the cable's ACK, their GoodCRCs
+    ExpectEachMessageAcknowledged(*attach);
+
+    Link->SetEndTimeFromText("300");
+    std::vector<uint8_t> payload;
+    for (uint32_t v : {8u, 5000u})
+        for (int i = 0; i < 4; ++i) payload.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    ASSERT_TRUE(Link->SendCommand(cmdRequestFixedPdo, payload));
+    const TCaptureRecord* capture = NextCapture();
+    ASSERT_NE(capture, nullptr);
+    ASSERT_GE(capture->DecodeLists.Packets.size(), 6u);
+    const TPdPacket& request = capture->DecodeLists.Packets[0];
+    EXPECT_EQ(MessageType(request.Header), kPdEprRequest);
+    EXPECT_EQ(request.Objects[0] >> 28, 8u);
+    EXPECT_EQ(capture->DecodeLists.Packets[2].TypeName, "Accept");
+    EXPECT_NEAR(LastVbusMv(*capture), 28000, 60);
+    EXPECT_TRUE(WaitForReading(28000 - 150, 28000 + 40));
+
+    ASSERT_TRUE(Link->SendCommand(SinkControlCommand(SinkAction::ReadEMarker)));
+    ASSERT_TRUE(RunUntil([&] { return !Events.EMarkers.empty(); }));
+    EXPECT_EQ(Events.EMarkers.back().CableVdo >> 17 & 1, 1u);
+    EXPECT_EQ(Events.EMarkers.back().CableVdo >> 9 & 3, 3u);
 }
 
 TEST_F(SimEndToEndTest, DetachDropsVbusAndAttachNegotiatesAgain) {
