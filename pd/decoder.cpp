@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "pd/message_catalogue.h"
+#include "pd/power_objects.h"
 
 namespace tq {
 namespace {
@@ -163,7 +164,7 @@ void BitsToSymbols(const std::vector<TBitCell>& bits, std::vector<TWaveSegment>&
                     ++k;
                 } else {
                     symbols.push_back({bits[first].StartTick, bits[last].EndTick, kPreambleColour, "Preamble",
-                                       kCodeReserved});
+                                       kCodeReserved, TSegmentKind::Preamble});
                     bitCount = 0;
                     state = kSymbols;  // cell k is the first bit of the first symbol
                 }
@@ -178,8 +179,8 @@ void BitsToSymbols(const std::vector<TBitCell>& bits, std::vector<TWaveSegment>&
                 if (bitCount == 0) symbolStart = cell.StartTick;
                 if (++bitCount == 5) {
                     const SymbolInfo& info = kSymbolTable[shift];
-                    symbols.push_back(
-                        {symbolStart, cell.EndTick, kSymbolColour, std::string(info.Label), info.Code});
+                    symbols.push_back({symbolStart, cell.EndTick, kSymbolColour, std::string(info.Label),
+                                       info.Code, TSegmentKind::Symbol});
                     bitCount = 0;
                     if (info.Code == kCodeEop) state = kHunting;
                 }
@@ -223,7 +224,8 @@ void SymbolsToPackets(TDecodeLists& lists) {
             packetStart = symbols[k > 0 ? k - 1 : k].StartTick;
             sopKind = set->SopKind;
             const int32_t end = symbols[k + 3].EndTick;
-            words.push_back({symbol.StartTick, end, kOrderedSetColour, std::string(set->Label), -1});
+            words.push_back({symbol.StartTick, end, kOrderedSetColour, std::string(set->Label), -1,
+                             TSegmentKind::OrderedSet});
             if (sopKind == kHardReset || sopKind == kCableReset) {
                 AddResetPacket(lists, packetStart, end, sopKind, set->Label);
             } else {
@@ -247,7 +249,7 @@ void SymbolsToPackets(TDecodeLists& lists) {
                                     static_cast<uint32_t>(symbols[k + 3].Value) << 12;
             headerIndex = words.size();
             words.push_back({symbol.StartTick, symbols[k + 3].EndTick, kHeaderColour,
-                             HexLabel("H:", header, 4), static_cast<int32_t>(header)});
+                             HexLabel("H:", header, 4), static_cast<int32_t>(header), TSegmentKind::Header});
             accumulator = 0;
             objectCount = 0;
             state = 2;
@@ -267,12 +269,13 @@ void SymbolsToPackets(TDecodeLists& lists) {
             const int32_t start = symbols[k - 7].StartTick;
             const int32_t value = static_cast<int32_t>(accumulator);
             if (symbols[k + 1].Value == kCodeEop) {
-                words.push_back({start, symbol.EndTick, kCrcColour, HexLabel("CRC:", accumulator, 8), value});
+                words.push_back({start, symbol.EndTick, kCrcColour, HexLabel("CRC:", accumulator, 8), value,
+                                 TSegmentKind::Crc});
                 ++objectCount;
                 AddMessagePacket(lists, headerIndex, packetStart, symbols[k + 1].EndTick, sopKind);
             } else {
-                words.push_back(
-                    {start, symbol.EndTick, kObjectColour, ObjectLabel(objectCount, accumulator), value});
+                words.push_back({start, symbol.EndTick, kObjectColour, ObjectLabel(objectCount, accumulator),
+                                 value, TSegmentKind::Object});
                 ++objectCount;
             }
             accumulator = 0;
@@ -280,6 +283,15 @@ void SymbolsToPackets(TDecodeLists& lists) {
             ++k;
         }
     }
+}
+
+// The offered object a Request points at, when the capture holds the offer.
+const uint32_t* OfferedObject(const TDecodeLists& lists, const TPdPacket& packet) {
+    if (!packet.Is(TPdMessageType::Request) || lists.LastOffer < 0) return nullptr;
+    const TPdPacket& offer = lists.Packets[static_cast<size_t>(lists.LastOffer)];
+    const int position = RdoObjectPosition(packet.Objects[0]);
+    if (position < 1 || position > offer.ObjectCount()) return nullptr;
+    return &offer.Objects[static_cast<size_t>(position - 1)];
 }
 
 }  // namespace
@@ -294,15 +306,18 @@ void AddMessagePacket(TDecodeLists& lists, size_t headerIndex, int32_t startTick
     packet.Colour = kPacketColour;
     packet.SopKind = sopKind;
     if (headerIndex > 0) packet.SopName = words[headerIndex - 1].Label;
-    packet.Header = static_cast<uint16_t>(words[headerIndex].Value);
+    packet.SetHeader(static_cast<uint16_t>(words[headerIndex].Value));
     // A damaged capture may count more objects than words follow the header: those stay 0.
     const size_t wordsAfter = words.size() - headerIndex - 1;
     const int objectWords = static_cast<int>(std::min<size_t>(packet.ObjectCount(), wordsAfter));
     for (int i = 0; i < objectWords; ++i) {
         packet.Objects[i] = static_cast<uint32_t>(words[headerIndex + 1 + i].Value);
     }
-    DescribeMessage(packet);
-    AddObjectNotes(packet, words.data() + headerIndex + 1, objectWords, lists.Notes);
+    const uint32_t* offered = OfferedObject(lists, packet);
+    DescribeMessage(packet, offered);
+    AddObjectNotes(packet, words.data() + headerIndex + 1, objectWords, lists.Notes, offered);
+    if (packet.Is(TPdMessageType::SourceCapabilities) && packet.SopKind == kSop)
+        lists.LastOffer = static_cast<int>(lists.Packets.size());
     lists.Packets.push_back(std::move(packet));
 }
 

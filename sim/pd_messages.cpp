@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "pd/pd_header.h"
+
 namespace tq::sim {
 namespace {
 
@@ -39,7 +41,7 @@ EncodedMessage MakeMessage(Sender from, int32_t sopKind, int type, uint8_t messa
 }
 
 EncodedMessage GoodCrcFor(const EncodedMessage& m, Sender receiver) {
-    const auto messageId = static_cast<uint8_t>((m.Header >> 9) & 7);
+    const auto messageId = static_cast<uint8_t>(ReadPdHeader(m.Header, m.SopKind).MessageId);
     return MakeMessage(receiver, m.SopKind, kGoodCrc, messageId);
 }
 
