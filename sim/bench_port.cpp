@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "pd/decode_lists.h"
+#include "pd/power_objects.h"
 
 namespace tq::sim {
 namespace {
@@ -128,7 +129,7 @@ std::optional<PlannedExchange> BenchPort::Attach(SimMicros at, std::string& note
                        Sender::Sink);
 
     // The sink asks for 5 V at the full current of the first object.
-    const int maxMa = static_cast<int>(pdos.front() & 0x3FF) * 10;
+    const int maxMa = FixedPdoMaxCurrentMa(pdos.front());
     const uint32_t rdo = FixedRdo(1, maxMa);
     t += Delay(kSinkResponseMin, kSinkResponseMax);
     t = PutWithGoodCrc(ex, t, MakeMessage(Sender::Sink, kSop, kRequestMessage, SinkIds.Next(), {rdo}),
