@@ -11,6 +11,7 @@
 
 #include "app/ui/main_window.h"
 #include "capture/ui/protocol_panels.h"
+#include "checker/ui/check_list_model.h"
 #include "checker/ui/check_panel.h"
 #include "pd/message_rows.h"
 #include "pd/ui/full_decode_view.h"
