@@ -122,7 +122,7 @@ std::string PacketShortLabel(int number, const TPdPacket& packet) {
 
 std::string PacketLabel(int number, const TPdPacket& packet) {
     std::string text = PacketShortLabel(number, packet);
-    bool controlTypeOne = (packet.Header >> 12 & 7) == 0 && (packet.Header & 0x1F) == 1 && !packet.IsReset();
+    const bool controlTypeOne = packet.Is(TPdMessageType::GoodCrc);
     if (!controlTypeOne) text += "-" + packet.Description;
     return text;
 }

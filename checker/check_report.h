@@ -2,6 +2,7 @@
 // What the protocol checker says about a capture: one verdict line and a list of findings, each tied
 // to a packet (or a time) and a rule.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +22,19 @@ struct TCheckFinding {
     std::string Text;       // one line in the build's language
 };
 
+// The contract in force at the end of a capture.
+struct TContractFacts {
+    int Position = 0;
+    std::string Kind;  // "fixed", "pps", "avs", "battery", "variable"
+    bool Epr = false;
+    int VoltageMv = 0;
+    int CurrentMa = 0;
+};
+
 struct TCheckReport {
-    std::string Verdict;                  // "why not full power", one line
-    std::vector<TCheckFinding> Findings;  // in time order
+    std::string Verdict;                     // "why not full power", one line
+    std::optional<TContractFacts> Contract;  // none when no contract is in force
+    std::vector<TCheckFinding> Findings;     // in time order
 
     int Count(TCheckSeverity severity) const;
     bool HasErrors() const { return Count(TCheckSeverity::Error) > 0; }

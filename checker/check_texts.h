@@ -59,6 +59,16 @@ enum class TCheckText : int {
     PpsCurrentAbove,
     CapabilityMismatch,
     AcceptedBrokenRequest,
+    AvsVoltageOutside,
+    AvsCurrentAbove,
+    // EPR, Data_Reset, extended capabilities
+    EprWithoutContract,
+    EprSourceNotCapable,
+    EprCableUnknown,
+    EprCableNotCapable,
+    EprKeepAliveLate,
+    DataResetNotAccepted,
+    PdpBelowOffers,
     // VBUS
     VbusNotReady,
     VbusSettleSlow,

@@ -13,10 +13,11 @@ TCheckReport CheckCapture(const TDecodeLists& lists, std::span<const uint16_t> v
     const std::vector<TPacketFacts> facts = GatherFacts(lists);
     const TCheckContext context{lists.Packets, facts, vbus, endTick, language, report};
     CheckLinkLayer(context, lists.Symbols);
-    const TNegotiation negotiation = CheckNegotiation(context);
+    const TCheckedNegotiation negotiation = CheckNegotiation(context);
     CheckVbus(context, negotiation);
     CheckCable(context, negotiation);
     report.Verdict = MakeVerdict(context, negotiation);
+    report.Contract = ContractFacts(negotiation);
     std::stable_sort(
         report.Findings.begin(), report.Findings.end(),
         [](const TCheckFinding& a, const TCheckFinding& b) { return a.StartTick < b.StartTick; });

@@ -11,7 +11,22 @@ namespace {
 using S = TCheckSeverity;
 
 bool IsMessage(const TPacketFacts& f) {
-    return f.Kind != TMessageKind::HardReset && f.Kind != TMessageKind::CableReset;
+    return !f.HardReset && !f.CableReset;
+}
+
+// Who sent a message, by SOP kind and header bit 8.
+std::string SenderName(int32_t sopKind, int side) {
+    if (sopKind == kSop) return side ? "SRC" : "SNK";
+    return side ? "Cable" : "Port";
+}
+
+// A Source_Capabilities with MessageID 0 after a long silence: the source was detached or restarted,
+// and both ends count their MessageIDs from 0 again.
+bool StartsNewSession(const TCheckContext& c, size_t k) {
+    const TPdPacket& p = c.Packets[k];
+    if (k == 0 || !p.Is(TPdMessageType::SourceCapabilities) || !p.Head.FromSource() || p.Head.MessageId != 0)
+        return false;
+    return p.StartTick - c.Packets[k - 1].EndTick > limits::kTypeCSinkWaitCapMax;
 }
 
 void CheckCrc(const TCheckContext& c, int i) {
@@ -30,7 +45,9 @@ bool Judgeable(const TCheckContext& c, size_t i) {
 void CheckAnswer(const TCheckContext& c, int i, bool sinkHasSpoken) {
     const auto& p = c.Packets[static_cast<size_t>(i)];
     const TPacketFacts& f = c.Facts[static_cast<size_t>(i)];
-    if (f.Acked()) {
+    if (f.AckOfLostTry) {
+        // Answered, but on a try the capture lost: neither its time nor its try count is known.
+    } else if (f.Acked()) {
         const int32_t gap = c.Packets[static_cast<size_t>(f.AckIndex)].StartTick - p.EndTick;
         if (gap > limits::kReceiveMax) {
             c.Add(S::Error, f.AckIndex, "GoodCRC", c.Text(TCheckText::GoodCrcTooLate, {MicrosText(gap)}));
@@ -43,7 +60,7 @@ void CheckAnswer(const TCheckContext& c, int i, bool sinkHasSpoken) {
         }
     } else if (f.LastTry() && f.CrcOk() && Judgeable(c, static_cast<size_t>(i))) {
         // A source offers its capabilities before a sink listens; nCapsCount covers those.
-        if (f.Kind == TMessageKind::SourceCaps && !sinkHasSpoken) {
+        if (f.Type == TPdMessageType::SourceCapabilities && !sinkHasSpoken) {
             c.Add(S::Note, i, "GoodCRC", c.Text(TCheckText::SinkNotAnswering, {c.Name(i)}));
         } else {
             c.Add(S::Error, i, "GoodCRC",
@@ -79,7 +96,7 @@ void CheckMessageId(const TCheckContext& c, int i, MessageIds& ids) {
     const auto& p = c.Packets[static_cast<size_t>(i)];
     const TPacketFacts& f = c.Facts[static_cast<size_t>(i)];
     if (f.RetryOf >= 0) return;  // a retry keeps its ID; the first try was judged
-    if (f.Kind == TMessageKind::SoftReset) {
+    if (f.Type == TPdMessageType::SoftReset) {
         ids.ResetSop(p.SopKind);
     } else if (const int last = ids.At(p.SopKind, f.Side); last >= 0) {
         const int expected = (last + 1) & 7;
@@ -120,12 +137,12 @@ void CheckLinkLayer(const TCheckContext& c, const std::vector<TWaveSegment>& sym
         const int i = static_cast<int>(k);
         const TPdPacket& p = c.Packets[k];
         const TPacketFacts& f = c.Facts[k];
-        if (f.Kind == TMessageKind::HardReset) {
+        if (f.HardReset) {
             ids.ResetAll();
             sinkHasSpoken = false;
             continue;
         }
-        if (f.Kind == TMessageKind::CableReset) {
+        if (f.CableReset) {
             ids.ResetSop(kSopPrime);
             ids.ResetSop(kSopDoublePrime);
             continue;
@@ -133,12 +150,18 @@ void CheckLinkLayer(const TCheckContext& c, const std::vector<TWaveSegment>& sym
         if (!IsMessage(f)) continue;
         if (p.SopKind == kSop && f.Side == 0) sinkHasSpoken = true;
         CheckCrc(c, i);
-        if (f.Kind == TMessageKind::GoodCrc) {
-            const bool answers = k > 0 && c.Facts[k - 1].AckIndex == i;
-            if (!answers)
-                c.Add(S::Note, i, "GoodCRC", c.Text(TCheckText::OrphanGoodCrc, {std::to_string(f.Id)}));
+        if (f.Type == TPdMessageType::GoodCrc) {
+            if (f.LostMessage) {
+                // Its sender received a message with this MessageID: count on from it.
+                const int sender = 1 - f.Side;
+                c.Add(
+                    S::Note, i, "GoodCRC",
+                    c.Text(TCheckText::OrphanGoodCrc, {SenderName(p.SopKind, sender), std::to_string(f.Id)}));
+                if (p.SopKind <= kSopDoublePrimeDebug) ids.At(p.SopKind, sender) = f.Id;
+            }
             continue;
         }
+        if (StartsNewSession(c, k)) ids.ResetAll();
         if (p.SopKind > kSopDoublePrimeDebug) continue;
         CheckAnswer(c, i, sinkHasSpoken);
         CheckMessageId(c, i, ids);

@@ -42,112 +42,184 @@ struct Wait {
 };
 
 int64_t PdoMilliwatts(uint32_t pdo) {
-    switch (PdoKind(pdo)) {
-        case TPdoKind::Fixed:
-            return int64_t{FixedPdoVoltageMv(pdo)} * FixedPdoMaxCurrentMa(pdo) / 1000;
-        case TPdoKind::Variable:
-            return int64_t{static_cast<int>((pdo >> 20) & 0x3FF) * 50} * static_cast<int>(pdo & 0x3FF) * 10 /
-                   1000;
-        case TPdoKind::Battery:
-            return int64_t{static_cast<int>(pdo & 0x3FF)} * 250;
-        case TPdoKind::Apdo:
-            if (((pdo >> 28) & 3) != 0) return 0;  // not a programmable supply
-            return int64_t{ApdoMaxVoltageMv(pdo)} * ApdoMaxCurrentMa(pdo) / 1000;
-    }
-    return 0;
+    const TPdoType type = PdoTypeOf(pdo);
+    if (type == TPdoType::SprAvs || type == TPdoType::EprAvs) return 0;  // judged by the PPS objects only
+    return ReadPowerObject(pdo).MaxMw;
+}
+
+// The most power the SPR part of an offer gives.
+int64_t SprOfferMilliwatts(const std::vector<uint32_t>& offer) {
+    int64_t most = 0;
+    for (size_t i = 0; i < offer.size() && i < 7; ++i) most = std::max(most, ReadPowerObject(offer[i]).MaxMw);
+    return most;
 }
 
 class NegotiationWalk {
 public:
     explicit NegotiationWalk(const TCheckContext& context) : c(context) {}
 
-    TNegotiation Run() {
+    TCheckedNegotiation Run() {
         for (size_t k = 0; k < c.Packets.size(); ++k) {
             const int i = static_cast<int>(k);
             const TPacketFacts& f = c.Facts[k];
-            if (f.Kind == TMessageKind::HardReset) {
+            if (f.HardReset) {
                 OnHardReset(i);
                 continue;
             }
-            if (f.Kind == TMessageKind::CableReset || f.Kind == TMessageKind::GoodCrc || f.RetryOf >= 0)
-                continue;
+            CheckKeepAlive(c.Packets[k].StartTick, i);
+            if (f.CableReset || f.Type == TPdMessageType::GoodCrc || f.RetryOf >= 0) continue;
             const TPdPacket& p = c.Packets[k];
-            if (p.SopKind == kSopPrime && f.Kind == TMessageKind::Vdm && f.Side == 1) ReadCableIdentity(p);
+            if (p.SopKind == kSopPrime && f.Type == TPdMessageType::VendorDefined && f.Side == 1)
+                ReadCableIdentity(p);
+            if (p.SopKind == kSop && f.Type != TPdMessageType::GoodCrc) {
+                LastSopTick = p.EndTick;
+                KeepAliveJudged = false;
+            }
             if (p.SopKind != kSop) continue;
             OnMessage(ExchangeFrom(c, i));
         }
         ExpireAt(c.EndTick, -1);
+        CheckKeepAlive(c.EndTick, -1);
         CloseContractWindow(c.EndTick);
         if (PpsActive && c.EndTick - LastPpsRequestTick > limits::kPpsRequestMax) {
             c.Add(S::Warning, LastPpsRequestIndex, "tPPSRequest",
                   c.Text(TCheckText::PpsRequestGap, {MillisText(c.EndTick - LastPpsRequestTick)}));
         }
+        Result.Tracker = Tracker;
         return std::move(Result);
     }
 
 private:
     void OnMessage(const Exchange& e) {
+        using T = TPdMessageType;
         const TPacketFacts& f = c.Facts[static_cast<size_t>(e.First)];
         const TPdPacket& p = c.Packets[static_cast<size_t>(e.First)];
         const bool fromSource = f.Side == 1;
         // A message that nobody acknowledged did not reach its receiver; only its content is judged.
-        if (f.Kind == TMessageKind::Request && !fromSource) {
-            const TJudgedRequest judged = JudgeRequest(e.First, p.Objects[0]);
+        if ((f.Type == T::Request || f.Type == T::EprRequest) && !fromSource) {
+            const TJudgedRequest judged = JudgeRequest(e.First, p);
             if (!e.Acked) return;
-            Answer(CapsWait, e, "Request", limits::kSenderResponseMax);
+            Answer(CapsWait, e, c.Name(e.First), limits::kSenderResponseMax);
             OnRequest(e, judged);
+            Tracker.Take(p, e.First);
             return;
         }
         if (!e.Acked) {
-            if (f.Kind == TMessageKind::SourceCaps && fromSource) CountUnansweredCaps(e.First);
+            if (f.Type == T::SourceCapabilities && fromSource) CountUnansweredCaps(e.First);
             ExpireAt(e.Start, e.First);
             return;
         }
-        switch (f.Kind) {
-            case TMessageKind::SourceCaps:
-                if (!fromSource) break;
+        const bool sprContract = Tracker.InForce() && !Tracker.InForce()->Epr();
+        const bool dataResetAccepted = Tracker.DataResetAccepted();
+        switch (Tracker.Take(p, e.First)) {
+            case TNegotiationStep::NewSession:
+                CloseContractWindow(e.Start);
+                PpsActive = false;
+                HardResetsInRow = 0;
+                [[fallthrough]];
+            case TNegotiationStep::Offer:
                 ExpireAt(e.Start, e.First);
-                Result.SourceCaps.assign(p.Objects.begin(), p.Objects.begin() + p.ObjectCount());
                 CapsWithoutAnswer = 0;
                 CapsWait = {true, e.First, e.Anchor};
                 RequestWait = {};
                 AcceptWait = {};
                 return;
-            case TMessageKind::Accept:
-            case TMessageKind::Reject:
-            case TMessageKind::Wait:
-                if (!fromSource) break;
+            case TNegotiationStep::Accepted:
+            case TNegotiationStep::Rejected:
                 if (RequestWait.Active) {
-                    const bool brokenAccepted = f.Kind == TMessageKind::Accept && Pending.Broken;
+                    const bool accept = f.Type == T::Accept;
+                    const bool brokenAccepted = accept && Pending.Broken;
                     Answer(RequestWait, e, c.Name(e.First), limits::kSenderResponseMax);
                     if (brokenAccepted) {
                         c.Add(S::Error, e.First, "Contract",
                               c.Text(TCheckText::AcceptedBrokenRequest, {std::to_string(Pending.Position)}));
                     }
-                    if (f.Kind == TMessageKind::Accept) {
+                    if (accept) {
                         AcceptWait = {true, e.First, e.Anchor};
                         Accepted = Pending;
                     }
                     return;
                 }
                 break;
-            case TMessageKind::PsRdy:
-                if (fromSource && AcceptWait.Active) {
+            case TNegotiationStep::InForce:
+                if (AcceptWait.Active) {
                     OnPsRdy(e);
                     return;
                 }
                 break;
-            case TMessageKind::SoftReset:
+            case TNegotiationStep::SoftReset:
                 ExpireAt(e.Start, e.First);
                 CapsWait = RequestWait = AcceptWait = {};
                 return;
-            case TMessageKind::SinkCaps:
-                if (!fromSource) ReadSinkCaps(p);
+            case TNegotiationStep::EprAcknowledged:
+            case TNegotiationStep::EprEntered:
+                CheckEprEntry(e.First, sprContract);
+                break;
+            case TNegotiationStep::EprExit:
+                EprEntryJudged = false;
+                break;
+            case TNegotiationStep::KeepAlive:
+                ExpireAt(e.Start, e.First);
+                KeepAliveWait = {true, e.First, e.Anchor};
+                return;
+            case TNegotiationStep::KeepAliveAck:
+                Answer(KeepAliveWait, e, c.Name(e.First), limits::kSenderResponseMax);
+                return;
+            case TNegotiationStep::DataResetComplete:
+                if (!dataResetAccepted)
+                    c.Add(S::Error, e.First, "Data_Reset", c.Text(TCheckText::DataResetNotAccepted));
                 break;
             default:
                 break;
         }
+        if (f.Type == T::SinkCapabilities && !fromSource) ReadSinkCaps(p);
+        if (f.Type == T::SourceCapabilitiesExtended && fromSource) CheckSourcePdp(e.First, p);
         ExpireAt(e.Start, e.First);
+    }
+
+    // EPR Mode: the sink keeps the source in it with a message (at least an EPR_KeepAlive) once the
+    // line has been quiet for tSinkEPRKeepAlive.
+    void CheckKeepAlive(int32_t tick, int atIndex) {
+        if (!Tracker.EprMode() || KeepAliveJudged) return;
+        const int32_t gap = tick - LastSopTick;
+        if (gap <= limits::kSinkEprKeepAliveMax) return;
+        KeepAliveJudged = true;  // once per silence
+        c.Add(S::Error, atIndex >= 0 ? atIndex : LastIndex(), "tSinkEPRKeepAlive",
+              c.Text(TCheckText::EprKeepAliveLate, {MillisText(gap)}));
+    }
+
+    int LastIndex() const { return c.Packets.empty() ? -1 : static_cast<int>(c.Packets.size()) - 1; }
+
+    // EPR Mode is entered from an explicit SPR contract, with a source and a cable that can carry it.
+    void CheckEprEntry(int index, bool sprContract) {
+        if (EprEntryJudged) return;
+        EprEntryJudged = true;
+        if (!sprContract) c.Add(S::Error, index, "EPR", c.Text(TCheckText::EprWithoutContract));
+        const std::vector<uint32_t>& offer = Tracker.Offer();
+        if (!offer.empty() && PdoTypeOf(offer[0]) == TPdoType::Fixed &&
+            PdWordValue(pdf::kFixedEprCapable, offer[0]) == 0) {
+            c.Add(S::Error, index, "EPR", c.Text(TCheckText::EprSourceNotCapable));
+        }
+        if (!Result.Cable) {
+            c.Add(S::Warning, index, "EPR", c.Text(TCheckText::EprCableUnknown));
+        } else if (!Result.Cable->EprCapable || Result.Cable->MaxMv < limits::kEprCableMinMv) {
+            c.Add(S::Error, index, "EPR",
+                  c.Text(TCheckText::EprCableNotCapable, {ShortVoltsText(Result.Cable->MaxMv)}));
+        }
+    }
+
+    // The PDP a Source_Capabilities_Extended gives holds every SPR offer.
+    void CheckSourcePdp(int index, const TPdPacket& p) {
+        const std::vector<uint8_t> data =
+            ExtendedData(std::span<const uint32_t>(p.Objects.data(), static_cast<size_t>(p.ObjectCount())));
+        if (data.size() <= pdf::kSourceCapExtSprPdp.Byte || !Tracker.OfferSeen()) return;
+        const int64_t pdp =
+            PdBitsValue(pdf::kSourceCapExtSprPdp, data) * int64_t{pdf::kSourceCapExtSprPdp.Step};
+        const int64_t offered = SprOfferMilliwatts(Tracker.Offer());
+        if (pdp > 0 && offered > pdp + limits::kPdpSlackMw) {
+            c.Add(S::Error, index, "PDP",
+                  c.Text(TCheckText::PdpBelowOffers, {WattsText(pdp), WattsText(offered)}));
+        }
     }
 
     // The awaited answer came: judge its time and stop waiting.
@@ -178,6 +250,13 @@ private:
                          {c.Name(RequestWait.Index), MillisText(tick - RequestWait.Anchor),
                           "Accept/Reject/Wait"}));
             RequestWait = {};
+        }
+        if (KeepAliveWait.Active && tick - KeepAliveWait.Anchor > limits::kSenderResponseMax) {
+            c.Add(S::Error, KeepAliveWait.Index, "tSenderResponse",
+                  c.Text(TCheckText::ResponseMissing,
+                         {c.Name(KeepAliveWait.Index), MillisText(tick - KeepAliveWait.Anchor),
+                          "EPR_KeepAlive_Ack"}));
+            KeepAliveWait = {};
         }
         if (AcceptWait.Active && tick - AcceptWait.Anchor > limits::kPsTransitionMax) {
             c.Add(S::Error, AcceptWait.Index, "tPSTransition",
@@ -221,7 +300,7 @@ private:
         ContractOpen = true;
         AcceptWait = {};
         HardResetsInRow = 0;
-        PpsActive = Accepted.Pps;
+        PpsActive = Accepted.Reading.PointedAt == TPdoType::SprPps;
         LastPpsRequestTick = c.Packets[static_cast<size_t>(Accepted.Index)].StartTick;
         LastPpsRequestIndex = Accepted.Index;
     }
@@ -229,7 +308,9 @@ private:
     void OnHardReset(int i) {
         ExpireAt(c.Packets[static_cast<size_t>(i)].StartTick, i);
         CloseContractWindow(c.Packets[static_cast<size_t>(i)].StartTick);
-        CapsWait = RequestWait = AcceptWait = {};
+        Tracker.HardReset();
+        EprEntryJudged = KeepAliveJudged = false;
+        CapsWait = RequestWait = AcceptWait = KeepAliveWait = {};
         PpsActive = false;
         CapsWithoutAnswer = 0;
         ++HardResetsInRow;
@@ -252,13 +333,17 @@ private:
         ContractOpen = false;
     }
 
-    TJudgedRequest JudgeRequest(int index, uint32_t rdo);
+    TJudgedRequest JudgeRequest(int index, const TPdPacket& p);
     void ReadSinkCaps(const TPdPacket& p);
     void ReadCableIdentity(const TPdPacket& p);
 
     const TCheckContext& c;
-    TNegotiation Result;
-    Wait CapsWait, RequestWait, AcceptWait;
+    TCheckedNegotiation Result;
+    TNegotiation Tracker{limits::kTypeCSinkWaitCapMax};
+    Wait CapsWait, RequestWait, AcceptWait, KeepAliveWait;
+    bool EprEntryJudged = false;
+    bool KeepAliveJudged = false;
+    int32_t LastSopTick = 0;
     TJudgedRequest Pending, Accepted;
     bool ContractOpen = false;
     int HardResetsInRow = 0;
@@ -268,76 +353,78 @@ private:
     int LastPpsRequestIndex = -1;
 };
 
-TJudgedRequest NegotiationWalk::JudgeRequest(int index, uint32_t rdo) {
+TJudgedRequest NegotiationWalk::JudgeRequest(int index, const TPdPacket& p) {
+    const uint32_t rdo = p.Objects[0];
+    const bool hasCopy = p.Is(TPdMessageType::EprRequest) && p.ObjectCount() > 1;
     TJudgedRequest r;
+    r.Reading = Tracker.Read(rdo, hasCopy ? &p.Objects[1] : nullptr);
+    const TRequestReading& q = r.Reading;
     r.Index = index;
-    r.Position = RdoObjectPosition(rdo);
-    r.Mismatch = (rdo >> 26) & 1;
+    r.Position = q.Position;
+    r.Mismatch = q.Mismatch;
+    r.Pps = q.Adjustable();
+    r.VoltageMv = q.VoltageMv;
+    r.CurrentMa = q.CurrentMa;
     const std::string position = std::to_string(r.Position);
     if (r.Mismatch) c.Add(S::Note, index, "CapabilityMismatch", c.Text(TCheckText::CapabilityMismatch));
-    const auto& caps = Result.SourceCaps;
-    if (caps.empty()) {  // the offer was not captured: read the request by its own look
-        r.Pps = IsPpsRequest(rdo);
-        r.CurrentMa = r.Pps ? RdoPpsOperatingCurrentMa(rdo) : RdoOperatingCurrentMa(rdo);
-        r.VoltageMv = r.Pps ? RdoPpsOutputVoltageMv(rdo) : 0;
-        return r;
-    }
-    if (r.Position < 1 || r.Position > static_cast<int>(caps.size())) {
+    if (!Tracker.OfferSeen() && !hasCopy) return r;  // the offer was not captured: read by its own look
+    if (!q.OfferKnown) {
         r.Broken = true;
         c.Add(S::Error, index, "ObjectPosition",
-              c.Text(TCheckText::PositionMissing, {position, std::to_string(caps.size())}));
+              c.Text(TCheckText::PositionMissing, {position, std::to_string(Tracker.Offer().size())}));
         return r;
     }
-    const uint32_t pdo = caps[static_cast<size_t>(r.Position - 1)];
+    const TPowerOffer o = ReadPowerObject(q.Pdo);
     auto breaks = [&](TCheckText text, std::initializer_list<std::string_view> args, std::string_view rule) {
         r.Broken = true;
         c.Add(S::Error, index, rule, c.Text(text, args));
     };
-    switch (PdoKind(pdo)) {
-        case TPdoKind::Apdo: {  // USB PD R3.0 on: the Programmable RDO of a PPS APDO
-            r.Pps = true;
-            r.VoltageMv = RdoPpsOutputVoltageMv(rdo);
-            r.CurrentMa = RdoPpsOperatingCurrentMa(rdo);
-            if (r.VoltageMv < ApdoMinVoltageMv(pdo) || r.VoltageMv > ApdoMaxVoltageMv(pdo)) {
-                breaks(TCheckText::PpsVoltageOutside,
-                       {ShortVoltsText(r.VoltageMv), position, ShortVoltsText(ApdoMinVoltageMv(pdo)),
-                        ShortVoltsText(ApdoMaxVoltageMv(pdo))},
-                       "PPS");
+    switch (q.PointedAt) {
+        case TPdoType::SprPps:
+            if (r.VoltageMv < o.MinMv || r.VoltageMv > o.MaxMv) {
+                breaks(
+                    TCheckText::PpsVoltageOutside,
+                    {ShortVoltsText(r.VoltageMv), position, ShortVoltsText(o.MinMv), ShortVoltsText(o.MaxMv)},
+                    "PPS");
             }
-            if (r.CurrentMa > ApdoMaxCurrentMa(pdo)) {
+            if (r.CurrentMa > o.MaxMa) {
                 breaks(TCheckText::PpsCurrentAbove,
-                       {ShortAmpsText(r.CurrentMa), position, ShortAmpsText(ApdoMaxCurrentMa(pdo))}, "PPS");
+                       {ShortAmpsText(r.CurrentMa), position, ShortAmpsText(o.MaxMa)}, "PPS");
             }
             break;
-        }
-        case TPdoKind::Battery: {  // power in 250 mW units in both the PDO and the RDO
-            const int64_t offered = int64_t{static_cast<int>(pdo & 0x3FF)} * 250;
-            const int64_t operating = int64_t{static_cast<int>((rdo >> 10) & 0x3FF)} * 250;
-            r.VoltageMv = static_cast<int>((pdo >> 10) & 0x3FF) * 50;
-            r.CurrentMa = r.VoltageMv > 0 ? static_cast<int>(operating * 1000 / r.VoltageMv) : 0;
-            if (operating > offered) {
-                breaks(TCheckText::PowerAbove, {WattsText(operating), position, WattsText(offered)},
+        case TPdoType::SprAvs:
+        case TPdoType::EprAvs:
+            if (r.VoltageMv < o.MinMv || r.VoltageMv > o.MaxMv) {
+                breaks(
+                    TCheckText::AvsVoltageOutside,
+                    {ShortVoltsText(r.VoltageMv), position, ShortVoltsText(o.MinMv), ShortVoltsText(o.MaxMv)},
+                    "AVS");
+            } else if (r.CurrentMa > o.MaxMaAt(r.VoltageMv)) {
+                breaks(TCheckText::AvsCurrentAbove,
+                       {ShortAmpsText(r.CurrentMa), ShortVoltsText(r.VoltageMv), position,
+                        ShortAmpsText(o.MaxMaAt(r.VoltageMv))},
+                       "AVS");
+            }
+            break;
+        case TPdoType::Battery:
+            if (q.PowerMw > o.MaxMw) {
+                breaks(TCheckText::PowerAbove, {WattsText(q.PowerMw), position, WattsText(o.MaxMw)},
                        "Current");
             }
             break;
-        }
-        case TPdoKind::Fixed:
-        case TPdoKind::Variable: {
-            const int offered = FixedPdoMaxCurrentMa(pdo);  // bits 9..0 in both kinds
-            r.VoltageMv = PdoKind(pdo) == TPdoKind::Fixed ? FixedPdoVoltageMv(pdo)
-                                                          : static_cast<int>((pdo >> 20) & 0x3FF) * 50;
-            r.CurrentMa = RdoOperatingCurrentMa(rdo);
-            const int maximum = RdoMaxOperatingCurrentMa(rdo);
-            if (r.CurrentMa > offered) {
+        case TPdoType::Fixed:
+        case TPdoType::Variable:
+            if (r.CurrentMa > o.MaxMa) {
                 breaks(TCheckText::CurrentAbove,
-                       {ShortAmpsText(r.CurrentMa), position, ShortAmpsText(offered)}, "Current");
+                       {ShortAmpsText(r.CurrentMa), position, ShortAmpsText(o.MaxMa)}, "Current");
             }
-            if (maximum > offered && !r.Mismatch) {
+            if (q.MaxCurrentMa > o.MaxMa && !r.Mismatch) {
                 breaks(TCheckText::MaxCurrentAbove,
-                       {ShortAmpsText(maximum), position, ShortAmpsText(offered)}, "Current");
+                       {ShortAmpsText(q.MaxCurrentMa), position, ShortAmpsText(o.MaxMa)}, "Current");
             }
             break;
-        }
+        case TPdoType::ReservedApdo:
+            break;
     }
     return r;
 }
@@ -349,30 +436,24 @@ void NegotiationWalk::ReadSinkCaps(const TPdPacket& p) {
     Result.SinkMaxMilliwatts = most;
 }
 
-// Discover Identity ACK from a cable plug: ID Header VDO, Cert Stat VDO, Product VDO, then the cable
-// VDO. USB PD R3.1, tables "Passive Cable VDO" and "Active Cable VDO 1": bits 10..9 maximum VBUS
-// voltage (20, 30, 40, 50 V), bits 6..5 VBUS current handling (01b 3 A, 10b 5 A).
+// Discover Identity ACK from a cable plug: its current and voltage rating and whether it carries EPR.
 void NegotiationWalk::ReadCableIdentity(const TPdPacket& p) {
-    const uint32_t vdmHeader = p.Objects[0];
-    const bool structured = (vdmHeader >> 15) & 1;
-    const bool discoverIdentityAck = (vdmHeader & 0x1F) == 1 && ((vdmHeader >> 6) & 3) == 1;
-    if (!structured || !discoverIdentityAck || p.ObjectCount() < 5) return;
-    const int productType = static_cast<int>((p.Objects[1] >> 27) & 7);
-    if (productType != 3 && productType != 4) return;  // passive or active cable
-    const uint32_t cableVdo = p.Objects[4];
-    const int current = static_cast<int>((cableVdo >> 5) & 3);
-    if (current == 1) Result.CableMaxMa = 3000;
-    if (current == 2) Result.CableMaxMa = 5000;
-    Result.CableMaxMv = 20000 + 10000 * static_cast<int>((cableVdo >> 9) & 3);
+    TCableRating rating;
+    if (!ReadCableRating(std::span<const uint32_t>(p.Objects.data(), static_cast<size_t>(p.ObjectCount())),
+                         rating))
+        return;
+    Result.Cable = rating;
+    if (rating.MaxMa > 0) Result.CableMaxMa = rating.MaxMa;
+    Result.CableMaxMv = rating.MaxMv;
 }
 
 }  // namespace
 
-TNegotiation CheckNegotiation(const TCheckContext& c) {
+TCheckedNegotiation CheckNegotiation(const TCheckContext& c) {
     return NegotiationWalk(c).Run();
 }
 
-void CheckCable(const TCheckContext& c, const TNegotiation& n) {
+void CheckCable(const TCheckContext& c, const TCheckedNegotiation& n) {
     for (const TContract& k : n.Contracts) {
         if (n.CableMaxMa && k.Request.CurrentMa > *n.CableMaxMa) {
             c.Add(S::Warning, k.PsRdyIndex, "Cable",

@@ -7,14 +7,17 @@
 #include <vector>
 
 #include "checker/check_context.h"
+#include "pd/contract_tracker.h"
+#include "pd/message_fields.h"
 
 namespace tq {
 
 // A request judged against the offer it points at.
 struct TJudgedRequest {
+    TRequestReading Reading;
     int Index = -1;       // the Request packet
     int Position = 0;     // object position, 1-based
-    bool Pps = false;     // the object is a programmable supply
+    bool Pps = false;     // the object is a programmable or adjustable supply (PPS, AVS)
     int VoltageMv = 0;    // fixed: the object's voltage; PPS: the requested voltage
     int CurrentMa = 0;    // operating current
     bool Broken = false;  // breaks the object (position, current, power or range)
@@ -32,25 +35,28 @@ struct TContract {
     int PreviousMv = 5000;  // the voltage before the transition
 };
 
-struct TNegotiation {
-    std::vector<uint32_t> SourceCaps;  // the last offer seen
+struct TCheckedNegotiation {
+    TNegotiation Tracker;  // as the capture leaves it: the offer and the contract in force
     std::vector<TContract> Contracts;
     std::optional<int64_t> SinkMaxMilliwatts;  // from Sink Capabilities
-    std::optional<int> CableMaxMa;             // from the cable's Discover Identity ACK
+    std::optional<TCableRating> Cable;         // from the cable's Discover Identity ACK
+    std::optional<int> CableMaxMa;             // the cable's current rating, when it gives one
     std::optional<int> CableMaxMv;
 };
 
 // Follows the messages: timing between them, Hard Resets, nCapsCount, tPPSRequest and the contract
 // rules. Returns what it learnt for the later rules.
-TNegotiation CheckNegotiation(const TCheckContext& c);
+TCheckedNegotiation CheckNegotiation(const TCheckContext& c);
 
 // VBUS after each PS_RDY: settling, steady error, overshoot, droop.
-void CheckVbus(const TCheckContext& c, const TNegotiation& n);
+void CheckVbus(const TCheckContext& c, const TCheckedNegotiation& n);
 
 // The contracts against the cable's rating.
-void CheckCable(const TCheckContext& c, const TNegotiation& n);
+void CheckCable(const TCheckContext& c, const TCheckedNegotiation& n);
 
 // The verdict line.
-std::string MakeVerdict(const TCheckContext& c, const TNegotiation& n);
+std::string MakeVerdict(const TCheckContext& c, const TCheckedNegotiation& n);
+// The contract in force at the capture's end, for scripts.
+std::optional<TContractFacts> ContractFacts(const TCheckedNegotiation& n);
 
 }  // namespace tq

@@ -3,45 +3,11 @@
 #include <array>
 #include <string_view>
 
-#include "checker/pd_limits.h"
 #include "capture/bmc_encoder.h"
+#include "checker/pd_limits.h"
 
 namespace tq {
 namespace {
-
-TMessageKind ControlKind(int type) {
-    switch (type) {
-        case 1:
-            return TMessageKind::GoodCrc;
-        case 3:
-            return TMessageKind::Accept;
-        case 4:
-            return TMessageKind::Reject;
-        case 6:
-            return TMessageKind::PsRdy;
-        case 12:
-            return TMessageKind::Wait;
-        case 13:
-            return TMessageKind::SoftReset;
-        default:
-            return TMessageKind::Other;
-    }
-}
-
-TMessageKind DataKind(int type) {
-    switch (type) {
-        case 1:
-            return TMessageKind::SourceCaps;
-        case 2:
-            return TMessageKind::Request;
-        case 4:
-            return TMessageKind::SinkCaps;
-        case 15:
-            return TMessageKind::Vdm;
-        default:
-            return TMessageKind::Other;
-    }
-}
 
 uint32_t CrcOfPacket(const TPdPacket& p) {
     std::array<uint8_t, 2 + 4 * 7> bytes{};
@@ -56,7 +22,7 @@ uint32_t CrcOfPacket(const TPdPacket& p) {
 }
 
 bool IsCrcWord(const TWaveSegment& word) {
-    return std::string_view(word.Label).starts_with("CRC:");
+    return word.Kind == TSegmentKind::Crc;
 }
 
 bool SameMessage(const TPdPacket& a, const TPdPacket& b) {
@@ -69,19 +35,38 @@ bool SameMessage(const TPdPacket& a, const TPdPacket& b) {
 
 // b is the GoodCRC with which the other end of a's SOP answers a.
 bool Answers(const TPdPacket& a, const TPacketFacts& fa, const TPdPacket& b, const TPacketFacts& fb) {
-    return fb.Kind == TMessageKind::GoodCrc && b.SopKind == a.SopKind && fb.Side != fa.Side &&
+    return fb.Type == TPdMessageType::GoodCrc && b.SopKind == a.SopKind && fb.Side != fa.Side &&
            fb.Id == fa.Id && b.StartTick >= a.EndTick;
 }
 
-}  // namespace
-
-TMessageKind KindOf(const TPdPacket& packet) {
-    if (packet.SopKind == kHardReset) return TMessageKind::HardReset;
-    if (packet.SopKind == kCableReset) return TMessageKind::CableReset;
-    if (packet.Header & 0x8000) return TMessageKind::Other;  // extended message
-    const int type = packet.Header & 0x1F;
-    return packet.ObjectCount() == 0 ? ControlKind(type) : DataKind(type);
+// A GoodCRC that follows no message of its own: the capture lost what it answers. When the sender's
+// last captured try of a message with that MessageID went unanswered, the GoodCRC answers a retry of
+// it that the capture lost; otherwise a whole message was lost.
+void MatchOrphanGoodCrcs(const std::vector<TPdPacket>& packets, std::vector<TPacketFacts>& facts) {
+    for (size_t g = 0; g < packets.size(); ++g) {
+        const TPacketFacts& fg = facts[g];
+        if (fg.Type != TPdMessageType::GoodCrc) continue;
+        if (g > 0 && facts[g - 1].AckIndex == static_cast<int>(g)) continue;
+        facts[g].LostMessage = true;
+        // The sender's last message on this SOP before the GoodCRC.
+        for (size_t k = g; k-- > 0;) {
+            const TPdPacket& p = packets[k];
+            const TPacketFacts& fk = facts[k];
+            if (p.IsReset()) break;
+            if (p.SopKind != packets[g].SopKind || fk.Side == fg.Side || fk.Type == TPdMessageType::GoodCrc)
+                continue;
+            if (fk.Id == fg.Id && !fk.Acked() && fk.LastTry() &&
+                packets[g].StartTick - p.EndTick <= limits::kRetryWindow * (limits::kRetryCountRev20 + 1)) {
+                facts[k].AckIndex = static_cast<int>(g);
+                facts[k].AckOfLostTry = true;
+                facts[g].LostMessage = false;
+            }
+            break;
+        }
+    }
 }
+
+}  // namespace
 
 int RetryCount(int revision) {
     return revision >= 2 ? limits::kRetryCountRev30 : limits::kRetryCountRev20;
@@ -94,11 +79,13 @@ std::vector<TPacketFacts> GatherFacts(const TDecodeLists& lists) {
     for (size_t i = 0; i < packets.size(); ++i) {
         const TPdPacket& p = packets[i];
         TPacketFacts& f = facts[i];
-        f.Kind = KindOf(p);
+        f.HardReset = p.SopKind == kHardReset;
+        f.CableReset = p.SopKind == kCableReset;
         if (p.IsReset()) continue;
-        f.Side = (p.Header >> 8) & 1;
-        f.Id = (p.Header >> 9) & 7;
-        f.Revision = (p.Header >> 6) & 3;
+        f.Type = p.Head.Type;
+        f.Side = p.Head.Side;
+        f.Id = p.Head.MessageId;
+        f.Revision = p.Head.Revision;
         // The CRC word is the last word that ends inside the packet (the EOP follows it).
         while (word < lists.Words.size() && lists.Words[word].StartTick < p.StartTick) ++word;
         while (word < lists.Words.size() && lists.Words[word].EndTick <= p.EndTick) {
@@ -112,10 +99,14 @@ std::vector<TPacketFacts> GatherFacts(const TDecodeLists& lists) {
     }
     // A GoodCRC answers the packet right before it; an unanswered try repeated at once is a retry.
     for (size_t i = 0; i + 1 < packets.size(); ++i) {
-        if (facts[i].Kind == TMessageKind::GoodCrc || packets[i].IsReset()) continue;
+        if (facts[i].Type == TPdMessageType::GoodCrc || packets[i].IsReset()) continue;
         const TPdPacket& next = packets[i + 1];
         if (Answers(packets[i], facts[i], next, facts[i + 1])) {
             facts[i].AckIndex = static_cast<int>(i + 1);
+            // Later than a retry of the message could have ended: it answers a retry the capture lost.
+            const int32_t gap = next.StartTick - packets[i].EndTick;
+            facts[i].AckOfLostTry =
+                gap > limits::kReceiveMax + limits::kRetryMax + (packets[i].EndTick - packets[i].StartTick);
         } else if (SameMessage(packets[i], next) &&
                    next.StartTick - packets[i].EndTick <= limits::kRetryWindow) {
             facts[i].NextTry = static_cast<int>(i + 1);
@@ -123,6 +114,7 @@ std::vector<TPacketFacts> GatherFacts(const TDecodeLists& lists) {
             facts[i + 1].Transmission = facts[i].Transmission + 1;
         }
     }
+    MatchOrphanGoodCrcs(packets, facts);
     return facts;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// What the checker reads off each decoded packet before it judges anything: the kind of message,
-// who sent it, its MessageID, its CRC word against the CRC of its bytes, the GoodCRC that answered
-// it and the earlier try it repeats.
+// What the checker reads off each decoded packet before it judges anything: the message type, who
+// sent it, its MessageID, its CRC word against the CRC of its bytes, the GoodCRC that answered it,
+// the earlier try it repeats, and what a GoodCRC without its message says about the capture.
 #include <cstdint>
 #include <vector>
 
@@ -9,29 +9,13 @@
 
 namespace tq {
 
-enum class TMessageKind : int {
-    GoodCrc,
-    Accept,
-    Reject,
-    PsRdy,
-    Wait,
-    SoftReset,
-    SourceCaps,
-    Request,
-    SinkCaps,
-    Vdm,
-    Other,
-    HardReset,
-    CableReset,
-};
-
-TMessageKind KindOf(const TPdPacket& packet);
-
 struct TPacketFacts {
-    TMessageKind Kind = TMessageKind::Other;
-    int Side = 0;           // header bit 8: on SOP the power role (1 source), on SOP'/SOP'' 1 = cable plug
-    int Id = 0;             // MessageID, header bits 11..9
-    int Revision = 0;       // header bits 7..6: 0 = 1.0, 1 = 2.0, 2 = 3.x
+    TPdMessageType Type = TPdMessageType::None;  // None for the resets
+    bool HardReset = false;
+    bool CableReset = false;
+    int Side = 0;           // on SOP the power role (1 source), on SOP'/SOP'' 1 = cable plug
+    int Id = 0;             // MessageID
+    int Revision = 0;       // 0 = 1.0, 1 = 2.0, 2 = 3.x
     bool CrcFound = false;  // the CRC word of the packet was found among the decoded words
     uint32_t CrcReceived = 0;
     uint32_t CrcComputed = 0;
@@ -39,6 +23,10 @@ struct TPacketFacts {
     int RetryOf = -1;      // the earlier, unanswered try of the same message this one repeats
     int Transmission = 1;  // 1 for a first try, 2 for the first retry, ...
     int NextTry = -1;      // the retry that follows this try, -1 when this is the last try
+    // The GoodCRC answered a retry the capture lost: the message arrived, its answer's time is unknown.
+    bool AckOfLostTry = false;
+    // A GoodCRC that answers no captured message: the message it answers was lost by the capture.
+    bool LostMessage = false;
 
     bool CrcOk() const { return !CrcFound || CrcReceived == CrcComputed; }
     bool Acked() const { return AckIndex >= 0; }

@@ -4,6 +4,8 @@
 // keeps its own limit is never blamed.
 #include <cstdint>
 
+#include "pd/contract_tracker.h"
+
 namespace tq::limits {
 
 inline constexpr int32_t kTicksPerMicro = 10;
@@ -30,6 +32,23 @@ inline constexpr int32_t kSrcTransitionMin = 25 * kTicksPerMilli;
 inline constexpr int32_t kPsTransitionMax = 550 * kTicksPerMilli;
 // tPPSRequest: in a PPS contract the sink sends a Request at least every 10 s.
 inline constexpr int64_t kPpsRequestMax = 10'000LL * kTicksPerMilli;
+
+// tTypeCSinkWaitCap (USB PD R3.2, Table 6.68: 310..620 ms): a source silent for longer before it
+// offers again with MessageID 0 was detached or restarted; the contract tracker uses the same figure.
+inline constexpr int32_t kTypeCSinkWaitCapMax = kTypeCSinkWaitCapMaxTicks;
+static_assert(kTypeCSinkWaitCapMax == 620 * kTicksPerMilli);
+// tSinkEPRKeepAlive (R3.2, Table 6.68: 250..500 ms): in EPR Mode the sink sends a message, at least an
+// EPR_KeepAlive, this often.
+inline constexpr int32_t kSinkEprKeepAliveMax = 500 * kTicksPerMilli;
+// tSourceEPRKeepAlive (R3.2, Table 6.68: 750..1000 ms): the source leaves EPR Mode with a Hard Reset
+// when the sink stays silent longer.
+inline constexpr int32_t kSourceEprKeepAliveMax = 1000 * kTicksPerMilli;
+// tEnterEPR (R3.2, Table 6.68: 450..550 ms): from the sink's EPR_Mode Enter to Enter Succeeded.
+inline constexpr int32_t kEnterEprMax = 550 * kTicksPerMilli;
+// EPR Mode needs a cable rated 50 V (R3.2, section 6.4.10 and the cable VDOs).
+inline constexpr int kEprCableMinMv = 50000;
+// A PDP rating is given in whole watts; an offer may exceed it by the rounding of its own fields.
+inline constexpr int64_t kPdpSlackMw = 1000;
 
 // USB PD R3.1, Table 6.70 (Counter Parameters). nRetryCount is 3 in R2.0 (Table 6-34), 2 from R3.0 on.
 inline constexpr int kRetryCountRev20 = 3;

@@ -105,7 +105,7 @@ void CheckContractVbus(const TCheckContext& c, const TContract& k) {
 
 }  // namespace
 
-void CheckVbus(const TCheckContext& c, const TNegotiation& n) {
+void CheckVbus(const TCheckContext& c, const TCheckedNegotiation& n) {
     if (c.Vbus.empty()) return;
     for (const TContract& k : n.Contracts) CheckContractVbus(c, k);
 }

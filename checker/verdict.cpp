@@ -17,22 +17,42 @@ struct Offer {
     int64_t Milliwatts = 0;
 };
 
-// The offer with the most power: fixed supplies at their voltage, PPS at its top voltage.
+// The offer with the most power: fixed supplies at their voltage, PPS and AVS at their top voltage
+// (EPR AVS: its PDP there). Battery and variable objects are not counted.
 Offer BestOffer(const std::vector<uint32_t>& caps) {
     Offer best;
     for (uint32_t pdo : caps) {
-        Offer o;
-        if (PdoKind(pdo) == TPdoKind::Fixed) {
-            o = {FixedPdoVoltageMv(pdo), FixedPdoMaxCurrentMa(pdo), 0};
-        } else if (PdoKind(pdo) == TPdoKind::Apdo && ((pdo >> 28) & 3) == 0) {
-            o = {ApdoMaxVoltageMv(pdo), ApdoMaxCurrentMa(pdo), 0};
-        } else {
+        const TPdoType type = PdoTypeOf(pdo);
+        if (pdo == 0 || type == TPdoType::Battery || type == TPdoType::Variable ||
+            type == TPdoType::ReservedApdo)
             continue;
-        }
-        o.Milliwatts = int64_t{o.VoltageMv} * o.CurrentMa / 1000;
+        const TPowerOffer p = ReadPowerObject(pdo);
+        const Offer o{p.MaxMv, p.MaxMa, p.MaxMw};
         if (o.Milliwatts > best.Milliwatts) best = o;
     }
     return best;
+}
+
+// How a contract reads before its voltage: nothing for an SPR fixed supply, else its kind.
+std::string KindPrefix(const TPdContract& k) {
+    std::string prefix = k.Epr() ? "EPR " : "";
+    switch (k.Kind()) {
+        case TContractKind::Fixed:
+            break;
+        case TContractKind::Pps:
+            prefix += "PPS ";
+            break;
+        case TContractKind::Avs:
+            prefix += "AVS ";
+            break;
+        case TContractKind::Battery:
+            prefix += "Battery ";
+            break;
+        case TContractKind::Variable:
+            prefix += "Variable ";
+            break;
+    }
+    return prefix;
 }
 
 std::string OfferText(const Offer& o) {
@@ -42,17 +62,18 @@ std::string OfferText(const Offer& o) {
 
 }  // namespace
 
-std::string MakeVerdict(const TCheckContext& c, const TNegotiation& n) {
+std::string MakeVerdict(const TCheckContext& c, const TCheckedNegotiation& n) {
     if (c.Packets.empty()) return c.Text(TCheckText::NoMessages);
-    const Offer best = BestOffer(n.SourceCaps);
-    if (n.Contracts.empty()) {
+    const Offer best = BestOffer(n.Tracker.Offer());
+    if (!n.Tracker.InForce()) {
         return best.Milliwatts > 0 ? c.Text(TCheckText::NoContractSourceOffers, {OfferText(best)})
                                    : c.Text(TCheckText::NoContract);
     }
-    const TJudgedRequest& r = n.Contracts.back().Request;
+    const TPdContract& k = *n.Tracker.InForce();
+    const TRequestReading& r = k.Request;
     const int64_t inForce = int64_t{r.VoltageMv} * r.CurrentMa / 1000;
-    const std::string head =
-        VoltsText(r.VoltageMv) + " " + AmpsText(r.CurrentMa) + " (" + WattsText(inForce) + ")";
+    const std::string head = KindPrefix(k) + VoltsText(r.VoltageMv) + " " + AmpsText(r.CurrentMa) + " (" +
+                             WattsText(inForce) + ")";
 
     std::vector<std::string> parts;
     if (best.Milliwatts == 0 || inForce + kFullPowerSlackMw >= best.Milliwatts) {
@@ -80,6 +101,17 @@ std::string MakeVerdict(const TCheckContext& c, const TNegotiation& n) {
     const std::string separator = c.Text(TCheckText::ListSeparator);
     for (size_t i = 0; i < parts.size(); ++i) joined += (i ? separator : "") + parts[i];
     return c.Text(TCheckText::ContractInForce, {head, joined});
+}
+
+}  // namespace tq
+
+namespace tq {
+
+std::optional<TContractFacts> ContractFacts(const TCheckedNegotiation& n) {
+    if (!n.Tracker.InForce()) return std::nullopt;
+    const TPdContract& k = *n.Tracker.InForce();
+    return TContractFacts{k.Request.Position, std::string(ContractKindName(k.Kind())), k.Epr(),
+                          k.Request.VoltageMv, k.Request.CurrentMa};
 }
 
 }  // namespace tq

@@ -34,8 +34,17 @@ std::string ReportText(const TCheckReport& report) {
     return text;
 }
 
+// The contract in force, or null.
+std::string ContractJson(const std::optional<TContractFacts>& k) {
+    if (!k) return "null";
+    return "{\"position\":" + std::to_string(k->Position) + ",\"kind\":" + JsonString(k->Kind) +
+           ",\"epr\":" + (k->Epr ? "true" : "false") + ",\"voltage_mv\":" + std::to_string(k->VoltageMv) +
+           ",\"current_ma\":" + std::to_string(k->CurrentMa) + "}";
+}
+
 std::string ReportJson(const TCheckReport& report) {
-    std::string json = "{\"verdict\":" + JsonString(report.Verdict) + ",\"findings\":[\n";
+    std::string json = "{\"verdict\":" + JsonString(report.Verdict) +
+                       ",\"contract\":" + ContractJson(report.Contract) + ",\"findings\":[\n";
     for (size_t i = 0; i < report.Findings.size(); ++i) {
         const TCheckFinding& f = report.Findings[i];
         json += "{\"severity\":" + JsonString(SeverityName(f.Severity)) +

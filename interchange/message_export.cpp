@@ -51,13 +51,15 @@ std::string VbusVolts(const TCaptureRecord& record, const TPdPacket& packet) {
     return text;
 }
 
-// The full decode's fields as a JSON list; a field with children carries them as "fields".
+// The full decode's fields as a JSON list: each with the id of its table entry (null for the lines the
+// decode makes itself); a field with children carries them as "fields".
 std::string FieldsJson(const std::vector<TPdField>& fields) {
     std::string json = "[";
     for (size_t i = 0; i < fields.size(); ++i) {
         const TPdField& field = fields[i];
         if (i > 0) json += ',';
-        json += "{\"name\":" + JsonString(field.Name) + ",\"value\":" + JsonString(field.Value) +
+        json += "{\"id\":" + (field.Id.empty() ? std::string("null") : JsonString(field.Id)) +
+                ",\"name\":" + JsonString(field.Name) + ",\"value\":" + JsonString(field.Value) +
                 ",\"text\":" + JsonString(field.Text);
         if (!field.Children.empty()) json += ",\"fields\":" + FieldsJson(field.Children);
         json += '}';

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "pd/message_catalogue.h"
 #include "misc/number_text.h"
+#include "pd/message_catalogue.h"
 #include "pd/power_objects.h"
 #include "pd/tree_fields.h"
 #include "pd/vendor_nodes.h"
@@ -99,15 +99,16 @@ TAnalysisTree BuildAnalysisTree(const TPdPacket& packet) {
     if (packet.IsReset()) return tree;
     tree.Nodes.push_back(PacketNode(packet));
     tree.Nodes.push_back(HeaderNode(packet.Header));
-    if (packet.ObjectCount() == 0) return tree;
-    switch (MessageType(packet.Header)) {
-        case kSourceCapabilitiesType:
+    // An extended message's objects are its data block, not power objects: the full decode reads it.
+    if (packet.ObjectCount() == 0 || packet.Head.Extended) return tree;
+    switch (packet.Head.Type) {
+        case TPdMessageType::SourceCapabilities:
             AddPowerObjectNodes(tree.Nodes, packet);
             break;
-        case kRequestType:
+        case TPdMessageType::Request:
             AddRequestNode(tree.Nodes, packet.Objects[0]);
             break;
-        case kVendorDefinedType:
+        case TPdMessageType::VendorDefined:
             AddVdmNodes(tree, packet);
             break;
         default:

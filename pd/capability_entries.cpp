@@ -1,5 +1,6 @@
 #include "pd/capability_entries.h"
 
+#include "pd/contract_tracker.h"
 #include "pd/message_catalogue.h"
 #include "pd/power_objects.h"
 
@@ -13,37 +14,38 @@ std::optional<TCapabilityEntry> MakeCapabilityEntry(uint32_t pdo, int listPositi
     entry.Pdo = pdo;
     entry.ListPosition = listPosition;
     entry.ObjectPosition = objectPosition;
+    const TPowerOffer offer = ReadPowerObject(pdo);
     entry.IsPps = PdoKind(pdo) == TPdoKind::Apdo;
-    if (entry.IsPps) {
-        entry.MinVoltageMv = ApdoMinVoltageMv(pdo);
-        entry.MaxVoltageMv = ApdoMaxVoltageMv(pdo);
-        entry.MaxCurrentMa = ApdoMaxCurrentMa(pdo);
-    } else {
-        entry.MinVoltageMv = entry.MaxVoltageMv = FixedPdoVoltageMv(pdo);
-        entry.MaxCurrentMa = FixedPdoMaxCurrentMa(pdo);
-    }
+    entry.MinVoltageMv = offer.MinMv;
+    entry.MaxVoltageMv = offer.MaxMv;
+    entry.MaxCurrentMa = offer.MaxMa;
     return entry;
 }
 
-std::vector<TCapabilityEntry> CapabilityEntriesOf(const TPdPacket& sourceCapabilities) {
+std::vector<TCapabilityEntry> EntriesOfOffer(std::span<const uint32_t> pdos) {
     std::vector<TCapabilityEntry> entries;
-    const int count = sourceCapabilities.ObjectCount();
-    for (int i = 0; i < count; ++i) {
+    for (size_t i = 0; i < pdos.size(); ++i) {
+        if (pdos[i] == 0) continue;  // an unused SPR position of EPR capabilities
         const int listPosition = static_cast<int>(entries.size()) + 1;
-        if (auto entry = MakeCapabilityEntry(sourceCapabilities.Objects[static_cast<size_t>(i)], listPosition,
-                                             i + 1)) {
+        if (auto entry = MakeCapabilityEntry(pdos[i], listPosition, static_cast<int>(i) + 1)) {
             entries.push_back(std::move(*entry));
         }
     }
     return entries;
 }
 
+std::vector<TCapabilityEntry> CapabilityEntriesOf(const TPdPacket& sourceCapabilities) {
+    return EntriesOfOffer(std::span<const uint32_t>(sourceCapabilities.Objects.data(),
+                                                    static_cast<size_t>(sourceCapabilities.ObjectCount())));
+}
+
 bool IsSourceCapabilities(const TPdPacket& packet) {
-    return !packet.IsReset() && packet.ObjectCount() > 0 &&
-           MessageType(packet.Header) == kSourceCapabilitiesType;
+    return packet.Is(TPdMessageType::SourceCapabilities) && packet.ObjectCount() > 0;
 }
 
 std::optional<std::vector<TCapabilityEntry>> BuildCapabilityEntries(const std::vector<TPdPacket>& packets) {
+    const TNegotiation n = TrackCapture(packets);
+    if (n.EprOffer()) return EntriesOfOffer(n.Offer());
     for (auto it = packets.rbegin(); it != packets.rend(); ++it) {
         if (IsSourceCapabilities(*it)) return CapabilityEntriesOf(*it);
     }
@@ -51,31 +53,9 @@ std::optional<std::vector<TCapabilityEntry>> BuildCapabilityEntries(const std::v
 }
 
 std::optional<int> ObjectInForce(const std::vector<TPdPacket>& packets) {
-    std::optional<int> inForce;
-    int requested = 0;  // the object of a Request not yet answered
-    for (const TPdPacket& packet : packets) {
-        if (packet.SopKind == kHardReset) {
-            inForce = 0;
-            requested = 0;
-            continue;
-        }
-        if (packet.IsReset() || packet.SopKind != kSop) continue;  // the cable's messages
-        const int type = MessageType(packet.Header);
-        if (packet.ObjectCount() > 0) {
-            if (type == kSourceCapabilitiesType) {
-                inForce = 0;
-                requested = 0;
-            } else if (type == kRequestType) {
-                requested = RdoObjectPosition(packet.Objects[0]);
-            }
-        } else if (type == kAcceptType && requested > 0) {
-            inForce = requested;
-            requested = 0;
-        } else if (type == kRejectType || type == kWaitType) {
-            requested = 0;
-        }
-    }
-    return inForce;
+    const TNegotiation n = TrackCapture(packets);
+    if (n.Session() == 0 && !n.OfferSeen() && !n.InForce()) return std::nullopt;
+    return n.InForce() ? n.InForce()->Request.Position : 0;
 }
 
 }  // namespace tq

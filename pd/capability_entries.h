@@ -3,6 +3,7 @@
 // of a capture's Source Capabilities message, with what a request for them needs.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,20 +25,24 @@ struct TCapabilityEntry {
 // The entry of one PDO, or nothing for a battery or variable object.
 std::optional<TCapabilityEntry> MakeCapabilityEntry(uint32_t pdo, int listPosition, int objectPosition);
 
+// The entries of an offer (positions 1..; zero objects are unused positions), in message order.
+std::vector<TCapabilityEntry> EntriesOfOffer(std::span<const uint32_t> pdos);
+
 // The entries of one Source Capabilities packet, in message order.
 std::vector<TCapabilityEntry> CapabilityEntriesOf(const TPdPacket& sourceCapabilities);
 
 // True for a (non-reset) Source Capabilities data message.
 bool IsSourceCapabilities(const TPdPacket& packet);
 
-// The entries of the last Source Capabilities message among a capture's packets; nothing when it
-// has none (the list then keeps what it shows). An empty vector means the list is cleared.
+// The entries of the last Source Capabilities message among a capture's packets, or of the EPR
+// capabilities when the source offers those last; nothing when it has none (the list then keeps what
+// it shows). An empty vector means the list is cleared.
 std::optional<std::vector<TCapabilityEntry>> BuildCapabilityEntries(const std::vector<TPdPacket>& packets);
 
-// The power object the capture leaves in force: the object position (1-based in the Source
-// Capabilities message) of the last Request the source accepted after the last offer. 0 when an
-// offer or a hard reset leaves no accepted request after it; nothing when the capture holds none of
-// these (the list then keeps its mark).
+// The power object the capture leaves in force, by the contract tracker: the object position of the
+// contract that a PS_RDY put in force after the last offer (EPR positions count on from 8). 0 when an
+// offer or a hard reset leaves no contract in force; nothing when the capture holds none of these (the
+// list then keeps its mark).
 std::optional<int> ObjectInForce(const std::vector<TPdPacket>& packets);
 
 }  // namespace tq

@@ -10,6 +10,7 @@
 #include "pd/bit_recovery.h"
 #include "pd/message_catalogue.h"
 #include "pd/pd_crc.h"
+#include "pd/power_objects.h"
 
 namespace tq {
 namespace {
@@ -173,7 +174,7 @@ void BitsToSymbols(const std::vector<TBitCell>& bits, std::vector<TWaveSegment>&
                     ++k;
                 } else {
                     symbols.push_back({bits[first].StartTick, bits[last].EndTick, kPreambleColour, "Preamble",
-                                       kCodeReserved});
+                                       kCodeReserved, TSegmentKind::Preamble});
                     bitCount = 0;
                     state = kSymbols;  // cell k is the first bit of the first symbol
                 }
@@ -188,8 +189,8 @@ void BitsToSymbols(const std::vector<TBitCell>& bits, std::vector<TWaveSegment>&
                 if (bitCount == 0) symbolStart = cell.StartTick;
                 if (++bitCount == 5) {
                     const SymbolInfo& info = kSymbolTable[shift];
-                    symbols.push_back(
-                        {symbolStart, cell.EndTick, kSymbolColour, std::string(info.Label), info.Code});
+                    symbols.push_back({symbolStart, cell.EndTick, kSymbolColour, std::string(info.Label),
+                                       info.Code, TSegmentKind::Symbol});
                     bitCount = 0;
                     if (info.Code == kCodeEop) state = kHunting;
                 }
@@ -246,7 +247,8 @@ void SymbolsToPackets(TDecodeLists& lists) {
             packetStart = symbols[k > 0 ? k - 1 : k].StartTick;
             sopKind = set->SopKind;
             const int32_t end = symbols[k + 3].EndTick;
-            words.push_back({symbol.StartTick, end, kOrderedSetColour, std::string(set->Label), -1});
+            words.push_back({symbol.StartTick, end, kOrderedSetColour, std::string(set->Label), -1,
+                             TSegmentKind::OrderedSet});
             if (sopKind == kHardReset || sopKind == kCableReset) {
                 AddResetPacket(lists, packetStart, end, sopKind, set->Label);
             } else {
@@ -270,7 +272,7 @@ void SymbolsToPackets(TDecodeLists& lists) {
                                     static_cast<uint32_t>(symbols[k + 3].Value) << 12;
             headerIndex = words.size();
             words.push_back({symbol.StartTick, symbols[k + 3].EndTick, kHeaderColour,
-                             HexLabel("H:", header, 4), static_cast<int32_t>(header)});
+                             HexLabel("H:", header, 4), static_cast<int32_t>(header), TSegmentKind::Header});
             accumulator = 0;
             objectCount = 0;
             state = 2;
@@ -290,13 +292,14 @@ void SymbolsToPackets(TDecodeLists& lists) {
             const int32_t start = symbols[k - 7].StartTick;
             const int32_t value = static_cast<int32_t>(accumulator);
             if (symbols[k + 1].Value == kCodeEop) {
-                words.push_back({start, symbol.EndTick, kCrcColour, HexLabel("CRC:", accumulator, 8), value});
+                words.push_back({start, symbol.EndTick, kCrcColour, HexLabel("CRC:", accumulator, 8), value,
+                                 TSegmentKind::Crc});
                 ++objectCount;
                 AddMessagePacket(lists, headerIndex, packetStart, symbols[k + 1].EndTick, sopKind);
                 CheckCrc(lists, headerIndex);
             } else {
-                words.push_back(
-                    {start, symbol.EndTick, kObjectColour, ObjectLabel(objectCount, accumulator), value});
+                words.push_back({start, symbol.EndTick, kObjectColour, ObjectLabel(objectCount, accumulator),
+                                 value, TSegmentKind::Object});
                 ++objectCount;
             }
             accumulator = 0;
@@ -381,7 +384,7 @@ void Splice(std::vector<T>& list, std::vector<TRecoveredSpan>& spans, size_t TRe
 
 // Second reading: every transmission (edges with no interval longer than a bit between them) long
 // enough for a message in which the first reading found no packet is read again.
-void RecoverLostMessages(std::span<const int32_t> edges, TDecodeLists& lists) {
+bool RecoverLostMessages(std::span<const int32_t> edges, TDecodeLists& lists) {
     std::vector<TRecoveredSpan> spans;
     TListCursor at;
     const size_t n = edges.size();
@@ -416,7 +419,7 @@ void RecoverLostMessages(std::span<const int32_t> edges, TDecodeLists& lists) {
         }
         first = last + 1;  // the long interval after the transmission is a cell of its own
     }
-    if (spans.empty()) return;
+    if (spans.empty()) return false;
     Splice(lists.Bits, spans, &TRecoveredSpan::BitsBegin, &TRecoveredSpan::BitsEnd, &TDecodeLists::Bits);
     Splice(lists.Symbols, spans, &TRecoveredSpan::SymbolsBegin, &TRecoveredSpan::SymbolsEnd,
            &TDecodeLists::Symbols);
@@ -424,6 +427,16 @@ void RecoverLostMessages(std::span<const int32_t> edges, TDecodeLists& lists) {
     Splice(lists.Notes, spans, &TRecoveredSpan::NotesAt, &TRecoveredSpan::NotesAt, &TDecodeLists::Notes);
     Splice(lists.Packets, spans, &TRecoveredSpan::PacketsAt, &TRecoveredSpan::PacketsAt,
            &TDecodeLists::Packets);
+    return true;
+}
+
+// The offered object a Request points at, when the capture holds the offer.
+const uint32_t* OfferedObject(const TDecodeLists& lists, const TPdPacket& packet) {
+    if (!packet.Is(TPdMessageType::Request) || lists.LastOffer < 0) return nullptr;
+    const TPdPacket& offer = lists.Packets[static_cast<size_t>(lists.LastOffer)];
+    const int position = RdoObjectPosition(packet.Objects[0]);
+    if (position < 1 || position > offer.ObjectCount()) return nullptr;
+    return &offer.Objects[static_cast<size_t>(position - 1)];
 }
 
 }  // namespace
@@ -438,15 +451,18 @@ void AddMessagePacket(TDecodeLists& lists, size_t headerIndex, int32_t startTick
     packet.Colour = kPacketColour;
     packet.SopKind = sopKind;
     if (headerIndex > 0) packet.SopName = words[headerIndex - 1].Label;
-    packet.Header = static_cast<uint16_t>(words[headerIndex].Value);
+    packet.SetHeader(static_cast<uint16_t>(words[headerIndex].Value));
     // A damaged capture may count more objects than words follow the header: those stay 0.
     const size_t wordsAfter = words.size() - headerIndex - 1;
     const int objectWords = static_cast<int>(std::min<size_t>(packet.ObjectCount(), wordsAfter));
     for (int i = 0; i < objectWords; ++i) {
         packet.Objects[i] = static_cast<uint32_t>(words[headerIndex + 1 + i].Value);
     }
-    DescribeMessage(packet);
-    AddObjectNotes(packet, words.data() + headerIndex + 1, objectWords, lists.Notes);
+    const uint32_t* offered = OfferedObject(lists, packet);
+    DescribeMessage(packet, offered);
+    AddObjectNotes(packet, words.data() + headerIndex + 1, objectWords, lists.Notes, offered);
+    if (packet.Is(TPdMessageType::SourceCapabilities) && packet.SopKind == kSop)
+        lists.LastOffer = static_cast<int>(lists.Packets.size());
     lists.Packets.push_back(std::move(packet));
 }
 
@@ -461,12 +477,28 @@ void AddResetPacket(TDecodeLists& lists, int32_t startTick, int32_t endTick, int
     lists.Packets.push_back(std::move(packet));
 }
 
+namespace {
+
+// Recovered packets move the others and may be offers themselves: each Request is described again
+// against the offer that now precedes it, and the last offer is found again.
+void ReadRequestsAgain(TDecodeLists& lists) {
+    lists.LastOffer = -1;
+    for (size_t i = 0; i < lists.Packets.size(); ++i) {
+        TPdPacket& packet = lists.Packets[i];
+        if (packet.Is(TPdMessageType::Request)) DescribeMessage(packet, OfferedObject(lists, packet));
+        if (packet.Is(TPdMessageType::SourceCapabilities) && packet.SopKind == kSop)
+            lists.LastOffer = static_cast<int>(i);
+    }
+}
+
+}  // namespace
+
 void DecodeCapture(std::span<const int32_t> edgeTimes, TDecodeLists& lists, TBitRecovery recovery) {
     lists.Clear();
     EdgesToBits(edgeTimes, lists.Bits);
     BitsToSymbols(lists.Bits, lists.Symbols);
     SymbolsToPackets(lists);
-    if (recovery == TBitRecovery::On) RecoverLostMessages(edgeTimes, lists);
+    if (recovery == TBitRecovery::On && RecoverLostMessages(edgeTimes, lists)) ReadRequestsAgain(lists);
 }
 
 }  // namespace tq

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "misc/number_text.h"
+#include "pd/message_fields.h"
 #include "pd/power_objects.h"
 
 namespace tq {
@@ -15,7 +16,7 @@ struct TMessageEntry {
 };
 
 // Control messages by type; types past the end or with an empty name are unknown.
-constexpr std::array<TMessageEntry, 22> kControlMessages = {{
+constexpr std::array<TMessageEntry, 25> kControlMessages = {{
     {"", ""},
     {"GoodCRC", "CRC校验正确"},
     {"GotoMin", "GotoMin"},
@@ -30,14 +31,17 @@ constexpr std::array<TMessageEntry, 22> kControlMessages = {{
     {"Vconn Swap", "Vconn Swap"},
     {"WAIT", "WAIT"},
     {"Soft Reset", "软复位"},
-    {"", ""},
-    {"", ""},
+    {"Data Reset", "Data Reset"},
+    {"Data Reset Complete", "Data Reset Complete"},
     {"Not Supported", "不支持"},
     {"Get Source Cap Ext", "Get Source Cap Ext"},
     {"Get Status", "Get Status"},
     {"FR Swap", "FR Swap"},
     {"Get PPS Status", "读取PPS状态"},
     {"Get Country Codes", "Get Country Codes"},
+    {"Get Sink Cap Ext", "Get Sink Cap Ext"},
+    {"Get Source Info", "Get Source Info"},
+    {"Get Revision", "Get Revision"},
 }};
 
 constexpr std::string_view kUnknownControlDescription = "未定义的指令";
@@ -57,15 +61,48 @@ constexpr std::array<TDataMessageNames, 16> kDataMessages = {{
     {"Battery Status", "Battery Status"},
     {"Alert", "Alert"},
     {"Get Country Info", "Get Country Info"},
-    {"", ""},
-    {"", ""},
-    {"", ""},
-    {"", ""},
-    {"", ""},
+    {"Enter USB", "Enter USB"},
+    {"EPR Request", "EPR Request"},
+    {"EPR Mode", "EPR Mode"},
+    {"Source Info", "Source Info"},
+    {"Revision", "Revision"},
     {"", ""},
     {"", ""},
     {"VDM", "Vendor Defined"},
 }};
+
+// Extended messages by type, in the list's short style.
+constexpr std::array<std::string_view, 31> kExtendedMessages = {"",
+                                                                "Source Cap Ext",
+                                                                "Status",
+                                                                "Get Battery Cap",
+                                                                "Get Battery Status",
+                                                                "Battery Cap",
+                                                                "Get Mfr Info",
+                                                                "Mfr Info",
+                                                                "Security Request",
+                                                                "Security Response",
+                                                                "FW Update Request",
+                                                                "FW Update Response",
+                                                                "PPS Status",
+                                                                "Country Info",
+                                                                "Country Codes",
+                                                                "Sink Cap Ext",
+                                                                "Extended Control",
+                                                                "EPR Source Cap",
+                                                                "EPR Sink Cap",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                "VDM Extended"};
 
 const TDataMessageNames* FindDataMessage(int type) {
     if (type < 0 || type >= static_cast<int>(kDataMessages.size())) return nullptr;
@@ -86,18 +123,41 @@ const TMessageEntry* FindControlMessage(int type) {
 }
 
 std::string VdmDescription(uint32_t vdmHeader) {
-    if ((vdmHeader & 0x8000) == 0) return "Unstructured VDM Header";
-    return std::string(VdmCommandName(static_cast<int>(vdmHeader & 0x1F))) + " : " +
-           std::string(VdmCommandTypeNames[(vdmHeader >> 6) & 3]);
+    if (!VdmIsStructured(vdmHeader)) return "Unstructured VDM Header";
+    return std::string(VdmCommandName(VdmCommand(vdmHeader))) + " : " +
+           std::string(VdmCommandTypeNames[size_t(VdmCommandType(vdmHeader))]);
 }
 
-// "报告耗电量" + voltage and current, the first object read as a Fixed PDO whatever its kind.
+// An extended message: what its chunk carries, or the type of an Extended_Control.
+std::string ExtendedDescription(const TPdPacket& packet) {
+    const std::span<const uint32_t> objects(packet.Objects.data(), size_t(packet.ObjectCount()));
+    if (objects.empty()) return {};
+    const uint32_t header = objects[0];
+    if (packet.Is(TPdMessageType::ExtendedControl)) {
+        const int type = ExtendedControlTypeOf(objects);
+        if (type > 0 && size_t(type) < kExtendedControlTypeNames.size())
+            return std::string(kExtendedControlTypeNames[size_t(type)]);
+    }
+    const std::string chunk = std::to_string(PdWordValue(pdf::kExtChunkNumber, header));
+    if (PdWordValue(pdf::kExtRequestChunk, header)) return "Chunk Request " + chunk;
+    const std::string size = std::to_string(PdWordValue(pdf::kExtDataSize, header)) + " bytes";
+    if (PdWordValue(pdf::kExtChunked, header)) return "Chunk " + chunk + ", " + size;
+    return size;
+}
+
+std::string EprModeDescription(uint32_t eprmdo) {
+    const uint32_t action = PdWordValue(pdf::kEprModeAction, eprmdo);
+    return action < kEprModeActionNames.size() ? std::string(kEprModeActionNames[action]) : "Reserved";
+}
+
+// "报告耗电量" + voltage and current, the first object read as a Fixed PDO whatever its kind (the first
+// object of a sink's capabilities is always its 5 V fixed supply).
 std::string SinkCapabilitiesDescription(uint32_t pdo) {
     return "报告耗电量" + FormatMilli(FixedPdoVoltageMv(pdo), 2) + "V/" +
            FormatMilli(FixedPdoMaxCurrentMa(pdo), 2) + "A";
 }
 
-void DescribeDataMessage(TPdPacket& packet, int type, int objectCount) {
+void DescribeDataMessage(TPdPacket& packet, int type, int objectCount, const uint32_t* offered) {
     const uint32_t first = packet.Objects[0];
     packet.TypeName = std::string(DataMessageName(type));
     switch (type) {
@@ -105,7 +165,7 @@ void DescribeDataMessage(TPdPacket& packet, int type, int objectCount) {
             packet.Description = "收到" + std::to_string(objectCount) + "个供电能力数据包";
             break;
         case 2:
-            packet.Description = RequestDescription(first);
+            packet.Description = RequestDescription(first, offered);
             break;
         case 3:
             packet.Description = "测试模式";
@@ -122,11 +182,18 @@ void DescribeDataMessage(TPdPacket& packet, int type, int objectCount) {
         case 7:
             packet.Description = "取国家信息";
             break;
-        case kVendorDefinedType:
+        case PdMessageNumber(TPdMessageType::EprRequest):
+            // An EPR_Request carries a copy of the object it asks for.
+            packet.Description = RequestDescription(first, objectCount > 1 ? &packet.Objects[1] : offered);
+            break;
+        case PdMessageNumber(TPdMessageType::EprMode):
+            packet.Description = EprModeDescription(first);
+            break;
+        case PdMessageNumber(TPdMessageType::VendorDefined):
             packet.Description = VdmDescription(first);
             break;
         default:
-            packet.Description.clear();
+            packet.Description = std::string(DataMessageName(type));
             break;
     }
 }
@@ -162,12 +229,22 @@ std::string_view VdmCommandName(int command) {
     return kVdmCommands[static_cast<size_t>(std::max(command, 0))];
 }
 
-void DescribeMessage(TPdPacket& packet) {
+std::string_view ExtendedMessageName(int type) {
+    if (type < 0 || size_t(type) >= kExtendedMessages.size()) return {};
+    return kExtendedMessages[size_t(type)];
+}
+
+void DescribeMessage(TPdPacket& packet, const uint32_t* offered) {
     if (packet.IsReset()) return;
-    const int type = MessageType(packet.Header);
-    const int objectCount = HeaderObjectCount(packet.Header);
-    if (objectCount != 0) {
-        DescribeDataMessage(packet, type, objectCount);
+    const TPdHeader& h = packet.Head;
+    const int type = PdMessageNumber(h.Type);
+    if (h.Class == TPdMessageClass::Extended) {
+        packet.TypeName = std::string(ExtendedMessageName(type));
+        packet.Description = ExtendedDescription(packet);
+        return;
+    }
+    if (h.Class == TPdMessageClass::Data) {
+        DescribeDataMessage(packet, type, h.ObjectCount, offered);
         return;
     }
     packet.TypeName = ControlMessageName(type);
@@ -176,22 +253,23 @@ void DescribeMessage(TPdPacket& packet) {
 }
 
 void AddObjectNotes(const TPdPacket& packet, const TWaveSegment* objectWords, int objectWordCount,
-                    std::vector<TWaveSegment>& notes) {
-    if (packet.IsReset() || objectWords == nullptr) return;
+                    std::vector<TWaveSegment>& notes, const uint32_t* offered) {
+    if (packet.IsReset() || objectWords == nullptr || packet.Head.Extended) return;
     const int count = std::min(packet.ObjectCount(), objectWordCount);
     if (count <= 0) return;
-    switch (MessageType(packet.Header)) {
-        case kSourceCapabilitiesType:
+    switch (packet.Head.Type) {
+        case TPdMessageType::SourceCapabilities:
             for (int i = 0; i < count; ++i) {
                 if (auto text = SourceCapabilityNote(packet.Objects[static_cast<size_t>(i)])) {
                     notes.push_back(NoteOver(objectWords[i], kSourceCapNoteColour, std::move(*text)));
                 }
             }
             break;
-        case kRequestType:
-            notes.push_back(NoteOver(objectWords[0], kRequestNoteColour, RequestNote(packet.Objects[0])));
+        case TPdMessageType::Request:
+            notes.push_back(
+                NoteOver(objectWords[0], kRequestNoteColour, RequestNote(packet.Objects[0], offered)));
             break;
-        case kVendorDefinedType:
+        case TPdMessageType::VendorDefined:
             for (int i = 0; i < count; ++i) {
                 notes.push_back(NoteOver(objectWords[i], kRequestNoteColour,
                                          "0x" + HexUpper(packet.Objects[static_cast<size_t>(i)], 8)));

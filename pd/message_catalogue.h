@@ -13,29 +13,11 @@ namespace tq {
 inline constexpr TColour kSourceCapNoteColour = 0xFFCCFF;
 inline constexpr TColour kRequestNoteColour = 0xFF99FF;
 
-// Message types the rest of the program looks for (header bits 4..0 of a data message).
-inline constexpr int kSourceCapabilitiesType = 1;
-inline constexpr int kRequestType = 2;
-inline constexpr int kVendorDefinedType = 15;
-// The same for control messages (no data objects).
-inline constexpr int kAcceptType = 3;
-inline constexpr int kRejectType = 4;
-inline constexpr int kWaitType = 12;
-
 // Index = PDO bits 31..30. The Fixed entry starts with a blank.
 inline constexpr std::array<std::string_view, 4> PdoKindNames = {" Fixed supply", "Battery",
                                                                  "Variable Supply", "APDO"};
 // Index = VDM header bits 7..6.
 inline constexpr std::array<std::string_view, 4> VdmCommandTypeNames = {"REQ", "ACK", "NAK", "BUSY"};
-
-// Message type, header bits 4..0.
-inline int MessageType(uint16_t header) {
-    return header & 0x1F;
-}
-// Number of data objects, header bits 14..12 (0 = control message).
-inline int HeaderObjectCount(uint16_t header) {
-    return (header >> 12) & 7;
-}
 
 // English name of a control message type 0..31; "Unknown:" + two hex digits for a type without one.
 std::string ControlMessageName(int type);
@@ -44,18 +26,21 @@ std::string ControlMessageName(int type);
 // differ only for Vendor Defined). Empty for a type without a name.
 std::string_view DataMessageName(int type);
 std::string_view DataMessageTreeName(int type);
+// The message list's name of an extended message type; empty for a type without a name.
+std::string_view ExtendedMessageName(int type);
 
 // Name of a structured VDM command (VDM header bits 4..0), e.g. "Discover Identity".
 std::string_view VdmCommandName(int command);
 
 // Sets packet.TypeName and packet.Description from its header and objects (both empty when the
-// catalogue has no entry for the message). Resets are left alone.
-void DescribeMessage(TPdPacket& packet);
+// catalogue has no entry for the message). Resets are left alone. offered: the object a Request
+// points at, when the capture holds the offer before it.
+void DescribeMessage(TPdPacket& packet, const uint32_t* offered = nullptr);
 
 // Appends to notes one summary per Source Capabilities Fixed/APDO object, one over the first object
 // of a Request and one per Vendor Defined object. objectWords are the packet's data-object word
 // segments in order (each note spans its object's segment); objects without a word get no note.
 void AddObjectNotes(const TPdPacket& packet, const TWaveSegment* objectWords, int objectWordCount,
-                    std::vector<TWaveSegment>& notes);
+                    std::vector<TWaveSegment>& notes, const uint32_t* offered = nullptr);
 
 }  // namespace tq

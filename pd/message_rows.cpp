@@ -7,12 +7,11 @@ namespace tq {
 
 namespace {
 
-constexpr int kTypeColumn = 2;
 constexpr int kPrintableColumn = 8;
 
 std::string DirectionText(const TPdPacket& packet) {
     if (packet.IsReset()) return "N/A";
-    return (packet.Header & 0x100) ? "SRC-->SNK" : "SRC<--SNK";
+    return packet.Head.Side ? "SRC-->SNK" : "SRC<--SNK";
 }
 
 std::string DescriptionText(const TPdPacket& packet) {
@@ -70,7 +69,8 @@ TMessageRow BuildRow(const std::vector<TPdPacket>& packets, std::span<const uint
     const TPdPacket& packet = packets[index];
     TMessageRow row;
     row.PacketIndex = static_cast<int>(index);
-    row.ColourCode = packet.IsReset() ? kRowReset : ((packet.Header & 0x100) ? kRowFromSource : kRowFromSink);
+    row.ColourCode = packet.IsReset() ? kRowReset : (packet.Head.Side ? kRowFromSource : kRowFromSink);
+    row.GoodCrc = packet.Is(TPdMessageType::GoodCrc);
     TRowTexts& texts = row.Texts;
     texts[0] = std::to_string(index + 1);
     texts[1] = DirectionText(packet);
@@ -126,7 +126,7 @@ std::string BuildCopyText(const TMessageList& list, bool skipGoodCrc) {
     if (!list.Rows.empty()) out += "\r\n";
     for (size_t r = 0; r < list.Rows.size(); ++r) {
         const TRowTexts& texts = list.Rows[r].Texts;
-        if (skipGoodCrc && texts[kTypeColumn] == "GoodCRC") continue;
+        if (skipGoodCrc && list.Rows[r].GoodCrc) continue;
         AppendCopyRow(texts, false, out);
         if (r + 1 < list.Rows.size()) out += "\r\n";
     }
@@ -169,7 +169,7 @@ TMessageList BuildMessageList(const std::vector<TPdPacket>& packets, std::span<c
 }
 
 TColour RowFontColour(const TMessageRow& row) {
-    if (row.Texts[kTypeColumn].find("CRC") != std::string::npos) return 0xA0A0A0;
+    if (row.GoodCrc) return 0xA0A0A0;
     switch (row.ColourCode) {
         case kRowFromSink:
             return 0xFF0000;

@@ -32,7 +32,8 @@ enum TRowColourCode : int { kRowFromSink = 0, kRowFromSource = 1, kRowReset = 2 
 struct TMessageRow {
     TRowTexts Texts;
     int ColourCode = kRowFromSink;
-    int PacketIndex = 0;  // index in the slot's Packets
+    int PacketIndex = 0;   // index in the slot's Packets
+    bool GoodCrc = false;  // the row of a GoodCRC: greyed, and left out of the valid-content copy
 };
 
 // Everything one fill of the message grid produces.
@@ -66,7 +67,7 @@ TMessageList BuildMessageList(const std::vector<TPdPacket>& packets, std::span<c
                               int slot, int selectedIndex);
 
 // Font colour (0x00BBGGRR) of a row's cells (column 0 excepted): blue from a sink, green from a
-// source, black for a reset, grey for any row whose type contains "CRC".
+// source, black for a reset, grey for a GoodCRC.
 TColour RowFontColour(const TMessageRow& row);
 
 // Columns 4, 5 and 6 (Vbus, time, interval) are drawn right-aligned.
@@ -78,7 +79,7 @@ std::optional<int> PacketIndexOfRow(int row, int packetCount);
 // "复制全部内容": every row with the title row, fixed-width columns, rows joined by CR LF.
 std::string CopyAllText(const TMessageList& list);
 
-// "复制有效内容(不含GoodCRC)": the same without the rows whose type is exactly "GoodCRC".
+// "复制有效内容(不含GoodCRC)": the same without the GoodCRC rows.
 std::string CopyValidText(const TMessageList& list);
 
 }  // namespace tq

@@ -1,10 +1,15 @@
 #include "pd/pd_fields.h"
 
 #include "misc/number_text.h"
+#include "pd/pd_header.h"
 
 namespace tq {
 
 uint32_t PdBitsValue(const TPdBits& bits, std::span<const uint8_t> bytes) {
+    if (bits.Byte == 0 && bits.Width == 4 && bytes.size() >= 4) {
+        return PdWordValue(bits, uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                                     uint32_t(bytes[3]) << 24);
+    }
     uint32_t group = 0;
     for (int i = bits.Width - 1; i >= 0; --i) {
         const size_t at = size_t(bits.Byte) + size_t(i);
@@ -39,7 +44,7 @@ std::string AsciiText(uint32_t value, int width) {
 }
 
 TPdField FieldOf(const TPdBits& bits, uint32_t value) {
-    TPdField field{std::string(bits.Name), {}, {}, {}};
+    TPdField field{std::string(bits.Name), {}, {}, {}, bits.Id};
     switch (bits.Kind) {
         case TPdValue::Number:
             field.Value = std::to_string(value);
@@ -82,6 +87,17 @@ void AddPdFields(std::vector<TPdField>& out, TPdTable table, std::span<const uin
 void AddPdFields(std::vector<TPdField>& out, TPdTable table, uint32_t word) {
     const std::array<uint8_t, 4> bytes = WordBytes(word);
     AddPdFields(out, table, bytes);
+}
+
+}  // namespace tq
+
+namespace tq {
+
+std::vector<TPdTable> AllPdTables() {
+    std::vector<TPdTable> all = {PdHeaderTable(), PdCableHeaderTable()};
+    for (auto part : {PdObjectTables(), VdmTables(), ExtendedTables()})
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
 }  // namespace tq

@@ -11,12 +11,14 @@
 
 namespace tq {
 
-// One line of the full decode: name, value as read, and what it means (may be empty).
+// One line of the full decode: name, value as read, and what it means (may be empty). Id is the
+// table entry's id for a line read from a field table, empty for the lines the decode makes itself.
 struct TPdField {
     std::string Name;
     std::string Value;
     std::string Text;
     std::vector<TPdField> Children;
+    std::string_view Id = {};
 };
 
 enum class TPdValue : uint8_t {
@@ -29,7 +31,10 @@ enum class TPdValue : uint8_t {
     Ascii,     // the field's bytes as characters, high byte first (country codes)
 };
 
+// One field of a table. Id is the field's stable dotted name ("rdo.position", "pdo.fixed.voltage"):
+// one id, one entry, wherever the entry is used.
 struct TPdBits {
+    std::string_view Id;
     std::string_view Name;
     uint8_t HighBit = 0;
     uint8_t LowBit = 0;
@@ -50,6 +55,23 @@ struct TPdBits {
 
 using TPdTable = std::span<const TPdBits>;
 
+// The field's bits of a 32-bit data object (a field at group offset 0, four bytes wide).
+constexpr uint32_t PdWordValue(const TPdBits& bits, uint32_t word) {
+    const int width = bits.HighBit - bits.LowBit + 1;
+    const uint32_t mask = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+    return (word >> bits.LowBit) & mask;
+}
+// The field's value in thousandths of its unit (mV, mA, mW, ms ...): the count times the step.
+constexpr int64_t PdWordMilli(const TPdBits& bits, uint32_t word) {
+    return int64_t{PdWordValue(bits, word)} * bits.Step;
+}
+// The word with the field's bits set to value (the encoders of the virtual instrument and the tests).
+constexpr uint32_t PdWordWith(const TPdBits& bits, uint32_t word, uint32_t value) {
+    const int width = bits.HighBit - bits.LowBit + 1;
+    const uint32_t mask = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+    return (word & ~(mask << bits.LowBit)) | ((value & mask) << bits.LowBit);
+}
+
 // Reads the bits of a field from bytes (the group must lie inside bytes; missing bytes read as 0).
 uint32_t PdBitsValue(const TPdBits& bits, std::span<const uint8_t> bytes);
 
@@ -67,21 +89,24 @@ std::string PdHex(uint32_t value, int digits);
 std::string PdScaled(int64_t value, int32_t step, int decimals, std::string_view unit);
 
 // Table entry helpers, so that a table reads as a list of fields.
-constexpr TPdBits PdNumber(std::string_view name, uint8_t high, uint8_t low) {
-    return {.Name = name, .HighBit = high, .LowBit = low};
+constexpr TPdBits PdNumber(std::string_view id, std::string_view name, uint8_t high, uint8_t low) {
+    return {.Id = id, .Name = name, .HighBit = high, .LowBit = low};
 }
-constexpr TPdBits PdHexField(std::string_view name, uint8_t high, uint8_t low, uint8_t digits) {
-    return {.Name = name, .HighBit = high, .LowBit = low, .Kind = TPdValue::Hex, .HexDigits = digits};
+constexpr TPdBits PdHexField(std::string_view id, std::string_view name, uint8_t high, uint8_t low,
+                             uint8_t digits) {
+    return {
+        .Id = id, .Name = name, .HighBit = high, .LowBit = low, .Kind = TPdValue::Hex, .HexDigits = digits};
 }
-constexpr TPdBits PdFlag(std::string_view name, uint8_t bit) {
-    return {.Name = name, .HighBit = bit, .LowBit = bit, .Kind = TPdValue::Flag};
+constexpr TPdBits PdFlag(std::string_view id, std::string_view name, uint8_t bit) {
+    return {.Id = id, .Name = name, .HighBit = bit, .LowBit = bit, .Kind = TPdValue::Flag};
 }
-constexpr TPdBits PdReserved(uint8_t high, uint8_t low) {
-    return {.Name = "Reserved", .HighBit = high, .LowBit = low, .Kind = TPdValue::Reserved};
+constexpr TPdBits PdReserved(std::string_view id, uint8_t high, uint8_t low) {
+    return {.Id = id, .Name = "Reserved", .HighBit = high, .LowBit = low, .Kind = TPdValue::Reserved};
 }
-constexpr TPdBits PdUnits(std::string_view name, uint8_t high, uint8_t low, int32_t step,
+constexpr TPdBits PdUnits(std::string_view id, std::string_view name, uint8_t high, uint8_t low, int32_t step,
                           std::string_view unit, uint8_t decimals = 2) {
-    return {.Name = name,
+    return {.Id = id,
+            .Name = name,
             .HighBit = high,
             .LowBit = low,
             .Kind = TPdValue::Scaled,
@@ -89,10 +114,15 @@ constexpr TPdBits PdUnits(std::string_view name, uint8_t high, uint8_t low, int3
             .Decimals = decimals,
             .Unit = unit};
 }
-constexpr TPdBits PdEnum(std::string_view name, uint8_t high, uint8_t low,
+constexpr TPdBits PdEnum(std::string_view id, std::string_view name, uint8_t high, uint8_t low,
                          std::span<const std::string_view> names, std::string_view other = "Reserved") {
-    return {
-        .Name = name, .HighBit = high, .LowBit = low, .Kind = TPdValue::Enum, .Names = names, .Other = other};
+    return {.Id = id,
+            .Name = name,
+            .HighBit = high,
+            .LowBit = low,
+            .Kind = TPdValue::Enum,
+            .Names = names,
+            .Other = other};
 }
 // The same field placed in a byte group of an extended message's data block.
 constexpr TPdBits At(uint8_t byte, uint8_t width, TPdBits bits) {
@@ -104,5 +134,12 @@ constexpr TPdBits WithMeaning(TPdBits bits, std::string (*meaningOf)(uint32_t)) 
     bits.MeaningOf = meaningOf;
     return bits;
 }
+
+// Every field table of the full decode (headers, data objects, VDOs, extended data blocks): the
+// tests hold each field id to one entry with them.
+std::vector<TPdTable> AllPdTables();
+std::vector<TPdTable> PdObjectTables();
+std::vector<TPdTable> VdmTables();
+std::vector<TPdTable> ExtendedTables();
 
 }  // namespace tq

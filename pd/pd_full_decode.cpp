@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pd/message_fields.h"
 #include "pd/pd_extended_decode.h"
 #include "pd/pd_message_names.h"
 #include "pd/pd_object_tables.h"
@@ -24,7 +25,8 @@ struct TExtendedHeader {
 };
 
 TExtendedHeader ReadExtendedHeader(uint16_t word) {
-    return {bool(word >> 15), (word >> 11) & 0xF, bool((word >> 10) & 1), word & 0x1FF};
+    return {PdWordValue(pdf::kExtChunked, word) != 0, int(PdWordValue(pdf::kExtChunkNumber, word)),
+            PdWordValue(pdf::kExtRequestChunk, word) != 0, int(PdWordValue(pdf::kExtDataSize, word))};
 }
 
 std::string_view ClassText(TPdMessageClass kind) {
@@ -47,9 +49,7 @@ TPdField HeaderNode(const TPdPacket& packet) {
     TPdField node{"Header", PdHex(packet.Header, 4), {}, {}};
     AddPdFields(node.Children, IsCablePacket(packet) ? PdCableHeaderTable() : PdHeaderTable(), packet.Header);
     for (TPdField& field : node.Children) {
-        if (field.Name == "Message Type") {
-            field.Text = std::string(PdMessageName(PdMessageClassOf(packet.Header), packet.Header & 0x1F));
-        }
+        if (field.Id == pdf::kHeaderMessageType.Id) field.Text = std::string(PdMessageName(packet.Head.Type));
     }
     return node;
 }
@@ -62,8 +62,8 @@ TPdField ObjectNode(std::string name, uint32_t object, TPdTable table, std::stri
 
 // The Data byte of an EPR Mode object reads by its Action (USB PD R3.2, section 6.4.10).
 std::string EprModeDataMeaning(uint32_t eprmdo) {
-    const uint32_t action = eprmdo >> 24;
-    const uint32_t data = (eprmdo >> 16) & 0xFF;
+    const uint32_t action = PdWordValue(pdf::kEprModeAction, eprmdo);
+    const uint32_t data = PdWordValue(pdf::kEprModeData, eprmdo);
     if (action == 1) return "EPR Sink Operational PDP " + std::to_string(data) + " W";
     if (action != 4) return {};
     constexpr std::array<std::string_view, 6> causes = {"Unknown cause",
@@ -111,21 +111,11 @@ TPdDecoder::Assembly* TPdDecoder::FindAssembly(int key) {
     return nullptr;
 }
 
-void TPdDecoder::RememberSourceCapabilities(std::span<const uint32_t> pdos, bool epr) {
-    // Source_Capabilities fill positions 1..7; EPR_Source_Capabilities carries the SPR part again
-    // in 1..7 and the EPR objects from position 8 (USB PD R3.2, section 6.5.15.1).
-    if (!epr) {
-        SourcePdoCount_ = int(std::min<size_t>(pdos.size(), 7));
-    } else {
-        SourcePdoCount_ = int(std::min(pdos.size(), SourcePdos_.size()));
-    }
-    std::copy_n(pdos.begin(), SourcePdoCount_, SourcePdos_.begin());
-}
-
 void TPdDecoder::Step(const TPdPacket& packet, TPdDecode* out) {
+    // The offer a request points at is the one before it: a request never changes it.
+    Negotiation_.Take(packet);
     if (packet.IsReset()) {
         // A reset ends every contract and every message under way.
-        SourcePdoCount_ = 0;
         Assemblies_.clear();
         if (out) {
             out->Message = packet.SopKind == kHardReset ? "Hard Reset" : "Cable Reset";
@@ -133,11 +123,10 @@ void TPdDecoder::Step(const TPdPacket& packet, TPdDecode* out) {
         }
         return;
     }
-    const TPdMessageClass kind = PdMessageClassOf(packet.Header);
-    const int type = packet.Header & 0x1F;
+    const TPdMessageClass kind = packet.Head.Class;
     const std::span<const uint32_t> objects(packet.Objects.data(), size_t(packet.ObjectCount()));
     if (out) {
-        out->Message = std::string(PdMessageName(kind, type));
+        out->Message = std::string(PdMessageName(packet.Head.Type));
         out->Extended = kind == TPdMessageClass::Extended;
         out->Fields.push_back({"Message", out->Message, std::string(ClassText(kind)), {}});
         out->Fields.push_back(HeaderNode(packet));
@@ -151,9 +140,6 @@ void TPdDecoder::Step(const TPdPacket& packet, TPdDecode* out) {
         StepExtended(packet, std::span<const uint8_t>(bytes.data(), objects.size() * 4), out);
         return;
     }
-    if (kind == TPdMessageClass::Data && type == kPdSourceCapabilities && packet.SopKind == kSop) {
-        RememberSourceCapabilities(objects, false);
-    }
     if (!out) return;
     out->Objects.assign(objects.begin(), objects.end());
     if (kind == TPdMessageClass::Data) AddDataMessageFields(packet, *out);
@@ -162,21 +148,23 @@ void TPdDecoder::Step(const TPdPacket& packet, TPdDecode* out) {
 void TPdDecoder::AddDataMessageFields(const TPdPacket& packet, TPdDecode& out) const {
     const std::span<const uint32_t> objects(packet.Objects.data(), size_t(packet.ObjectCount()));
     std::vector<TPdField>& fields = out.Fields;
-    switch (packet.Header & 0x1F) {
-        case kPdSourceCapabilities:
-        case kPdSinkCapabilities: {
-            const bool sink = (packet.Header & 0x1F) == kPdSinkCapabilities;
+    using T = TPdMessageType;
+    switch (packet.Head.Type) {
+        case T::SourceCapabilities:
+        case T::SinkCapabilities: {
+            const bool sink = packet.Is(T::SinkCapabilities);
             for (size_t i = 0; i < objects.size(); ++i)
                 fields.push_back(PdoNode(int(i) + 1, objects[i], sink));
             break;
         }
-        case kPdRequest:
-        case kPdEprRequest: {
+        case T::Request:
+        case T::EprRequest: {
             const uint32_t rdo = objects[0];
             const int position = RequestPosition(rdo);
-            const bool epr = (packet.Header & 0x1F) == kPdEprRequest;
-            const bool known = position >= 1 && position <= SourcePdoCount_;
-            const uint32_t remembered = known ? SourcePdos_[size_t(position - 1)] : 0;
+            const bool epr = packet.Is(T::EprRequest);
+            const uint32_t* offered = Negotiation_.ObjectAt(position);
+            const bool known = offered != nullptr;
+            const uint32_t remembered = known ? *offered : 0;
             // An EPR_Request carries a copy of the object it asks for; a Request is read against
             // the last capabilities the source sent.
             const bool hasCopy = epr && objects.size() > 1;
@@ -190,7 +178,12 @@ void TPdDecoder::AddDataMessageFields(const TPdPacket& packet, TPdDecode& out) c
                 pointText = "PDO " + std::to_string(position) + ": " + PdoSummary(remembered);
             } else {
                 pointedAt = IsPpsRequest(rdo) ? TPdoType::SprPps : TPdoType::Fixed;
-                pointText = "no capabilities seen before: read as " + std::string(PdoTypeName(pointedAt));
+                pointText =
+                    Negotiation_.OfferSeen()
+                        ? "no object at position " + std::to_string(position) + " of the " +
+                              std::to_string(Negotiation_.Offer().size()) + " offered: read as " +
+                              std::string(PdoTypeName(pointedAt))
+                        : "no capabilities seen before: read as " + std::string(PdoTypeName(pointedAt));
             }
             TPdField node = ObjectNode("RDO", rdo, RequestTable(pointedAt), RequestSummary(rdo, pointedAt));
             node.Children.insert(node.Children.begin(),
@@ -207,36 +200,36 @@ void TPdDecoder::AddDataMessageFields(const TPdPacket& packet, TPdDecode& out) c
             }
             break;
         }
-        case kPdBist:
+        case T::Bist:
             fields.push_back(ObjectNode("BIST Data Object", objects[0], BistTable()));
             if (objects.size() > 1) fields.push_back({"Test Data", HexList(objects.subspan(1)), {}, {}});
             break;
-        case kPdBatteryStatus:
+        case T::BatteryStatus:
             fields.push_back(ObjectNode("Battery Status Data Object", objects[0], BatteryStatusTable()));
             break;
-        case kPdAlert:
+        case T::Alert:
             fields.push_back(ObjectNode("Alert Data Object", objects[0], AlertTable()));
             break;
-        case kPdGetCountryInfo:
+        case T::GetCountryInfo:
             fields.push_back(ObjectNode("Country Code Data Object", objects[0], CountryCodeTable()));
             break;
-        case kPdEnterUsb:
+        case T::EnterUsb:
             fields.push_back(ObjectNode("Enter_USB Data Object", objects[0], EnterUsbTable()));
             break;
-        case kPdEprMode: {
+        case T::EprMode: {
             TPdField node = ObjectNode("EPR Mode Data Object", objects[0], EprModeTable());
             for (TPdField& field : node.Children)
-                if (field.Name == "Data") field.Text = EprModeDataMeaning(objects[0]);
+                if (field.Id == pdf::kEprModeData.Id) field.Text = EprModeDataMeaning(objects[0]);
             fields.push_back(std::move(node));
             break;
         }
-        case kPdSourceInfo:
+        case T::SourceInfo:
             fields.push_back(ObjectNode("Source Info Data Object", objects[0], SourceInfoTable()));
             break;
-        case kPdRevision:
+        case T::Revision:
             fields.push_back(ObjectNode("Revision Message Data Object", objects[0], RevisionTable()));
             break;
-        case kPdVendorDefined:
+        case T::VendorDefined:
             AddVdmFields(fields, objects, packet.SopKind);
             if (!fields.empty()) fields.front().Text = VdmSummary(objects[0]);
             break;
@@ -251,10 +244,10 @@ void TPdDecoder::StepExtended(const TPdPacket& packet, std::span<const uint8_t> 
     const uint16_t headerWord = bytes.size() >= 2 ? uint16_t(bytes[0] | bytes[1] << 8) : 0;
     const TExtendedHeader ext = ReadExtendedHeader(headerWord);
     const std::span<const uint8_t> payload = bytes.size() > 2 ? bytes.subspan(2) : std::span<const uint8_t>();
-    const int type = packet.Header & 0x1F;
-    const int messageId = (packet.Header >> 9) & 7;
+    const int type = PdMessageNumber(packet.Head.Type);
+    const int messageId = packet.Head.MessageId;
     // Chunks of one message share SOP, type and the sender's power role.
-    const int key = packet.SopKind << 8 | type << 1 | ((packet.Header >> 8) & 1);
+    const int key = packet.SopKind << 8 | type << 1 | packet.Head.Side;
 
     std::vector<TPdField> notes;
     std::vector<uint8_t> whole;  // the complete data block, when this packet completes it
@@ -332,10 +325,6 @@ void TPdDecoder::StepExtended(const TPdPacket& packet, std::span<const uint8_t> 
         }
     }
 
-    if (complete && type == kPdEprSourceCapabilities && packet.SopKind == kSop) {
-        const std::vector<uint32_t> pdos = DataWords(whole);
-        RememberSourceCapabilities(pdos, true);
-    }
     if (!out) return;
 
     out->Chunk = ext.ChunkNumber;

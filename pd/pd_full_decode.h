@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pd/contract_tracker.h"
 #include "pd/decode_lists.h"
 #include "pd/pd_fields.h"
 
@@ -27,7 +28,7 @@ struct TPdDecode {
 };
 
 // Carries what one packet's decode needs from the packets before it: the partly received chunked
-// messages and the last source capabilities (for reading requests).
+// messages and the negotiation (the offer a request is read against).
 class TPdDecoder {
 public:
     TPdDecoder();
@@ -50,11 +51,9 @@ private:
     void Step(const TPdPacket& packet, TPdDecode* out);
     void StepExtended(const TPdPacket& packet, std::span<const uint8_t> bytes, TPdDecode* out);
     void AddDataMessageFields(const TPdPacket& packet, TPdDecode& out) const;
-    void RememberSourceCapabilities(std::span<const uint32_t> pdos, bool epr);
     Assembly* FindAssembly(int key);
 
-    std::array<uint32_t, 16> SourcePdos_ = {};
-    int SourcePdoCount_ = 0;
+    TNegotiation Negotiation_;
     std::vector<Assembly> Assemblies_;
 };
 

@@ -132,9 +132,9 @@ std::string_view PdMessageName(TPdMessageClass kind, int type) {
     return "Reserved";
 }
 
-TPdMessageClass PdMessageClassOf(uint16_t header) {
-    if (header & 0x8000) return TPdMessageClass::Extended;
-    return ((header >> 12) & 7) == 0 ? TPdMessageClass::Control : TPdMessageClass::Data;
+std::string_view PdMessageName(TPdMessageType type) {
+    if (type == TPdMessageType::None) return {};
+    return PdMessageName(PdMessageClassOf(type), PdMessageNumber(type));
 }
 
 }  // namespace tq

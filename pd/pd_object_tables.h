@@ -6,20 +6,13 @@
 #include <string>
 
 #include "pd/pd_fields.h"
+#include "pd/pd_header.h"
+#include "pd/power_objects.h"
 
 namespace tq {
 
-// Header of SOP packets, and of SOP'/SOP'' packets (bit 8 is Cable Plug there, bit 5 reserved).
-TPdTable PdHeaderTable();
-TPdTable PdCableHeaderTable();
 // The extended message header (the first two bytes of an extended message's data).
 TPdTable PdExtendedHeaderTable();
-
-// What a power object offers, by kind and, for an APDO, bits 29..28.
-enum class TPdoType : int { Fixed, Battery, Variable, SprPps, EprAvs, SprAvs, ReservedApdo };
-TPdoType PdoTypeOf(uint32_t pdo);
-// "Fixed", "Battery", "Variable", "SPR PPS", "EPR AVS", "SPR AVS", "Reserved APDO".
-std::string_view PdoTypeName(TPdoType type);
 
 // The table of a power object of a source (Source_Capabilities, EPR_Source_Capabilities) or of a
 // sink (Sink_Capabilities, EPR_Sink_Capabilities).
@@ -31,9 +24,9 @@ std::string PdoSummary(uint32_t pdo);
 TPdTable RequestTable(TPdoType pointedAt);
 // One-line reading of a request for that kind, e.g. "position 2, 3.00 A (max 3.00 A)".
 std::string RequestSummary(uint32_t rdo, TPdoType pointedAt);
-// Object Position, bits 31..28 (1..7 SPR, 8..13 EPR).
+// Object Position (1..7 SPR, 8..13 EPR).
 inline int RequestPosition(uint32_t rdo) {
-    return int(rdo >> 28);
+    return RdoObjectPosition(rdo);
 }
 
 // Objects of the other data messages.

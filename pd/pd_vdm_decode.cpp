@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "pd/message_catalogue.h"
+#include "pd/message_fields.h"
 
 namespace tq {
 
@@ -24,64 +25,60 @@ constexpr int kDisplayPortConfigure = 0x11;
 constexpr int kAck = 1;
 
 // Structured VDM Header: USB PD R3.2, section 6.4.4.2 (Table "Structured VDM Header").
-constexpr std::array<SV, 2> kVdmTypes = {"Unstructured VDM", "Structured VDM"};
-constexpr std::array<SV, 2> kVersionsMajor = {"Version 1.0", "Version 2.x"};
-constexpr std::array<SV, 2> kVersionsMinor = {"Version 2.0", "Version 2.1"};
-constexpr std::array<SV, 4> kCommandTypes = {"REQ", "ACK", "NAK", "BUSY"};
 const TPdBits kStructuredHeader[] = {
-    PdHexField("SVID", 31, 16, 4),
-    PdEnum("VDM Type", 15, 15, kVdmTypes),
-    PdEnum("Structured VDM Version (Major)", 14, 13, kVersionsMajor),
-    PdEnum("Structured VDM Version (Minor)", 12, 11, kVersionsMinor),
-    PdNumber("Object Position", 10, 8),
-    PdEnum("Command Type", 7, 6, kCommandTypes),
-    PdReserved(5, 5),
-    PdNumber("Command", 4, 0),
+    pdf::kVdmSvid,           pdf::kVdmType,        pdf::kVdmVersionMajor, pdf::kVdmVersionMinor,
+    pdf::kVdmObjectPosition, pdf::kVdmCommandType, pdf::kVdmReserved5,    pdf::kVdmCommand,
+};
+// The same under Structured VDM Version 1.0: the Minor version bits are reserved there.
+const TPdBits kStructuredHeaderV1[] = {
+    pdf::kVdmSvid,           pdf::kVdmType,        pdf::kVdmVersionMajor, pdf::kVdmVersionMinorReserved,
+    pdf::kVdmObjectPosition, pdf::kVdmCommandType, pdf::kVdmReserved5,    pdf::kVdmCommand,
 };
 // Unstructured VDM Header: USB PD R3.2, section 6.4.4.1.
 const TPdBits kUnstructuredHeader[] = {
-    PdHexField("Vendor ID (VID)", 31, 16, 4),
-    PdEnum("VDM Type", 15, 15, kVdmTypes),
-    PdHexField("Vendor Use", 14, 0, 4),
+    PdHexField("vdm.unstructured.vendor_id_vid", "Vendor ID (VID)", 31, 16, 4),
+    PdEnum("vdm.unstructured.vdm_type", "VDM Type", 15, 15, kVdmTypeNames),
+    PdHexField("vdm.unstructured.vendor_use", "Vendor Use", 14, 0, 4),
 };
 
 // ID Header VDO: USB PD R3.2, section 6.4.4.3.1.1. Bits 29..27 are the UFP product type on SOP and
 // the cable plug's on SOP'/SOP''; bits 25..23 the DFP product type.
 constexpr std::array<SV, 4> kUfpProducts = {"Not a UFP", "PDUSB Hub", "PDUSB Peripheral", "PSD"};
-constexpr std::array<SV, 7> kCableProducts = {"Not a Cable Plug/VPD",    "Reserved",     "Reserved",
-                                              "Passive Cable",           "Active Cable", "Reserved",
-                                              "VCONN Powered USB Device"};
 constexpr std::array<SV, 4> kDfpProducts = {"Not a DFP", "PDUSB Hub", "PDUSB Host", "Power Brick"};
 constexpr std::array<SV, 4> kConnectorTypes = {"Reserved", "Reserved", "USB Type-C Receptacle",
                                                "USB Type-C Plug"};
 const TPdBits kIdHeaderPort[] = {
-    PdFlag("USB Communications Capable as USB Host", 31),
-    PdFlag("USB Communications Capable as a USB Device", 30),
-    PdEnum("SOP Product Type (UFP)", 29, 27, kUfpProducts),
-    PdFlag("Modal Operation Supported", 26),
-    PdEnum("Product Type (DFP)", 25, 23, kDfpProducts),
-    PdEnum("Connector Type", 22, 21, kConnectorTypes),
-    PdReserved(20, 16),
-    PdHexField("USB Vendor ID", 15, 0, 4),
+    PdFlag("vdo.id_header.usb_communications_capable_as_usb_host", "USB Communications Capable as USB Host",
+           31),
+    PdFlag("vdo.id_header.usb_communications_capable_as_a_usb_device",
+           "USB Communications Capable as a USB Device", 30),
+    PdEnum("vdo.id_header.sop_product_type_ufp", "SOP Product Type (UFP)", 29, 27, kUfpProducts),
+    PdFlag("vdo.id_header.modal_operation_supported", "Modal Operation Supported", 26),
+    PdEnum("vdo.id_header.product_type_dfp", "Product Type (DFP)", 25, 23, kDfpProducts),
+    PdEnum("vdo.id_header.connector_type", "Connector Type", 22, 21, kConnectorTypes),
+    PdReserved("vdo.id_header.reserved_20_16", 20, 16),
+    PdHexField("vdo.id_header.usb_vendor_id", "USB Vendor ID", 15, 0, 4),
 };
 const TPdBits kIdHeaderCable[] = {
-    PdFlag("USB Communications Capable as USB Host", 31),
-    PdFlag("USB Communications Capable as a USB Device", 30),
-    PdEnum("SOP' Product Type (Cable Plug/VPD)", 29, 27, kCableProducts),
-    PdFlag("Modal Operation Supported", 26),
-    PdReserved(25, 23),
-    PdEnum("Connector Type", 22, 21, kConnectorTypes),
-    PdReserved(20, 16),
-    PdHexField("USB Vendor ID", 15, 0, 4),
+    PdFlag("vdo.id_header.cable.usb_communications_capable_as_usb_host",
+           "USB Communications Capable as USB Host", 31),
+    PdFlag("vdo.id_header.cable.usb_communications_capable_as_a_usb_device",
+           "USB Communications Capable as a USB Device", 30),
+    pdf::kIdHeaderCableProductType,
+    PdFlag("vdo.id_header.cable.modal_operation_supported", "Modal Operation Supported", 26),
+    PdReserved("vdo.id_header.cable.reserved_25_23", 25, 23),
+    PdEnum("vdo.id_header.cable.connector_type", "Connector Type", 22, 21, kConnectorTypes),
+    PdReserved("vdo.id_header.cable.reserved_20_16", 20, 16),
+    PdHexField("vdo.id_header.cable.usb_vendor_id", "USB Vendor ID", 15, 0, 4),
 };
 
 // Cert Stat VDO and Product VDO: USB PD R3.2, sections 6.4.4.3.1.2 and 6.4.4.3.1.3.
 const TPdBits kCertStat[] = {
-    PdHexField("XID", 31, 0, 8),
+    PdHexField("vdo.cert_stat.xid", "XID", 31, 0, 8),
 };
 const TPdBits kProduct[] = {
-    PdHexField("USB Product ID", 31, 16, 4),
-    PdHexField("bcdDevice", 15, 0, 4),
+    PdHexField("vdo.product.usb_product_id", "USB Product ID", 31, 16, 4),
+    PdHexField("vdo.product.bcddevice", "bcdDevice", 15, 0, 4),
 };
 
 constexpr std::array<SV, 5> kUsbSpeeds = {"USB 2.0 only", "USB 3.2 Gen1", "USB 3.2/USB4 Gen2", "USB4 Gen3",
@@ -111,15 +108,15 @@ std::string UfpAlternateModes(uint32_t bits) {
 }
 constexpr std::array<SV, 2> kVbusRequired = {"VBUS required", "VBUS not required"};
 const TPdBits kUfpVdo[] = {
-    PdEnum("UFP VDO Version", 31, 29, kUfpVdoVersions),
-    PdReserved(28, 28),
-    WithMeaning(PdHexField("Device Capability", 27, 24, 1), UfpCapabilities),
-    PdReserved(23, 11),
-    PdEnum("VCONN Power", 10, 8, kVconnPowers),
-    PdFlag("VCONN Required", 7),
-    PdEnum("VBUS Required", 6, 6, kVbusRequired),
-    WithMeaning(PdHexField("Alternate Modes", 5, 3, 1), UfpAlternateModes),
-    PdEnum("USB Highest Speed", 2, 0, kUsbSpeeds),
+    PdEnum("vdo.ufp.ufp_vdo_version", "UFP VDO Version", 31, 29, kUfpVdoVersions),
+    PdReserved("vdo.ufp.reserved_28_28", 28, 28),
+    WithMeaning(PdHexField("vdo.ufp.device_capability", "Device Capability", 27, 24, 1), UfpCapabilities),
+    PdReserved("vdo.ufp.reserved_23_11", 23, 11),
+    PdEnum("vdo.ufp.vconn_power", "VCONN Power", 10, 8, kVconnPowers),
+    PdFlag("vdo.ufp.vconn_required", "VCONN Required", 7),
+    PdEnum("vdo.ufp.vbus_required", "VBUS Required", 6, 6, kVbusRequired),
+    WithMeaning(PdHexField("vdo.ufp.alternate_modes", "Alternate Modes", 5, 3, 1), UfpAlternateModes),
+    PdEnum("vdo.ufp.usb_highest_speed", "USB Highest Speed", 2, 0, kUsbSpeeds),
 };
 
 // DFP VDO: USB PD R3.2, section 6.4.4.3.1.5. Host capability bits: USB2.0, USB3.2, USB4.
@@ -133,11 +130,11 @@ std::string DfpCapabilities(uint32_t bits) {
     return text;
 }
 const TPdBits kDfpVdo[] = {
-    PdEnum("DFP VDO Version", 31, 29, kDfpVdoVersions),
-    PdReserved(28, 27),
-    WithMeaning(PdHexField("Host Capability", 26, 24, 1), DfpCapabilities),
-    PdReserved(23, 5),
-    PdNumber("Port Number", 4, 0),
+    PdEnum("vdo.dfp.dfp_vdo_version", "DFP VDO Version", 31, 29, kDfpVdoVersions),
+    PdReserved("vdo.dfp.reserved_28_27", 28, 27),
+    WithMeaning(PdHexField("vdo.dfp.host_capability", "Host Capability", 26, 24, 1), DfpCapabilities),
+    PdReserved("vdo.dfp.reserved_23_5", 23, 5),
+    PdNumber("vdo.dfp.port_number", "Port Number", 4, 0),
 };
 
 // Cable VDOs: USB PD R3.2, sections 6.4.4.3.1.6 (Passive Cable VDO) and 6.4.4.3.1.7 (Active Cable
@@ -146,46 +143,52 @@ constexpr std::array<SV, 4> kPlugTypes = {"Reserved", "Reserved", "USB Type-C", 
 constexpr std::array<SV, 9> kLatencies = {"Reserved",        "<10 ns (~1 m)",   "10-20 ns (~2 m)",
                                           "20-30 ns (~3 m)", "30-40 ns (~4 m)", "40-50 ns (~5 m)",
                                           "50-60 ns (~6 m)", "60-70 ns (~7 m)", "> 70 ns (>~7 m)"};
+// Active cables may also be optical and long: 1001b..1011b are 1000, 2000 and 3000 ns.
+constexpr std::array<SV, 12> kActiveLatencies = {"Reserved",         "<10 ns (~1 m)",    "10-20 ns (~2 m)",
+                                                 "20-30 ns (~3 m)",  "30-40 ns (~4 m)",  "40-50 ns (~5 m)",
+                                                 "50-60 ns (~6 m)",  "60-70 ns (~7 m)",  "> 70 ns (>~7 m)",
+                                                 "1000 ns (~200 m)", "2000 ns (~400 m)", "3000 ns (~600 m)"};
 constexpr std::array<SV, 4> kPassiveTerminations = {"VCONN not required", "VCONN required", "Reserved",
                                                     "Reserved"};
 constexpr std::array<SV, 4> kActiveTerminations = {"Reserved", "Reserved", "One end Active, one end passive",
                                                    "Both ends Active"};
-constexpr std::array<SV, 4> kMaxVbus = {"20 V", "30 V (deprecated)", "40 V (deprecated)", "50 V"};
-constexpr std::array<SV, 4> kVbusCurrents = {"Reserved", "3 A", "5 A", "Reserved"};
 const TPdBits kPassiveCable[] = {
-    PdNumber("HW Version", 31, 28),
-    PdNumber("Firmware Version", 27, 24),
-    PdNumber("VDO Version", 23, 21),
-    PdReserved(20, 20),
-    PdEnum("USB Type-C plug to USB Type-C/Captive", 19, 18, kPlugTypes),
-    PdFlag("EPR Capable", 17),
-    PdEnum("Cable Latency", 16, 13, kLatencies),
-    PdEnum("Cable Termination Type", 12, 11, kPassiveTerminations),
-    PdEnum("Maximum VBUS Voltage", 10, 9, kMaxVbus),
-    PdReserved(8, 7),
-    PdEnum("VBUS Current Handling Capability", 6, 5, kVbusCurrents),
-    PdReserved(4, 3),
-    PdEnum("USB Highest Speed", 2, 0, kUsbSpeeds),
+    PdNumber("vdo.cable.passive.hw_version", "HW Version", 31, 28),
+    PdNumber("vdo.cable.passive.firmware_version", "Firmware Version", 27, 24),
+    PdNumber("vdo.cable.passive.vdo_version", "VDO Version", 23, 21),
+    PdReserved("vdo.cable.passive.reserved_20_20", 20, 20),
+    PdEnum("vdo.cable.passive.usb_type_c_plug_to_usb_type_c_captive", "USB Type-C plug to USB Type-C/Captive",
+           19, 18, kPlugTypes),
+    pdf::kPassiveCableEprCapable,
+    PdEnum("vdo.cable.passive.cable_latency", "Cable Latency", 16, 13, kLatencies),
+    PdEnum("vdo.cable.passive.cable_termination_type", "Cable Termination Type", 12, 11,
+           kPassiveTerminations),
+    pdf::kPassiveCableMaxVbus,
+    PdReserved("vdo.cable.passive.reserved_8_7", 8, 7),
+    pdf::kPassiveCableCurrent,
+    PdReserved("vdo.cable.passive.reserved_4_3", 4, 3),
+    PdEnum("vdo.cable.passive.usb_highest_speed", "USB Highest Speed", 2, 0, kUsbSpeeds),
 };
 constexpr std::array<SV, 2> kSbuSupport = {"SBUs connections supported",
                                            "SBUs connections are not supported"};
 constexpr std::array<SV, 2> kSbuTypes = {"SBU is passive", "SBU is active"};
 const TPdBits kActiveCable1[] = {
-    PdNumber("HW Version", 31, 28),
-    PdNumber("Firmware Version", 27, 24),
-    PdNumber("VDO Version", 23, 21),
-    PdReserved(20, 20),
-    PdEnum("USB Type-C plug to USB Type-C/Captive", 19, 18, kPlugTypes),
-    PdFlag("EPR Capable", 17),
-    PdEnum("Cable Latency", 16, 13, kLatencies),
-    PdEnum("Cable Termination Type", 12, 11, kActiveTerminations),
-    PdEnum("Maximum VBUS Voltage", 10, 9, kMaxVbus),
-    PdEnum("SBU Supported", 8, 8, kSbuSupport),
-    PdEnum("SBU Type", 7, 7, kSbuTypes),
-    PdEnum("VBUS Current Handling Capability", 6, 5, kVbusCurrents),
-    PdFlag("VBUS Through Cable", 4),
-    PdFlag("SOP'' Controller Present", 3),
-    PdEnum("USB Highest Speed", 2, 0, kUsbSpeeds),
+    PdNumber("vdo.cable.active.hw_version", "HW Version", 31, 28),
+    PdNumber("vdo.cable.active.firmware_version", "Firmware Version", 27, 24),
+    PdNumber("vdo.cable.active.vdo_version", "VDO Version", 23, 21),
+    PdReserved("vdo.cable.active.reserved_20_20", 20, 20),
+    PdEnum("vdo.cable.active.usb_type_c_plug_to_usb_type_c_captive", "USB Type-C plug to USB Type-C/Captive",
+           19, 18, kPlugTypes),
+    pdf::kActiveCableEprCapable,
+    PdEnum("vdo.cable.active.cable_latency", "Cable Latency", 16, 13, kActiveLatencies),
+    PdEnum("vdo.cable.active.cable_termination_type", "Cable Termination Type", 12, 11, kActiveTerminations),
+    pdf::kActiveCableMaxVbus,
+    PdEnum("vdo.cable.active.sbu_supported", "SBU Supported", 8, 8, kSbuSupport),
+    PdEnum("vdo.cable.active.sbu_type", "SBU Type", 7, 7, kSbuTypes),
+    pdf::kActiveCableCurrent,
+    PdFlag("vdo.cable.active.vbus_through_cable", "VBUS Through Cable", 4),
+    PdFlag("vdo.cable.active.sop_double_prime_controller_present", "SOP'' Controller Present", 3),
+    PdEnum("vdo.cable.active.usb_highest_speed", "USB Highest Speed", 2, 0, kUsbSpeeds),
 };
 // Active Cable VDO2: several bits read inverted (0 = supported).
 constexpr std::array<SV, 2> kSupportedInverted = {"Supported", "Not supported"};
@@ -197,42 +200,71 @@ constexpr std::array<SV, 2> kActiveElements = {"Active Redriver", "Active Retime
 constexpr std::array<SV, 2> kLanes = {"One lane", "Two lanes"};
 constexpr std::array<SV, 2> kUsbGens = {"Gen 1", "Gen 2 or higher"};
 const TPdBits kActiveCable2[] = {
-    PdUnits("Maximum Operating Temperature", 31, 24, 1000, "C", 0),
-    PdUnits("Shutdown Temperature", 23, 16, 1000, "C", 0),
-    PdReserved(15, 15),
-    PdEnum("U3/CLd Power", 14, 12, kU3Powers),
-    PdEnum("U3 to U0 transition mode", 11, 11, kU3Transitions),
-    PdEnum("Physical connection", 10, 10, kPhysical),
-    PdEnum("Active element", 9, 9, kActiveElements),
-    PdEnum("USB4 Supported", 8, 8, kSupportedInverted),
-    PdNumber("USB 2.0 Hub Hops Consumed", 7, 6),
-    PdEnum("USB 2.0 Supported", 5, 5, kSupportedInverted),
-    PdEnum("USB 3.2 Supported", 4, 4, kSupportedInverted),
-    PdEnum("USB Lanes Supported", 3, 3, kLanes),
-    PdFlag("Optically Isolated Active Cable", 2),
-    PdFlag("USB4 Asymmetric Mode Supported", 1),
-    PdEnum("USB Gen", 0, 0, kUsbGens),
+    PdUnits("vdo.cable.active2.maximum_operating_temperature", "Maximum Operating Temperature", 31, 24, 1000,
+            "C", 0),
+    PdUnits("vdo.cable.active2.shutdown_temperature", "Shutdown Temperature", 23, 16, 1000, "C", 0),
+    PdReserved("vdo.cable.active2.reserved_15_15", 15, 15),
+    PdEnum("vdo.cable.active2.u3_cld_power", "U3/CLd Power", 14, 12, kU3Powers),
+    PdEnum("vdo.cable.active2.u3_to_u0_transition_mode", "U3 to U0 transition mode", 11, 11, kU3Transitions),
+    PdEnum("vdo.cable.active2.physical_connection", "Physical connection", 10, 10, kPhysical),
+    PdEnum("vdo.cable.active2.active_element", "Active element", 9, 9, kActiveElements),
+    PdEnum("vdo.cable.active2.usb4_supported", "USB4 Supported", 8, 8, kSupportedInverted),
+    PdNumber("vdo.cable.active2.usb_2_0_hub_hops_consumed", "USB 2.0 Hub Hops Consumed", 7, 6),
+    PdEnum("vdo.cable.active2.usb_2_0_supported", "USB 2.0 Supported", 5, 5, kSupportedInverted),
+    PdEnum("vdo.cable.active2.usb_3_2_supported", "USB 3.2 Supported", 4, 4, kSupportedInverted),
+    PdEnum("vdo.cable.active2.usb_lanes_supported", "USB Lanes Supported", 3, 3, kLanes),
+    PdFlag("vdo.cable.active2.optically_isolated_active_cable", "Optically Isolated Active Cable", 2),
+    PdFlag("vdo.cable.active2.usb4_asymmetric_mode_supported", "USB4 Asymmetric Mode Supported", 1),
+    PdEnum("vdo.cable.active2.usb_gen", "USB Gen", 0, 0, kUsbGens),
+};
+
+// Cable VDO under Structured VDM Version 1.0 (USB PD R2.0, section 6.4.4.3.1.5): bits 10..7 give the
+// direction of each SuperSpeed pair, bit 4 says whether VBUS goes through the cable; no EPR, no
+// maximum VBUS field (20 V).
+constexpr std::array<SV, 2> kSsDirections = {"Fixed", "Configurable"};
+constexpr std::array<SV, 4> kSvdm1Terminations = {
+    "Both ends Passive, VCONN not required", "Both ends Passive, VCONN required",
+    "One end Active, one end passive, VCONN required", "Both ends Active, VCONN required"};
+constexpr std::array<SV, 5> kSvdm1Signaling = {"USB 2.0 only", "USB 3.1 Gen1", "USB 3.1 Gen1 and Gen2",
+                                               "Reserved", "Reserved"};
+const TPdBits kCableSvdm1[] = {
+    PdNumber("vdo.cable.svdm1.hw_version", "HW Version", 31, 28),
+    PdNumber("vdo.cable.svdm1.firmware_version", "Firmware Version", 27, 24),
+    PdReserved("vdo.cable.svdm1.reserved_23_20", 23, 20),
+    PdEnum("vdo.cable.svdm1.plug_type", "USB Type-C plug to USB Type-A/B/C/Captive", 19, 18, kPlugTypes),
+    PdReserved("vdo.cable.svdm1.reserved_17_17", 17, 17),
+    PdEnum("vdo.cable.svdm1.cable_latency", "Cable Latency", 16, 13, kLatencies),
+    PdEnum("vdo.cable.svdm1.cable_termination_type", "Cable Termination Type", 12, 11, kSvdm1Terminations),
+    PdEnum("vdo.cable.svdm1.sstx1_direction", "SSTX1 Directionality Support", 10, 10, kSsDirections),
+    PdEnum("vdo.cable.svdm1.sstx2_direction", "SSTX2 Directionality Support", 9, 9, kSsDirections),
+    PdEnum("vdo.cable.svdm1.ssrx1_direction", "SSRX1 Directionality Support", 8, 8, kSsDirections),
+    PdEnum("vdo.cable.svdm1.ssrx2_direction", "SSRX2 Directionality Support", 7, 7, kSsDirections),
+    PdEnum("vdo.cable.svdm1.vbus_current", "VBUS Current Handling Capability", 6, 5, kCableCurrentNames),
+    PdFlag("vdo.cable.svdm1.vbus_through_cable", "VBUS Through Cable", 4),
+    PdFlag("vdo.cable.svdm1.sop_double_prime_present", "SOP'' Controller Present", 3),
+    PdEnum("vdo.cable.svdm1.usb_signaling", "USB SuperSpeed Signaling Support", 2, 0, kSvdm1Signaling),
 };
 
 // VPD VDO: USB PD R3.2, section 6.4.4.3.1.8; impedances in 2 mOhm and 1 mOhm.
 constexpr std::array<SV, 2> kChargeThroughCurrents = {"3 A capable", "5 A capable"};
 const TPdBits kVpdVdo[] = {
-    PdNumber("HW Version", 31, 28),
-    PdNumber("Firmware Version", 27, 24),
-    PdNumber("VDO Version", 23, 21),
-    PdReserved(20, 17),
-    PdEnum("Maximum VBUS Voltage", 16, 15, kMaxVbus),
-    PdEnum("Charge Through Current Support", 14, 14, kChargeThroughCurrents),
-    PdReserved(13, 13),
-    PdUnits("VBUS Impedance", 12, 7, 2, "Ohm", 3),
-    PdUnits("Ground Impedance", 6, 1, 1, "Ohm", 3),
-    PdFlag("Charge Through Support", 0),
+    PdNumber("vdo.vpd.hw_version", "HW Version", 31, 28),
+    PdNumber("vdo.vpd.firmware_version", "Firmware Version", 27, 24),
+    PdNumber("vdo.vpd.vdo_version", "VDO Version", 23, 21),
+    PdReserved("vdo.vpd.reserved_20_17", 20, 17),
+    PdEnum("vdo.vpd.maximum_vbus_voltage", "Maximum VBUS Voltage", 16, 15, kCableMaxVbusNames),
+    PdEnum("vdo.vpd.charge_through_current_support", "Charge Through Current Support", 14, 14,
+           kChargeThroughCurrents),
+    PdReserved("vdo.vpd.reserved_13_13", 13, 13),
+    PdUnits("vdo.vpd.vbus_impedance", "VBUS Impedance", 12, 7, 2, "Ohm", 3),
+    PdUnits("vdo.vpd.ground_impedance", "Ground Impedance", 6, 1, 1, "Ohm", 3),
+    PdFlag("vdo.vpd.charge_through_support", "Charge Through Support", 0),
 };
 
 // Discover SVIDs Responder VDO: two SVIDs per object, 0 ends the list.
 const TPdBits kSvids[] = {
-    PdHexField("SVID n", 31, 16, 4),
-    PdHexField("SVID n+1", 15, 0, 4),
+    PdHexField("vdo.svids.svid_n", "SVID n", 31, 16, 4),
+    PdHexField("vdo.svids.svid_n_plus_1", "SVID n+1", 15, 0, 4),
 };
 
 // DisplayPort objects (DisplayPort Alt Mode on USB Type-C): Capabilities (a mode of Discover Modes),
@@ -248,37 +280,45 @@ std::string PinAssignments(uint32_t bits) {
 }
 constexpr std::array<SV, 2> kReceptacle = {"USB Type-C plug", "USB Type-C receptacle"};
 const TPdBits kDpCapabilities[] = {
-    PdReserved(31, 24),
-    WithMeaning(PdHexField("UFP_D Pin Assignments Supported", 23, 16, 2), PinAssignments),
-    WithMeaning(PdHexField("DFP_D Pin Assignments Supported", 15, 8, 2), PinAssignments),
-    PdFlag("USB r2.0 Signaling Not Used", 7),
-    PdEnum("Receptacle Indication", 6, 6, kReceptacle),
-    PdHexField("Signaling for Transport of DisplayPort Protocol", 5, 2, 1),
-    PdEnum("Port Capability", 1, 0, kDpPortCapabilities),
+    PdReserved("vdo.dp.capabilities.reserved_31_24", 31, 24),
+    WithMeaning(PdHexField("vdo.dp.capabilities.ufp_d_pin_assignments_supported",
+                           "UFP_D Pin Assignments Supported", 23, 16, 2),
+                PinAssignments),
+    WithMeaning(PdHexField("vdo.dp.capabilities.dfp_d_pin_assignments_supported",
+                           "DFP_D Pin Assignments Supported", 15, 8, 2),
+                PinAssignments),
+    PdFlag("vdo.dp.capabilities.usb_r2_0_signaling_not_used", "USB r2.0 Signaling Not Used", 7),
+    PdEnum("vdo.dp.capabilities.receptacle_indication", "Receptacle Indication", 6, 6, kReceptacle),
+    PdHexField("vdo.dp.capabilities.signaling_for_transport_of_displayport_protocol",
+               "Signaling for Transport of DisplayPort Protocol", 5, 2, 1),
+    PdEnum("vdo.dp.capabilities.port_capability", "Port Capability", 1, 0, kDpPortCapabilities),
 };
 constexpr std::array<SV, 4> kDpConnected = {"Neither DFP_D nor UFP_D connected", "DFP_D connected",
                                             "UFP_D connected", "Both DFP_D and UFP_D connected"};
 constexpr std::array<SV, 2> kHpdStates = {"HPD_Low", "HPD_High"};
 const TPdBits kDpStatus[] = {
-    PdReserved(31, 9),
-    PdFlag("IRQ_HPD", 8),
-    PdEnum("HPD State", 7, 7, kHpdStates),
-    PdFlag("Exit DisplayPort Mode request", 6),
-    PdFlag("USB Configuration Request", 5),
-    PdFlag("Multi-function Preferred", 4),
-    PdFlag("Enabled", 3),
-    PdFlag("Power Low", 2),
-    PdEnum("DFP_D/UFP_D Connected", 1, 0, kDpConnected),
+    PdReserved("vdo.dp.status.reserved_31_9", 31, 9),
+    PdFlag("vdo.dp.status.irq_hpd", "IRQ_HPD", 8),
+    PdEnum("vdo.dp.status.hpd_state", "HPD State", 7, 7, kHpdStates),
+    PdFlag("vdo.dp.status.exit_displayport_mode_request", "Exit DisplayPort Mode request", 6),
+    PdFlag("vdo.dp.status.usb_configuration_request", "USB Configuration Request", 5),
+    PdFlag("vdo.dp.status.multi_function_preferred", "Multi-function Preferred", 4),
+    PdFlag("vdo.dp.status.enabled", "Enabled", 3),
+    PdFlag("vdo.dp.status.power_low", "Power Low", 2),
+    PdEnum("vdo.dp.status.dfp_d_ufp_d_connected", "DFP_D/UFP_D Connected", 1, 0, kDpConnected),
 };
 constexpr std::array<SV, 3> kDpConfigurations = {"Set configuration for USB",
                                                  "Set configuration for UFP_U as DFP_D",
                                                  "Set configuration for UFP_U as UFP_D"};
 const TPdBits kDpConfigure[] = {
-    PdReserved(31, 16),
-    WithMeaning(PdHexField("Configure UFP_U Pin Assignment", 15, 8, 2), PinAssignments),
-    PdReserved(7, 6),
-    PdHexField("Signaling for Transport of DisplayPort Protocol", 5, 2, 1),
-    PdEnum("Select Configuration", 1, 0, kDpConfigurations),
+    PdReserved("vdo.dp.configure.reserved_31_16", 31, 16),
+    WithMeaning(PdHexField("vdo.dp.configure.configure_ufp_u_pin_assignment",
+                           "Configure UFP_U Pin Assignment", 15, 8, 2),
+                PinAssignments),
+    PdReserved("vdo.dp.configure.reserved_7_6", 7, 6),
+    PdHexField("vdo.dp.configure.signaling_for_transport_of_displayport_protocol",
+               "Signaling for Transport of DisplayPort Protocol", 5, 2, 1),
+    PdEnum("vdo.dp.configure.select_configuration", "Select Configuration", 1, 0, kDpConfigurations),
 };
 
 std::string SvidName(uint32_t svid) {
@@ -308,18 +348,22 @@ TPdField ObjectNode(std::string name, uint32_t object, std::string text, TPdTabl
     return node;
 }
 
+TPdTable StructuredHeaderTable(uint32_t vdmHeader) {
+    return VdmVersionMajor(vdmHeader) == 0 ? TPdTable(kStructuredHeaderV1) : TPdTable(kStructuredHeader);
+}
+
 TPdField HeaderNode(uint32_t vdmHeader) {
-    const bool structured = (vdmHeader >> 15) & 1;
+    const bool structured = VdmIsStructured(vdmHeader);
     TPdField node = ObjectNode("VDM Header", vdmHeader, VdmSummary(vdmHeader),
-                               structured ? TPdTable(kStructuredHeader) : TPdTable(kUnstructuredHeader));
+                               structured ? StructuredHeaderTable(vdmHeader) : TPdTable(kUnstructuredHeader));
     for (TPdField& field : node.Children) {
-        if (field.Name == "SVID") field.Text = SvidName(vdmHeader >> 16);
-        if (field.Name == "Command") field.Text = CommandName(vdmHeader);
+        if (field.Id == pdf::kVdmSvid.Id) field.Text = SvidName(VdmSvid(vdmHeader));
+        if (field.Id == pdf::kVdmCommand.Id) field.Text = CommandName(vdmHeader);
     }
     return node;
 }
 
-void AddIdentityObjects(std::vector<TPdField>& out, std::span<const uint32_t> vdos, int sopKind) {
+void AddIdentityObjects(std::vector<TPdField>& out, std::span<const uint32_t> vdos, int sopKind, bool svdm1) {
     // vdos: ID Header, Cert Stat, Product, then the product-type VDOs.
     const bool cable = sopKind == 1 || sopKind == 2;
     const uint32_t idHeader = vdos[0];
@@ -331,8 +375,10 @@ void AddIdentityObjects(std::vector<TPdField>& out, std::span<const uint32_t> vd
     const uint32_t upperType = (idHeader >> 27) & 7;
     std::vector<std::pair<std::string, TPdTable>> layout;
     if (cable) {
-        if (upperType == 3) layout = {{"Passive Cable VDO", kPassiveCable}};
-        if (upperType == 4)
+        if (upperType == 3)
+            layout = {{"Passive Cable VDO", svdm1 ? TPdTable(kCableSvdm1) : TPdTable(kPassiveCable)}};
+        if (upperType == 4 && svdm1) layout = {{"Active Cable VDO", kCableSvdm1}};
+        if (upperType == 4 && !svdm1)
             layout = {{"Active Cable VDO1", kActiveCable1}, {"Active Cable VDO2", kActiveCable2}};
         if (upperType == 6) layout = {{"VPD VDO", kVpdVdo}};
     } else {
@@ -372,7 +418,8 @@ std::string VdmSummary(uint32_t vdmHeader) {
     std::string sid = PdHex(svid, 4);
     if (const std::string name = SvidName(svid); !name.empty()) sid += " (" + name + ")";
     if (((vdmHeader >> 15) & 1) == 0) return "Unstructured VDM, VID " + sid;
-    return CommandName(vdmHeader) + " " + std::string(kCommandTypes[(vdmHeader >> 6) & 3]) + ", SVID " + sid;
+    return CommandName(vdmHeader) + " " +
+           std::string(kVdmCommandTypeNames[size_t(VdmCommandType(vdmHeader))]) + ", SVID " + sid;
 }
 
 void AddVdmFields(std::vector<TPdField>& out, std::span<const uint32_t> objects, int sopKind) {
@@ -380,12 +427,12 @@ void AddVdmFields(std::vector<TPdField>& out, std::span<const uint32_t> objects,
     const uint32_t header = objects[0];
     out.push_back(HeaderNode(header));
     const std::span<const uint32_t> vdos = objects.subspan(1);
-    const bool structured = (header >> 15) & 1;
-    const int command = int(header & 0x1F);
-    const int commandType = int((header >> 6) & 3);
-    const uint32_t svid = header >> 16;
+    const bool structured = VdmIsStructured(header);
+    const int command = VdmCommand(header);
+    const int commandType = VdmCommandType(header);
+    const uint32_t svid = VdmSvid(header);
     if (structured && command == kDiscoverIdentity && commandType == kAck && !vdos.empty()) {
-        AddIdentityObjects(out, vdos, sopKind);
+        AddIdentityObjects(out, vdos, sopKind, VdmVersionMajor(header) == 0);
         return;
     }
     if (structured && command == kDiscoverSvids && commandType == kAck) {
@@ -411,6 +458,27 @@ void AddVdmFields(std::vector<TPdField>& out, std::span<const uint32_t> objects,
                            {}});
         }
     }
+}
+
+std::vector<TPdTable> VdmTables() {
+    return {
+        kStructuredHeader,
+        kUnstructuredHeader,
+        kIdHeaderPort,
+        kIdHeaderCable,
+        kCertStat,
+        kProduct,
+        kUfpVdo,
+        kDfpVdo,
+        kPassiveCable,
+        kActiveCable1,
+        kActiveCable2,
+        kVpdVdo,
+        kSvids,
+        kDpCapabilities,
+        kDpStatus,
+        kDpConfigure,
+    };
 }
 
 }  // namespace tq

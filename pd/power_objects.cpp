@@ -1,9 +1,153 @@
 #include "pd/power_objects.h"
 
+#include <algorithm>
+#include <array>
+
 #include "misc/number_text.h"
 
 namespace tq {
 
+using namespace pdf;
+
+namespace {
+
+// The SPR AVS range: 9 V to 15 V, and on to 20 V when the object gives current there.
+constexpr int kSprAvsLowMv = 9000;
+constexpr int kSprAvsMidMv = 15000;
+constexpr int kSprAvsHighMv = 20000;
+
+}  // namespace
+
+TPdoType PdoTypeOf(uint32_t pdo) {
+    switch (PdoKind(pdo)) {
+        case TPdoKind::Fixed:
+            return TPdoType::Fixed;
+        case TPdoKind::Battery:
+            return TPdoType::Battery;
+        case TPdoKind::Variable:
+            return TPdoType::Variable;
+        case TPdoKind::Apdo:
+            break;
+    }
+    switch (PdWordValue(kApdoType, pdo)) {
+        case 0:
+            return TPdoType::SprPps;
+        case 1:
+            return TPdoType::EprAvs;
+        case 2:
+            return TPdoType::SprAvs;
+        default:
+            return TPdoType::ReservedApdo;
+    }
+}
+
+std::string_view PdoTypeName(TPdoType type) {
+    constexpr std::array<std::string_view, 7> names = {"Fixed",   "Battery", "Variable",     "SPR PPS",
+                                                       "EPR AVS", "SPR AVS", "Reserved APDO"};
+    return names[size_t(type)];
+}
+
+int TPowerOffer::MaxMaAt(int mv) const {
+    switch (Type) {
+        case TPdoType::SprAvs:
+            return mv > kSprAvsMidMv ? MaxMaAbove15V : MaxMaTo15V;
+        case TPdoType::EprAvs:
+            return mv > 0 ? int(MaxMw * 1000 / mv) : 0;
+        default:
+            return MaxMa;
+    }
+}
+
+TPowerOffer ReadPowerObject(uint32_t pdo) {
+    TPowerOffer o;
+    o.Type = PdoTypeOf(pdo);
+    switch (o.Type) {
+        case TPdoType::Fixed:
+            o.MinMv = o.MaxMv = FixedPdoVoltageMv(pdo);
+            o.MaxMa = FixedPdoMaxCurrentMa(pdo);
+            break;
+        case TPdoType::Variable:
+            o.MinMv = FieldMilli(kVariableMinVoltage, pdo);
+            o.MaxMv = FieldMilli(kVariableMaxVoltage, pdo);
+            o.MaxMa = FieldMilli(kVariableMaxCurrent, pdo);
+            break;
+        case TPdoType::Battery:
+            o.MinMv = FieldMilli(kBatteryMinVoltage, pdo);
+            o.MaxMv = FieldMilli(kBatteryMaxVoltage, pdo);
+            o.MaxMw = FieldMilli(kBatteryMaxPower, pdo);
+            return o;
+        case TPdoType::SprPps:
+            o.MinMv = ApdoMinVoltageMv(pdo);
+            o.MaxMv = ApdoMaxVoltageMv(pdo);
+            o.MaxMa = ApdoMaxCurrentMa(pdo);
+            break;
+        case TPdoType::SprAvs:
+            o.MaxMaTo15V = FieldMilli(kSprAvsMaxCurrent15, pdo);
+            o.MaxMaAbove15V = FieldMilli(kSprAvsMaxCurrent20, pdo);
+            o.MinMv = kSprAvsLowMv;
+            o.MaxMv = o.MaxMaAbove15V > 0 ? kSprAvsHighMv : kSprAvsMidMv;
+            o.MaxMa = o.MaxMaAbove15V > 0 ? o.MaxMaAbove15V : o.MaxMaTo15V;
+            o.MaxMw = std::max(int64_t{kSprAvsMidMv} * o.MaxMaTo15V, int64_t{o.MaxMv} * o.MaxMa) / 1000;
+            return o;
+        case TPdoType::EprAvs:
+            o.Epr = true;
+            o.MinMv = FieldMilli(kEprAvsMinVoltage, pdo);
+            o.MaxMv = FieldMilli(kEprAvsMaxVoltage, pdo);
+            o.MaxMw = FieldMilli(kEprAvsPdp, pdo);
+            o.MaxMa = o.MaxMv > 0 ? int(o.MaxMw * 1000 / o.MaxMv) : 0;
+            return o;
+        case TPdoType::ReservedApdo:
+            return o;
+    }
+    o.MaxMw = int64_t{o.MaxMv} * o.MaxMa / 1000;
+    return o;
+}
+
+TRequestReading ReadRequest(uint32_t rdo, const uint32_t* pdo) {
+    TRequestReading r;
+    r.Rdo = rdo;
+    r.Position = RdoObjectPosition(rdo);
+    r.Mismatch = PdWordValue(kRdoCapabilityMismatch, rdo) != 0;
+    r.EprCapable = PdWordValue(kRdoEprCapable, rdo) != 0;
+    r.OfferKnown = pdo != nullptr;
+    if (pdo) {
+        r.Pdo = *pdo;
+        r.PointedAt = PdoTypeOf(*pdo);
+    } else {
+        r.PointedAt = IsPpsRequest(rdo) ? TPdoType::SprPps : TPdoType::Fixed;
+    }
+    switch (r.PointedAt) {
+        case TPdoType::SprPps:
+            r.VoltageMv = pdo ? RdoPpsOutputVoltageMv(rdo) : FieldMilli(kRdoPpsVoltageR30, rdo);
+            r.CurrentMa = RdoPpsOperatingCurrentMa(rdo);
+            break;
+        case TPdoType::SprAvs:
+        case TPdoType::EprAvs:
+            r.VoltageMv = RdoAvsOutputVoltageMv(rdo);
+            r.CurrentMa = RdoAvsOperatingCurrentMa(rdo);
+            break;
+        case TPdoType::Battery: {
+            r.PowerMw = FieldMilli(kRdoOperatingPower, rdo);
+            r.MaxPowerMw = FieldMilli(kRdoMaxPower, rdo);
+            // A battery contract is judged at the lowest voltage of its range (the most current).
+            r.VoltageMv = pdo ? ReadPowerObject(*pdo).MinMv : 0;
+            r.CurrentMa = r.VoltageMv > 0 ? int(r.PowerMw * 1000 / r.VoltageMv) : 0;
+            return r;
+        }
+        case TPdoType::Fixed:
+        case TPdoType::Variable:
+        case TPdoType::ReservedApdo:
+            r.VoltageMv = pdo ? ReadPowerObject(*pdo).MaxMv : 0;
+            r.CurrentMa = RdoOperatingCurrentMa(rdo);
+            r.MaxCurrentMa = RdoMaxOperatingCurrentMa(rdo);
+            break;
+    }
+    r.PowerMw = int64_t{r.VoltageMv} * r.CurrentMa / 1000;
+    return r;
+}
+
+// A heuristic of the program for requests whose offer it has not seen: the bits a fixed request keeps
+// clear, and currents that a fixed request would give twice.
 bool IsPpsRequest(uint32_t rdo) {
     const bool typeBitsSet = ((rdo >> 20) & 7) != 0;
     const bool currentsDiffer = (rdo & 0x3FF) != ((rdo >> 10) & 0x3FF);
@@ -12,45 +156,53 @@ bool IsPpsRequest(uint32_t rdo) {
 }
 
 std::optional<std::string> SourceCapabilityNote(uint32_t pdo) {
+    const TPowerOffer o = ReadPowerObject(pdo);
     switch (PdoKind(pdo)) {
         case TPdoKind::Fixed:
-            return FormatMilli(FixedPdoVoltageMv(pdo), 1) + "V " + FormatMilli(FixedPdoMaxCurrentMa(pdo), 1) +
-                   "A";
+            return FormatMilli(o.MaxMv, 1) + "V " + FormatMilli(o.MaxMa, 1) + "A";
         case TPdoKind::Apdo:
-            return FormatMilli(ApdoMinVoltageMv(pdo), 1) + "-" + FormatMilli(ApdoMaxVoltageMv(pdo), 1) +
-                   "V " + FormatMilli(ApdoMaxCurrentMa(pdo), 1) + "A";
+            return FormatMilli(o.MinMv, 1) + "-" + FormatMilli(o.MaxMv, 1) + "V " + FormatMilli(o.MaxMa, 1) +
+                   "A";
         default:
             return std::nullopt;
     }
 }
 
-std::string RequestNote(uint32_t rdo) {
-    if (IsPpsRequest(rdo)) {
-        return FormatMilli(RdoPpsOutputVoltageMv(rdo), 2) + "V/" +
-               FormatMilli(RdoPpsOperatingCurrentMa(rdo), 2) + "A";
+std::string RequestNote(uint32_t rdo, const uint32_t* pdo) {
+    const TRequestReading r = ReadRequest(rdo, pdo);
+    if (r.Adjustable()) return FormatMilli(r.VoltageMv, 2) + "V/" + FormatMilli(r.CurrentMa, 2) + "A";
+    if (r.PointedAt == TPdoType::Battery) {
+        return FormatMilli(r.MaxPowerMw, 2) + "W/" + FormatMilli(r.PowerMw, 2) + "W";
     }
-    return FormatMilli(RdoMaxOperatingCurrentMa(rdo), 2) + "A/" + FormatMilli(RdoOperatingCurrentMa(rdo), 2) +
-           "A";
+    return FormatMilli(r.MaxCurrentMa, 2) + "A/" + FormatMilli(r.CurrentMa, 2) + "A";
 }
 
-std::string RequestDescription(uint32_t rdo) {
-    const std::string position = std::to_string(RdoObjectPosition(rdo));
-    if (IsPpsRequest(rdo)) {
-        return "PPS请求" + position + "档" + FormatMilli(RdoPpsOutputVoltageMv(rdo), 2) + "V/" +
-               FormatMilli(RdoPpsOperatingCurrentMa(rdo), 2) + "A";
+std::string RequestDescription(uint32_t rdo, const uint32_t* pdo) {
+    const TRequestReading r = ReadRequest(rdo, pdo);
+    const std::string position = std::to_string(r.Position);
+    switch (r.PointedAt) {
+        case TPdoType::SprPps:
+        case TPdoType::SprAvs:
+        case TPdoType::EprAvs:
+            return std::string(r.PointedAt == TPdoType::SprPps ? "PPS" : "AVS") + "请求" + position + "档" +
+                   FormatMilli(r.VoltageMv, 2) + "V/" + FormatMilli(r.CurrentMa, 2) + "A";
+        case TPdoType::Battery:
+            return "请求" + FormatMilli(r.PowerMw, 2) + "W取自" + position + "档" +
+                   FormatMilli(r.MaxPowerMw, 2) + "W";
+        default:
+            return "请求" + FormatMilli(r.CurrentMa, 2) + "A取自" + position + "档" +
+                   FormatMilli(r.MaxCurrentMa, 2) + "A";
     }
-    return "请求" + FormatMilli(RdoOperatingCurrentMa(rdo), 2) + "A取自" + position + "档" +
-           FormatMilli(RdoMaxOperatingCurrentMa(rdo), 2) + "A";
 }
 
 std::optional<std::string> CapabilityText(uint32_t pdo) {
+    const TPowerOffer o = ReadPowerObject(pdo);
     switch (PdoKind(pdo)) {
         case TPdoKind::Fixed:
-            return FormatMilli(FixedPdoVoltageMv(pdo), 2) + "V/" + FormatMilli(FixedPdoMaxCurrentMa(pdo), 2) +
-                   "A";
+            return FormatMilli(o.MaxMv, 2) + "V/" + FormatMilli(o.MaxMa, 2) + "A";
         case TPdoKind::Apdo:
-            return FormatMilli(ApdoMinVoltageMv(pdo), 2) + "-" + FormatMilli(ApdoMaxVoltageMv(pdo), 2) +
-                   "V/" + FormatMilli(ApdoMaxCurrentMa(pdo), 2) + "A";
+            return FormatMilli(o.MinMv, 2) + "-" + FormatMilli(o.MaxMv, 2) + "V/" + FormatMilli(o.MaxMa, 2) +
+                   "A";
         default:
             return std::nullopt;
     }

@@ -232,8 +232,10 @@ std::string SuffixText(const TFieldLine& field, uint32_t word, uint32_t value) {
 }  // namespace
 
 std::string HeaderMessageName(uint16_t header) {
-    const int type = MessageType(header);
-    if (HeaderObjectCount(header) == 0) return ControlMessageName(type);
+    // The tree names a message by its type number and object count alone, as the designed tree does.
+    const TPdHeader h = ReadPdHeader(header, kSop);
+    const int type = int(PdWordValue(pdf::kHeaderMessageType, header));
+    if (h.ObjectCount == 0) return ControlMessageName(type);
     return std::string(DataMessageTreeName(type));
 }
 

@@ -99,8 +99,7 @@ void AddHeaderLines(const TPdPacket& packet, std::vector<std::string>& lines) {
 }  // namespace
 
 void AddVendorInfoLines(const TPdPacket& packet, TVendorInfoState& state, std::vector<std::string>& lines) {
-    if (packet.IsReset() || packet.ObjectCount() == 0 || MessageType(packet.Header) != kVendorDefinedType)
-        return;
+    if (packet.IsReset() || packet.ObjectCount() == 0 || !packet.Is(TPdMessageType::VendorDefined)) return;
     AddSubCommandLines(packet, state, lines);
     AddHeaderLines(packet, lines);
 }

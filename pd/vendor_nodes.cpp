@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "pd/message_fields.h"
 #include "pd/tree_fields.h"
 
 namespace tq {
@@ -13,12 +14,12 @@ constexpr uint32_t kDiscoverIdentityCommand = 1;
 constexpr uint32_t kAckCommandType = 1;
 
 bool IsStructured(uint32_t vdmHeader) {
-    return (vdmHeader >> 15) & 1;
+    return VdmIsStructured(vdmHeader);
 }
 
 bool IsDiscoverIdentityAck(uint32_t vdmHeader) {
-    return IsStructured(vdmHeader) && (vdmHeader & 0x1F) == kDiscoverIdentityCommand &&
-           ((vdmHeader >> 6) & 3) == kAckCommandType;
+    return IsStructured(vdmHeader) && uint32_t(VdmCommand(vdmHeader)) == kDiscoverIdentityCommand &&
+           uint32_t(VdmCommandType(vdmHeader)) == kAckCommandType;
 }
 
 TTreeNode VdmHeaderNode(uint32_t vdmHeader) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "pd/decode_lists.h"
+#include "pd/power_objects.h"
 
 namespace tq::sim {
 namespace {

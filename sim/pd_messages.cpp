@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "pd/decode_lists.h"
+#include "pd/pd_header.h"
 
 namespace tq::sim {
 namespace {
@@ -59,7 +60,8 @@ namespace {
 // The extended header and the bytes after it, packed into objects; the last one zero-padded.
 EncodedMessage ExtendedMessage(Sender from, int type, uint8_t messageId, uint16_t extendedHeader,
                                std::span<const uint8_t> bytes) {
-    std::vector<uint8_t> all = {static_cast<uint8_t>(extendedHeader), static_cast<uint8_t>(extendedHeader >> 8)};
+    std::vector<uint8_t> all = {static_cast<uint8_t>(extendedHeader),
+                                static_cast<uint8_t>(extendedHeader >> 8)};
     all.insert(all.end(), bytes.begin(), bytes.end());
     while (all.size() % 4 != 0) all.push_back(0);
     std::vector<uint32_t> objects;
@@ -89,7 +91,7 @@ EncodedMessage MakeChunkRequest(Sender from, int type, uint8_t messageId, int ch
 }
 
 EncodedMessage GoodCrcFor(const EncodedMessage& m, Sender receiver) {
-    const auto messageId = static_cast<uint8_t>((m.Header >> 9) & 7);
+    const auto messageId = static_cast<uint8_t>(ReadPdHeader(m.Header, m.SopKind).MessageId);
     return MakeMessage(receiver, m.SopKind, kGoodCrc, messageId);
 }
 
@@ -106,12 +108,13 @@ uint32_t PpsApdo(int minMillivolts, int maxMillivolts, int milliamps) {
 }
 
 uint32_t SprAvsApdo(int milliamps15V, int milliamps20V) {
-    return Field(3, 30, 2) | Field(2, 28, 2) | Field(milliamps15V / 10, 10, 10) | Field(milliamps20V / 10, 0, 10);
+    return Field(3, 30, 2) | Field(2, 28, 2) | Field(milliamps15V / 10, 10, 10) |
+           Field(milliamps20V / 10, 0, 10);
 }
 
 uint32_t EprAvsApdo(int minMillivolts, int maxMillivolts, int watts) {
-    return Field(3, 30, 2) | Field(1, 28, 2) | Field(maxMillivolts / 100, 17, 9) | Field(minMillivolts / 100, 8, 8) |
-           Field(watts, 0, 8);
+    return Field(3, 30, 2) | Field(1, 28, 2) | Field(maxMillivolts / 100, 17, 9) |
+           Field(minMillivolts / 100, 8, 8) | Field(watts, 0, 8);
 }
 
 namespace {

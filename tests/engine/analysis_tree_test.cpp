@@ -16,7 +16,7 @@ TPdPacket Packet(uint16_t header, std::initializer_list<uint32_t> objects, std::
     TPdPacket packet;
     packet.SopName = std::move(sop);
     packet.SopKind = sop == "SOP'" ? kSopPrime : kSop;
-    packet.Header = header;
+    packet.SetHeader(header);
     int i = 0;
     for (uint32_t object : objects) packet.Objects[static_cast<size_t>(i++)] = object;
     return packet;
@@ -58,10 +58,10 @@ TEST(AnalysisTree, HeaderNamesControlAndDataMessages) {
     };
     const Case cases[] = {
         {0x0DA6, "Header = 0x0DA6 [ PS RDY ]"},      // control, message ID 6, DFP Source
-        {0x004E, "Header = 0x004E [ Unknown:0E ]"},  // control type without a name
+        {0x0059, "Header = 0x0059 [ Unknown:19 ]"},  // control type without a name
         {0x1044, "Header = 0x1044 [ Sink Capabilities ]"},
         {0x104F, "Header = 0x104F [ Vendor Defined ]"},
-        {0x1048, "Header = 0x1048 [  ]"},         // data type without a name
+        {0x104D, "Header = 0x104D [  ]"},         // data type without a name
         {0x81C1, "Header = 0x81C1 [ GoodCRC ]"},  // Extended set, revision 3
     };
     for (const Case& c : cases) {
@@ -84,7 +84,8 @@ TEST(AnalysisTree, NamesComeFromTheCatalogue) {
         SCOPED_TRACE(type);
         TPdPacket packet = Packet(static_cast<uint16_t>(0x1040 | type), {0x05AC8000});
         DescribeMessage(packet);
-        const std::string name = type == kVendorDefinedType ? "Vendor Defined" : packet.TypeName;
+        const std::string name =
+            type == PdMessageNumber(TPdMessageType::VendorDefined) ? "Vendor Defined" : packet.TypeName;
         EXPECT_EQ(HeaderMessageName(packet.Header), name);
     }
     for (int command = 0; command < 32; ++command) {

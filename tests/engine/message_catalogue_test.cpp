@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "pd/message_catalogue.h"
 #include "misc/number_text.h"
+#include "pd/message_catalogue.h"
 #include "pd/power_objects.h"
 
 namespace tq {
@@ -9,7 +9,7 @@ namespace {
 
 TPdPacket MakePacket(uint16_t header, std::initializer_list<uint32_t> objects = {}) {
     TPdPacket packet;
-    packet.Header = header;
+    packet.SetHeader(header);
     size_t i = 0;
     for (uint32_t object : objects) packet.Objects[i++] = object;
     return packet;
@@ -44,11 +44,18 @@ TEST(DescribeMessage, NamesAndDescriptionsOfRealAndBoundaryMessages) {
         {MakePacket(0x0014), "Get PPS Status", "读取PPS状态"},
         {MakePacket(0x0015), "Get Country Codes", "Get Country Codes"},
         {MakePacket(0x0000), "Unknown:00", "未定义的指令"},
-        {MakePacket(0x000E), "Unknown:0E", "未定义的指令"},
-        {MakePacket(0x0016), "Unknown:16", "未定义的指令"},
+        // Control messages added since: named in the list's style.
+        {MakePacket(0x000E), "Data Reset", "Data Reset"},
+        {MakePacket(0x000F), "Data Reset Complete", "Data Reset Complete"},
+        {MakePacket(0x0016), "Get Sink Cap Ext", "Get Sink Cap Ext"},
+        {MakePacket(0x0018), "Get Revision", "Get Revision"},
+        {MakePacket(0x0019), "Unknown:19", "未定义的指令"},
         {MakePacket(0x001F), "Unknown:1F", "未定义的指令"},
-        // The Extended bit is not looked at.
+        // The Extended bit without objects (no extended header) is read as a control message.
         {MakePacket(0x8041), "GoodCRC", "CRC校验正确"},
+        // Extended messages are named by the extended table.
+        {MakePacket(0x9082, {0x00070007}), "Status", "7 bytes"},
+        {MakePacket(0xF1A1, {0x00000018}), "Source Cap Ext", "24 bytes"},
         // Data messages.
         {MakePacket(0x51A1, {0x0801912C, 0x0002D12C, 0x0003C12C, 0x0004B12C, 0x00064145}), "Source Cap",
          "收到5个供电能力数据包"},
@@ -74,8 +81,9 @@ TEST(DescribeMessage, NamesAndDescriptionsOfRealAndBoundaryMessages) {
         {MakePacket(0x104F, {0xFF00800F}), "VDM", "Reserved : REQ"},
         {MakePacket(0x104F, {0xFF008050}), "VDM", "SVID Specific Commands : ACK"},
         {MakePacket(0x104F, {0x05AC8041 & ~0x8000u}), "VDM", "Unstructured VDM Header"},
-        // Data messages of types without an entry: nothing.
-        {MakePacket(0x1048, {0}), "", ""},
+        // Data messages added since; types without an entry: nothing.
+        {MakePacket(0x1048, {0}), "Enter USB", "Enter USB"},
+        {MakePacket(0x104A, {0x03000000}), "EPR Mode", "Enter Succeeded"},
         {MakePacket(0x1050, {0}), "", ""},
         {MakePacket(0x7051, {0, 0, 0, 0, 0, 0, 0}), "", ""},
     };
@@ -190,7 +198,8 @@ TEST(AddObjectNotes, SpansColoursAndTexts) {
 
 TEST(MessageNames, ControlNamesAndNameTables) {
     EXPECT_EQ(ControlMessageName(1), "GoodCRC");
-    EXPECT_EQ(ControlMessageName(14), "Unknown:0E");
+    EXPECT_EQ(ControlMessageName(14), "Data Reset");
+    EXPECT_EQ(ControlMessageName(25), "Unknown:19");
     EXPECT_EQ(PdoKindNames[0], " Fixed supply");
     EXPECT_EQ(PdoKindNames[3], "APDO");
     EXPECT_EQ(VdmCommandTypeNames[3], "BUSY");

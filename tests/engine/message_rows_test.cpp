@@ -17,7 +17,7 @@ TPdPacket Message(int32_t start, int32_t end, uint16_t header, std::vector<uint3
     packet.StartTick = start;
     packet.EndTick = end;
     packet.SopName = "SOP";
-    packet.Header = header;
+    packet.SetHeader(header);
     for (size_t i = 0; i < objects.size(); ++i) packet.Objects[i] = objects[i];
     DescribeMessage(packet);
     return packet;
@@ -123,6 +123,7 @@ TEST(MessageRows, FontColoursAlignmentAndClickedRows) {
     for (const auto& c : cases) {
         row.ColourCode = c.code;
         row.Texts[2] = c.type;
+        row.GoodCrc = std::string_view(c.type) == "GoodCRC";
         EXPECT_EQ(RowFontColour(row), c.colour) << c.type;
     }
     EXPECT_FALSE(IsRightAlignedColumn(3));
@@ -247,23 +248,28 @@ TEST(CapabilityEntries, TheObjectInForce) {
     const TPdPacket goodCrc = Message(4, 5, 0x0041);
     const TPdPacket accept = Message(6, 7, 0x0163);
     const TPdPacket reject = Message(6, 7, 0x0164);
+    const TPdPacket psRdy = Message(8, 9, 0x0166);
     const TPdPacket wait = Message(6, 7, 0x016C);
     TPdPacket cableAccept = accept;
     cableAccept.SopKind = kSopPrime;
+    cableAccept.SetHeader(cableAccept.Header);
     struct Case {
         const char* name;
         std::vector<TPdPacket> packets;
         std::optional<int> inForce;
     };
     const Case cases[] = {
-        {"offer, request and accept", {offer, goodCrc, request(3), goodCrc, accept, goodCrc}, 3},
+        {"offer, request, accept and PS_RDY",
+         {offer, goodCrc, request(3), goodCrc, accept, goodCrc, psRdy},
+         3},
+        {"accepted, PS_RDY not yet", {offer, goodCrc, request(3), goodCrc, accept, goodCrc}, 0},
         {"an offer alone", {offer, goodCrc}, 0},
         {"rejected", {offer, request(3), reject}, 0},
-        {"a second request waits", {offer, request(1), accept, request(3), wait}, 1},
-        {"an accept without a request", {offer, accept}, 0},
-        {"only the cable accepted", {offer, request(3), cableAccept}, 0},
-        {"a new request without an offer", {request(2), goodCrc, accept}, 2},
-        {"a hard reset ends the contract", {offer, request(3), accept, Reset(8, 9, kHardReset)}, 0},
+        {"a second request waits", {offer, request(1), accept, psRdy, request(3), wait}, 1},
+        {"an accept without a request", {offer, accept, psRdy}, 0},
+        {"only the cable accepted", {offer, request(3), cableAccept, psRdy}, 0},
+        {"a new request without an offer", {request(2), goodCrc, accept, psRdy}, 2},
+        {"a hard reset ends the contract", {offer, request(3), accept, psRdy, Reset(10, 11, kHardReset)}, 0},
         {"nothing about the contract", {goodCrc, Message(8, 9, 0x104F, {0x05AC0002})}, std::nullopt},
     };
     for (const Case& c : cases) {

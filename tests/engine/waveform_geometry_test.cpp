@@ -164,15 +164,15 @@ TEST(WaveformDecodeRows, FitRulesAndPacketLabels) {
     TPdPacket goodCrc;
     goodCrc.TypeName = "GoodCRC";
     goodCrc.Description = "ignored";
-    goodCrc.Header = 0x0041;  // type 1, no objects
+    goodCrc.SetHeader(0x0041);  // type 1, no objects
     TPdPacket sourceCaps = goodCrc;
     sourceCaps.TypeName = "Source_Capabilities";
     sourceCaps.Description = "5V 3A";
-    sourceCaps.Header = 0x1161;  // type 1 with one object
+    sourceCaps.SetHeader(0x1161);  // type 1 with one object
     TPdPacket accept = goodCrc;
     accept.TypeName = "Accept";
     accept.Description = "";
-    accept.Header = 0x0043;
+    accept.SetHeader(0x0043);
     EXPECT_EQ(PacketLabel(1, goodCrc), "1-GoodCRC");
     EXPECT_EQ(PacketLabel(2, sourceCaps), "2-Source_Capabilities-5V 3A");
     EXPECT_EQ(PacketShortLabel(2, sourceCaps), "2-Source_Capabilities");

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t at = 0; at + kPacketBytes <= size && packets.size() < 256; at += kPacketBytes) {
         tq::TPdPacket packet;
         packet.SopKind = data[at] % 7;
-        packet.Header = uint16_t(data[at + 1] | data[at + 2] << 8);
+        packet.SetHeader(uint16_t(data[at + 1] | data[at + 2] << 8));
         for (size_t i = 0; i < 7; ++i) {
             const uint8_t* word = data + at + 3 + 4 * i;
             packet.Objects[i] = word[0] | word[1] << 8 | word[2] << 16 | uint32_t(word[3]) << 24;

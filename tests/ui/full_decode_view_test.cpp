@@ -8,13 +8,13 @@
 #include <QTabWidget>
 
 #include "capture/capture_slots.h"
+#include "capture/ui/protocol_panels.h"
 #include "misc/text.h"
 #include "pd/message_rows.h"
 #include "pd/pd_full_decode.h"
 #include "pd/ui/full_decode_view.h"
 #include "pd/ui/message_grid.h"
 #include "pd/ui/message_list_model.h"
-#include "capture/ui/protocol_panels.h"
 #include "tests/ui/panel_packets.h"
 
 namespace tq {
@@ -37,7 +37,7 @@ std::vector<TPdPacket> EprCapabilitiesExchange() {
         for (size_t i = 0; i < bytes.size(); i += 4)
             packet.Objects[i / 4] =
                 bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | uint32_t(bytes[i + 3]) << 24;
-        packet.Header = uint16_t(header | (bytes.size() / 4) << 12);
+        packet.SetHeader(uint16_t(header | (bytes.size() / 4) << 12));
         DescribeMessage(packet);
         return packet;
     };

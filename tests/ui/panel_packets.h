@@ -20,7 +20,7 @@ inline TPdPacket Message(int32_t start, int32_t end, uint16_t header,
     packet.StartTick = start;
     packet.EndTick = end;
     packet.SopName = "SOP";
-    packet.Header = header;
+    packet.SetHeader(header);
     size_t i = 0;
     for (uint32_t object : objects) packet.Objects[i++] = object;
     DescribeMessage(packet);

@@ -280,7 +280,7 @@ TEST_F(WaveBitmapTest, PacketLabelFallsBackToTheShortForm) {
     TPdPacket packet;
     packet.TypeName = "Accept";
     packet.Description = "a long description that cannot fit";
-    packet.Header = 0x0043;
+    packet.SetHeader(0x0043);
     const QString shortText = QStringLiteral("1-Accept");
     const int w = QFontMetrics(rowFont).horizontalAdvance(shortText);
     packet.StartTick = 0;

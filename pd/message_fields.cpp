@@ -1,0 +1,61 @@
+#include "pd/message_fields.h"
+
+#include "pd/pd_header.h"
+
+namespace tq {
+
+namespace {
+
+constexpr int kDiscoverIdentity = 1;
+constexpr int kAck = 1;
+constexpr uint32_t kPassiveCable = 3;
+constexpr uint32_t kActiveCable = 4;
+// Discover Identity ACK: VDM header, ID Header, Cert Stat, Product, then the cable VDO.
+constexpr size_t kCableVdoIndex = 4;
+// A chunk carries at most 26 bytes of the data block (MaxExtendedMsgChunkLen).
+constexpr size_t kChunkBytes = 26;
+
+}  // namespace
+
+bool ReadCableRating(std::span<const uint32_t> objects, TCableRating& rating) {
+    if (objects.size() <= kCableVdoIndex) return false;
+    const uint32_t header = objects[0];
+    if (!VdmIsStructured(header) || VdmCommand(header) != kDiscoverIdentity || VdmCommandType(header) != kAck)
+        return false;
+    const uint32_t product = PdWordValue(pdf::kIdHeaderCableProductType, objects[1]);
+    if (product != kPassiveCable && product != kActiveCable) return false;
+    const bool active = product == kActiveCable;
+    const uint32_t vdo = objects[kCableVdoIndex];
+    const uint32_t current = PdWordValue(active ? pdf::kActiveCableCurrent : pdf::kPassiveCableCurrent, vdo);
+    const uint32_t vbus = PdWordValue(active ? pdf::kActiveCableMaxVbus : pdf::kPassiveCableMaxVbus, vdo);
+    rating.Active = active;
+    rating.MaxMa = current == 1 ? 3000 : current == 2 ? 5000 : 0;
+    // Under SVDM 1.0 the cable VDO has neither a maximum VBUS field (20 V) nor an EPR Capable bit.
+    const bool svdm1 = VdmVersionMajor(header) == 0;
+    rating.MaxMv = svdm1 ? 20000 : 20000 + 10000 * int(vbus);
+    rating.EprCapable =
+        !svdm1 && PdWordValue(active ? pdf::kActiveCableEprCapable : pdf::kPassiveCableEprCapable, vdo) != 0;
+    return true;
+}
+
+std::vector<uint8_t> ExtendedData(std::span<const uint32_t> objects) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(objects.size() * 4);
+    for (uint32_t word : objects) {
+        for (int b = 0; b < 4; ++b) bytes.push_back(uint8_t(word >> (8 * b)));
+    }
+    if (bytes.size() < 2) return {};
+    const size_t size = PdBitsValue(pdf::kExtDataSize, bytes);
+    const bool chunked = PdBitsValue(pdf::kExtChunked, bytes) != 0;
+    bytes.erase(bytes.begin(), bytes.begin() + 2);
+    // An unchunked message, or a chunked one that fits one chunk, ends at its Data Size.
+    if (bytes.size() > size && (!chunked || size <= kChunkBytes)) bytes.resize(size);
+    return bytes;
+}
+
+int ExtendedControlTypeOf(std::span<const uint32_t> objects) {
+    const std::vector<uint8_t> data = ExtendedData(objects);
+    return int(PdBitsValue(pdf::kExtControlType, data));
+}
+
+}  // namespace tq

@@ -1,0 +1,76 @@
+// An EPR charger's session as the windows show it: the message list names its messages, the check
+// tab gives the EPR AVS contract in force, the capability list marks the EPR AVS object, the full
+// decode points the EPR request at it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTreeView>
+
+#include "app/ui/main_window.h"
+#include "capture/ui/protocol_panels.h"
+#include "checker/ui/check_list_model.h"
+#include "checker/ui/check_panel.h"
+#include "pd/message_rows.h"
+#include "pd/ui/full_decode_view.h"
+#include "pd/ui/message_grid.h"
+#include "tests/support/pd_session.h"
+#include "tests/ui/main_window_fixture.h"
+
+namespace tq {
+namespace {
+
+// Where TQ740_SCREENSHOT_DIR names a folder, the picture goes there for a person to look at.
+void SaveScreenshot(QWidget& widget, const char* name) {
+    const QString folder = qEnvironmentVariable("TQ740_SCREENSHOT_DIR");
+    if (folder.isEmpty()) return;
+    widget.grab().save(QDir(folder).filePath(QString::fromLatin1(name)));
+}
+
+int RowOf(const std::vector<TPdPacket>& packets, TPdMessageType type) {
+    for (size_t i = 0; i < packets.size(); ++i)
+        if (packets[i].Is(type)) return int(i) + 1;
+    return -1;
+}
+
+TEST(EprSessionView, ListCheckTabCapabilitiesAndFullDecode) {
+    testing::MainWindowFixture fixture;
+    TfmMain& window = fixture.Window();
+    ASSERT_TRUE(window.StoreCapture(testing::EprStored({})));
+    window.resize(1400, 950);
+    window.show();
+
+    // The message list: the EPR request row, named and described by its object.
+    const std::vector<TPdPacket>& packets = window.Slots()[0].DecodeLists.Packets;
+    const int requestRow = RowOf(packets, TPdMessageType::EprRequest);
+    ASSERT_GT(requestRow, 0);
+    const TMessageList list = BuildMessageList(packets, window.Slots()[0].VbusSamples, 0, requestRow - 1);
+    EXPECT_EQ(list.Rows[size_t(requestRow - 1)].Texts[2], "EPR Request");
+    EXPECT_EQ(list.Rows[size_t(requestRow - 1)].Texts[3], "AVS请求9档28.00V/5.00A");
+    window.Protocol()->Grid()->SetCurrentGridRow(requestRow);
+    window.Protocol()->TreeTabs()->setCurrentWidget(window.Protocol()->FullDecode());
+    SaveScreenshot(window, "epr-list-and-full-decode.png");
+
+    // The capability list: seven entries, the EPR AVS object marked in force.
+    auto* capabilities = fixture.Find<QListWidget>("lbCapabilities");
+    ASSERT_NE(capabilities, nullptr);
+    ASSERT_EQ(capabilities->count(), 7);
+    EXPECT_EQ(capabilities->item(6)->text().toStdString(), "15.00-28.00V/5.00A");
+    EXPECT_TRUE(capabilities->item(6)->font().bold());
+    EXPECT_FALSE(capabilities->item(3)->font().bold());
+    SaveScreenshot(*capabilities->parentWidget(), "epr-capability-list.png");
+
+    // The check tab: the EPR AVS contract in force, nothing wrong.
+    auto* pages = fixture.Find<QTabWidget>("spSkinPageControl1");
+    ASSERT_NE(pages, nullptr);
+    pages->setCurrentIndex(pages->indexOf(fixture.Find("spSkinTabSheet1")) + 1);
+    const std::string verdict = window.Checks()->Verdict()->text().toStdString();
+    EXPECT_NE(verdict.find("EPR AVS 28.0V 5.00A"), std::string::npos) << verdict;
+    EXPECT_EQ(window.Checks()->Model()->rowCount(), 0);
+    SaveScreenshot(window, "epr-check-tab.png");
+}
+
+}  // namespace
+}  // namespace tq
