@@ -38,6 +38,7 @@ std::string Slug(std::string_view text) {
 
 // The display-filter name of a field of a table.
 std::string FieldId(const NamedTable& table, const TPdBits& bits) {
+    if (!bits.Id.empty()) return std::string(bits.Id);
     if (bits.Kind == TPdValue::Reserved) {
         return table.Key + ".reserved_" + std::to_string(bits.HighBit) + "_" + std::to_string(bits.LowBit) +
                (bits.Byte > 0 ? "_" + std::to_string(bits.Byte) : "");
@@ -248,21 +249,22 @@ std::string ObjectChoices() {
     lua += "}\n";
     // Data messages whose one object is read with one table.
     const std::pair<int, const char*> single[] = {
-        {kPdBist, "bist"},
-        {kPdBatteryStatus, "battery_status"},
-        {kPdAlert, "alert"},
-        {kPdGetCountryInfo, "country_code"},
-        {kPdEnterUsb, "enter_usb"},
-        {kPdEprMode, "epr_mode"},
-        {kPdSourceInfo, "source_info"},
-        {kPdRevision, "revision"},
+        {PdMessageNumber(TPdMessageType::Bist), "bist"},
+        {PdMessageNumber(TPdMessageType::BatteryStatus), "battery_status"},
+        {PdMessageNumber(TPdMessageType::Alert), "alert"},
+        {PdMessageNumber(TPdMessageType::GetCountryInfo), "country_code"},
+        {PdMessageNumber(TPdMessageType::EnterUsb), "enter_usb"},
+        {PdMessageNumber(TPdMessageType::EprMode), "epr_mode"},
+        {PdMessageNumber(TPdMessageType::SourceInfo), "source_info"},
+        {PdMessageNumber(TPdMessageType::Revision), "revision"},
     };
     lua += "local single_object = {";
     for (const auto& [type, key] : single) lua += "[" + std::to_string(type) + "]=" + LuaString(key) + ",";
-    lua += "}\nlocal SOURCE_CAPABILITIES, SINK_CAPABILITIES = " + std::to_string(kPdSourceCapabilities) +
-           ", " + std::to_string(kPdSinkCapabilities) +
-           "\nlocal REQUEST, EPR_REQUEST = " + std::to_string(kPdRequest) + ", " +
-           std::to_string(kPdEprRequest) + "\n";
+    lua += "}\nlocal SOURCE_CAPABILITIES, SINK_CAPABILITIES = " +
+           std::to_string(PdMessageNumber(TPdMessageType::SourceCapabilities)) + ", " +
+           std::to_string(PdMessageNumber(TPdMessageType::SinkCapabilities)) +
+           "\nlocal REQUEST, EPR_REQUEST = " + std::to_string(PdMessageNumber(TPdMessageType::Request)) +
+           ", " + std::to_string(PdMessageNumber(TPdMessageType::EprRequest)) + "\n";
     return lua;
 }
 
