@@ -41,6 +41,20 @@ void SetButtonText(QAbstractButton* button, const QString& text) {
     button->setText(text);
 }
 
+// Other windows made by the form (dialogs with controls of their own, named like the form's) keep
+// their texts: a control is the form's when no window other than the form lies between them. Popup
+// menus are windows to Qt but the form's own menus.
+bool IsFormsOwn(const QObject* object, const QWidget* form) {
+    for (const QObject* o = object; o && o != form; o = o->parent()) {
+        const auto* widget = qobject_cast<const QWidget*>(o);
+        if (!widget || !widget->isWindow() || qobject_cast<const QMenu*>(widget)) continue;
+        // A file dialog is the form's own (its filter is a table text); its insides are not.
+        if (o == object && qobject_cast<const QFileDialog*>(widget)) continue;
+        return false;
+    }
+    return true;
+}
+
 QList<QRadioButton*> RadioItems(QGroupBox* group) {
     return group->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
 }
@@ -50,6 +64,7 @@ QList<ControlText> TextsOf(QWidget* form) {
     const QString f = form->objectName();
     QList<ControlText> texts;
     for (QObject* object : form->findChildren<QObject*>()) {
+        if (!IsFormsOwn(object, form)) continue;
         if (auto* pages = qobject_cast<QTabWidget*>(object)) {
             // A tab's caption belongs to its page (the tab sheet).
             for (int i = 0; i < pages->count(); ++i) {
@@ -128,7 +143,8 @@ void ApplyTextTable(QWidget* form, const TextTable& table) {
     QString fontName = QString::fromStdString(table.Value("FontName"));
     if (fontName.isEmpty()) fontName = QStringLiteral("宋体");
     for (QWidget* widget : form->findChildren<QWidget*>()) {
-        if (!TakesTableFont(widget) || widget->testAttribute(Qt::WA_SetFont)) continue;
+        if (!TakesTableFont(widget) || widget->testAttribute(Qt::WA_SetFont) || !IsFormsOwn(widget, form))
+            continue;
         QFont font = widget->font();
         // The named face first; where it is missing the system's face for the text follows.
         font.setFamilies({fontName, QApplication::font().family()});

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -19,7 +20,15 @@
 #include <iterator>
 
 #include "app/language.h"
+#include "app/ui/settings_page.h"
 #include "app/ui/text_table_ui.h"
+#include "files/ui/edit_dialog.h"
+#include "files/ui/history_panel.h"
+#include "link/ui/pd_controller_page.h"
+#include "maintenance/ui/about_window.h"
+#include "maintenance/ui/calibration_window.h"
+#include "maintenance/ui/maintenance_menu.h"
+#include "maintenance/ui/setup_window.h"
 #include "main_window_fixture.h"
 #include "misc/appended_store.h"
 #include "misc/lzhuf.h"
@@ -127,6 +136,60 @@ TEST(ShippedTables, CoverEveryCaptionOfTheMainWindow) {
         const QString key = line.section(QLatin1Char('='), 0, 0);
         if (!madeAtRunTime.contains(key) && !key.startsWith(kColourBoxes))
             ADD_FAILURE() << "left in Chinese: " << line.toStdString();
+    }
+}
+
+// The captions and fonts of every control of a window, by name (the window's own texts).
+QMap<QString, QString> WindowTexts(QWidget* window) {
+    QMap<QString, QString> texts;
+    texts.insert(QStringLiteral("(title)"), window->windowTitle());
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        const QString name = w->objectName();
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            texts.insert(name, button->text());
+        else if (auto* label = qobject_cast<QLabel*>(w))
+            texts.insert(name + label->text(), label->text());
+        else
+            continue;
+        texts.insert(name + QStringLiteral("(font)"), w->font().family());
+    }
+    return texts;
+}
+
+// The table is the main window's: the windows it opens (calibration, rename, setup, About) share
+// control names with it and keep their own captions in every language.
+TEST(ApplyTextTable, ReachesOnlyTheMainWindowsOwnControls) {
+    for (int language = 0; language < 3; ++language) {
+        testing::MainWindowFixture fixture;
+        TfmMain& window = fixture.Window();
+        TfmCalibration* calibration = window.Maintenance()->Calibration();
+        TfmEdit* rename = window.findChild<FavouritesPanel*>()->EditDialog();
+        const QList<QWidget*> others = {calibration, rename, window.Maintenance()->Setup(),
+                                        window.Maintenance()->About()};
+        QList<QMap<QString, QString>> before;
+        for (QWidget* other : others) before << WindowTexts(other);
+
+        ApplyTextTable(&window, ShippedTable(language));
+        for (int i = 0; i < others.size(); ++i)
+            EXPECT_EQ(WindowTexts(others[i]), before[i]) << others[i]->objectName().toStdString();
+        // The main window's own controls of the same names did take the table.
+        const TextTable table = ShippedTable(language);
+        EXPECT_EQ(window.findChild<PdControllerPage*>()
+                      ->findChild<QPushButton*>(QStringLiteral("spSkinButton1"))
+                      ->text(),
+                  QString::fromStdString(table.Value("fmMain_spSkinButton1")));
+        EXPECT_EQ(window.Settings()->findChild<QPushButton*>(QStringLiteral("spSkinButton4"))->text(),
+                  QString::fromStdString(table.Value("fmMain_spSkinButton4")));
+
+        // What the user reads in the two windows the table used to reach.
+        const auto caption = [](QWidget* w, const char* name) {
+            return w->findChild<QAbstractButton*>(QString::fromLatin1(name))->text();
+        };
+        EXPECT_EQ(caption(calibration, "spSkinButton4"),
+                  QString::fromStdString(PickText("获取电压", "獲取電壓", "Measure Voltage")));
+        EXPECT_EQ(caption(calibration, "spSkinButton1"),
+                  QString::fromStdString(PickText("读取原校准参数", "讀取原校準參數", "Read Stored Values")));
+        EXPECT_EQ(caption(rename, "Button1"), QStringLiteral("&OK"));
     }
 }
 
