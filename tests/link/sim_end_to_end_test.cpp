@@ -309,8 +309,8 @@ TEST_F(SimEndToEndTest, EprChargerEntersEprModeAndDeliversItsEprObjects) {
     ASSERT_NE(attach, nullptr);
     int extended = 0, eprRequests = 0, cableMessages = 0;
     for (const TPdPacket& p : attach->DecodeLists.Packets) {
-        extended += PdMessageClassOf(p.Header) == TPdMessageClass::Extended;
-        eprRequests += PdMessageClassOf(p.Header) == TPdMessageClass::Data && MessageType(p.Header) == kPdEprRequest;
+        extended += !p.IsReset() && p.Head.Extended;
+        eprRequests += p.Is(TPdMessageType::EprRequest);
         cableMessages += p.SopKind == kSopPrime;
     }
     EXPECT_GE(extended, 3);  // two chunks of the offer and the sink's chunk request
@@ -327,7 +327,7 @@ TEST_F(SimEndToEndTest, EprChargerEntersEprModeAndDeliversItsEprObjects) {
     ASSERT_NE(capture, nullptr);
     ASSERT_GE(capture->DecodeLists.Packets.size(), 6u);
     const TPdPacket& request = capture->DecodeLists.Packets[0];
-    EXPECT_EQ(MessageType(request.Header), kPdEprRequest);
+    EXPECT_TRUE(request.Is(TPdMessageType::EprRequest));
     EXPECT_EQ(request.Objects[0] >> 28, 8u);
     EXPECT_EQ(capture->DecodeLists.Packets[2].TypeName, "Accept");
     EXPECT_NEAR(LastVbusMv(*capture), 28000, 60);
