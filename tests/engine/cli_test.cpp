@@ -74,15 +74,20 @@ std::vector<std::string> PacketLinesFromJson(const std::string& json, bool recov
     static const std::regex object(
         R"re(\{"index":(\d+),"start_tick":(-?\d+),"end_tick":(-?\d+),"sop":"([^"]*)","sop_kind":(\d+),)re"
         R"re("header":(\d+),"objects":\[([0-9,]*)\],"type":"(?:[^"\\]|\\.)*","description":"(?:[^"\\]|\\.)*",)re"
-        R"re("crc_ok":(true|false|null),"recovered":(true|false),"pd":\{.*\}\},?)re");
+        R"re("crc_ok":(true|false|null),"recovered":(true|false))re");
     std::vector<std::string> lines;
     std::istringstream in(json);
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "[");
     while (std::getline(in, line) && line != "]") {
+        // The "pd" object is long: it is checked by its ends only, so that the matcher's recursion
+        // stays shallow.
+        const size_t pd = line.find(",\"pd\":{");
+        const std::string head = line.substr(0, pd);
+        const bool pdClosed = pd != std::string::npos && (line.ends_with("}}") || line.ends_with("}},"));
         std::smatch m;
-        if (!std::regex_match(line, m, object)) {
+        if (!pdClosed || !std::regex_match(head, m, object)) {
             ADD_FAILURE() << "not a packet object: " << line;
             continue;
         }
