@@ -77,14 +77,7 @@ void ZipWriter::AddMember(std::string_view name, std::span<const uint8_t> conten
 
     Put32(out_, kLocalHeader);
     Put16(out_, kVersionNeeded);
-    Put16(out_, kUtf8Names);
-    Put16(out_, entry.Method);
-    Put16(out_, dosTime_);
-    Put16(out_, dosDate_);
-    Put32(out_, entry.Crc);
-    Put32(out_, entry.CompressedSize);
-    Put32(out_, entry.Size);
-    Put16(out_, static_cast<uint16_t>(entry.Name.size()));
+    PutSharedFields(entry);
     Put16(out_, 0);  // no extra field
     out_ += entry.Name;
     if (deflate) {
@@ -95,20 +88,26 @@ void ZipWriter::AddMember(std::string_view name, std::span<const uint8_t> conten
     entries_.push_back(std::move(entry));
 }
 
+// The fields the local header and the central directory's record of an entry have in common, from
+// the flags to the name's length.
+void ZipWriter::PutSharedFields(const Entry& entry) {
+    Put16(out_, kUtf8Names);
+    Put16(out_, entry.Method);
+    Put16(out_, dosTime_);
+    Put16(out_, dosDate_);
+    Put32(out_, entry.Crc);
+    Put32(out_, entry.CompressedSize);
+    Put32(out_, entry.Size);
+    Put16(out_, static_cast<uint16_t>(entry.Name.size()));
+}
+
 std::string ZipWriter::Finish() {
     const auto directoryStart = static_cast<uint32_t>(out_.size());
     for (const Entry& entry : entries_) {
         Put32(out_, kCentralHeader);
         Put16(out_, kVersionNeeded);  // made by: MS-DOS attributes, version 2.0
         Put16(out_, kVersionNeeded);
-        Put16(out_, kUtf8Names);
-        Put16(out_, entry.Method);
-        Put16(out_, dosTime_);
-        Put16(out_, dosDate_);
-        Put32(out_, entry.Crc);
-        Put32(out_, entry.CompressedSize);
-        Put32(out_, entry.Size);
-        Put16(out_, static_cast<uint16_t>(entry.Name.size()));
+        PutSharedFields(entry);
         Put16(out_, 0);  // extra field
         Put16(out_, 0);  // comment
         Put16(out_, 0);  // disk

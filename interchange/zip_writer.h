@@ -40,6 +40,7 @@ private:
         uint16_t Method = 0;
         uint32_t Offset = 0;
     };
+    void PutSharedFields(const Entry& entry);
 
     libdeflate_compressor* compressor_ = nullptr;
     uint16_t dosTime_ = 0;
