@@ -27,13 +27,20 @@ IntakeResult TakeCapture(CaptureSlots& slots, const ReceivedBlock& received,
     std::optional<TStoredCapture> capture = ReceivedCapture(received, acceptance, clock);
     if (!capture) return {};
     IntakeResult result = TakeCapture(slots, *capture, acceptance);
-    if (result.Store.Accepted) result.HistoryEntry = std::move(capture);
+    if (result.Store.Accepted) {
+        if (result.Store.Slot >= 0) slots[result.Store.Slot].FromInstrument = true;
+        result.HistoryEntry = std::move(capture);
+    }
     return result;
 }
 
 IntakeResult TakeCapture(CaptureSlots& slots, const TStoredCapture& capture,
                          const CaptureAcceptance& acceptance) {
     return {slots.StoreCapture(capture, acceptance.ValidWaveOnly), std::nullopt};
+}
+
+bool OfferFillsRequestList(const TCaptureRecord& record, bool instrumentConnected) {
+    return !instrumentConnected || record.FromInstrument;
 }
 
 }  // namespace tq

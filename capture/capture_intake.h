@@ -47,6 +47,11 @@ IntakeResult TakeCapture(CaptureSlots& slots, const ReceivedBlock& received,
 IntakeResult TakeCapture(CaptureSlots& slots, const TStoredCapture& capture,
                          const CaptureAcceptance& acceptance);
 
+// Whether the PD controller's request list takes the offer of the capture in this record. A request
+// goes to the source on the instrument's port: while an instrument is connected only the offers it
+// captured may fill the list; without one, every capture's offer does.
+bool OfferFillsRequestList(const TCaptureRecord& record, bool instrumentConnected);
+
 // The stored capture a received block becomes, stamped by the clock, without storing it anywhere;
 // nothing for a block too short. For the readers that only look at what arrives.
 std::optional<TStoredCapture> ReceivedCapture(const ReceivedBlock& received,

@@ -20,6 +20,8 @@ struct TCaptureRecord {
     std::vector<uint8_t> RawData;       // Header.RawLength bytes
     std::vector<int32_t> EdgeTimes;     // cumulative transition times; [0] = 0; size = EdgeCount
     std::vector<uint16_t> VbusSamples;  // mV; sample k belongs to tick 10,000 * k
+    // Received from the instrument (not opened from a file, a recording or a list entry).
+    bool FromInstrument = false;
 
     int32_t EdgeCount() const { return static_cast<int32_t>(EdgeTimes.size()); }
     int32_t VbusCount() const { return static_cast<int32_t>(VbusSamples.size()); }

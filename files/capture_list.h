@@ -13,6 +13,7 @@
 #include "capture/capture_record.h"
 #include "capture/stored_capture.h"
 #include "files/capture_list_file.h"
+#include "misc/text.h"
 
 namespace tq {
 
@@ -23,6 +24,8 @@ inline constexpr const char* kFavouritesFileName = "Lib.Dat";
 inline constexpr size_t kFavouriteNameBytes = 29;
 // Asked before "全部删除" of either list; English in every language.
 inline constexpr const char* kDeleteAllQuestion = "Are you sure to delete all records?";
+// Asked before the Delete key removes the selected favourite (the key is quick to hit by mistake).
+std::string DeleteOneQuestion(int language = CurrentLanguage);
 
 class CaptureList {
 public:

@@ -122,12 +122,14 @@ void InstrumentLink::PassOnToLive(uint32_t kind, std::vector<uint8_t> payload) {
 
 bool InstrumentLink::SendCommand(uint8_t code, std::span<const uint8_t> payload) {
     const size_t reports = CommandReportCount(payload.size());
+    bool written = true;
     for (size_t i = 0; i < reports; ++i) {
         if (!claimed_ || !reader_) return false;
         const OutputReport report = CommandReport(code, payload, i);
-        claimed_->Write(report.data(), report.size());  // the write's own result is not looked at
+        // A refused report does not stop the rest: the instrument's framing counts the reports.
+        written = claimed_->Write(report.data(), report.size()) && written;
     }
-    return true;
+    return written;
 }
 
 bool InstrumentLink::WaitForReply(uint32_t kind, std::span<uint8_t> destination, uint32_t timeoutMs) {

@@ -80,7 +80,8 @@ public:
     const TDeviceInfo& DeviceInfo() const { return deviceInfo_; }
 
     // Cuts the command into output reports and writes them. False (and the rest unsent) when there
-    // is no device or no reader thread at the time of a report.
+    // is no device or no reader thread at the time of a report; false also when the device refused
+    // a report (the others are still written).
     bool SendCommand(uint8_t code, std::span<const uint8_t> payload);
     bool SendCommand(const LinkCommand& command) { return SendCommand(command.Code, command.Payload); }
 

@@ -91,7 +91,7 @@ void InstrumentCore::PowerUp(SimMicros now) {
     Bench.PowerUp(now);
     Firmware.Restart();
     Picture.Restart();
-    EndTime = 500;
+    EndTime = Flash.EndTimeMs;
     BusyUntil = now;
     NextLiveReading = now + Config.LiveReadingsPeriod;
     const uint32_t date = Flash.Identity.FirmwareDate;
@@ -100,6 +100,15 @@ void InstrumentCore::PowerUp(SimMicros now) {
                   date % 100);
     SendText(now + kBootMessageDelay, text);
     if (Config.StartAttached) SinkControl(1, now);
+}
+
+KeptState InstrumentCore::Kept() const {
+    return {Flash.Identity, Flash.ScreenSetup, Flash.Calibration, Flash.EndTimeMs, Picture.Shown()};
+}
+
+void InstrumentCore::Restore(const KeptState& kept) {
+    Flash = {kept.Identity, kept.ScreenSetup, kept.Calibration, kept.EndTimeMs};
+    Picture.Show(kept.Picture);
 }
 
 void InstrumentCore::Send(SimMicros due, uint32_t kind, std::vector<uint8_t> payload) {
@@ -191,7 +200,7 @@ void InstrumentCore::HandleCommand(uint8_t code, std::span<const uint8_t> payloa
             DeviceInfo(LoadU32(payload, 0), now);
             break;
         case cmdSetEndTime:
-            EndTime = std::min(LoadU32(payload, 0), kMaxEndTimeMs);
+            EndTime = Flash.EndTimeMs = std::min(LoadU32(payload, 0), kMaxEndTimeMs);
             break;
         case cmdReadFusb302:
             SendText(reply, "FUSB302 ID=0x91 SW0=0x07 SW1=0x25 MEAS=0x31 CTRL0=0x04 STATUS0=0x83");

@@ -33,6 +33,16 @@ struct InstrumentIdentity {
     uint32_t FirmwareChecksum = 0x1D2C3B4A;
 };
 
+// What the instrument keeps across power cycles, to be carried from one run of the program to the
+// next: identity and firmware, screen setup, calibration, capture end time and boot picture.
+struct KeptState {
+    InstrumentIdentity Identity;
+    std::array<uint8_t, 2> ScreenSetup = {60, 0};
+    std::array<int32_t, 6> Calibration = {5000, 4995, 1000, 998, 1000, 1003};
+    uint32_t EndTimeMs = 500;
+    BootPicture Picture;
+};
+
 struct InstrumentConfig {
     uint32_t Seed = 1;
     bool StartAttached = true;  // Rd on CC1 at power-up: a capture follows on its own
@@ -75,12 +85,16 @@ public:
     const std::vector<uint8_t>& InstalledFirmware() const { return Firmware.Installed(); }
     const BootPicture& ShownBootPicture() const { return Picture.Shown(); }
     const BenchPort& Port() const { return Bench; }
+    KeptState Kept() const;
+    // Takes over what an earlier run kept (the capture end time from the next power-up on).
+    void Restore(const KeptState& kept);
 
 private:
     struct FlashContents {
         InstrumentIdentity Identity;
-        std::array<uint8_t, 2> ScreenSetup = {60, 0};
-        std::array<int32_t, 6> Calibration = {5000, 4995, 1000, 998, 1000, 1003};
+        std::array<uint8_t, 2> ScreenSetup = KeptState{}.ScreenSetup;
+        std::array<int32_t, 6> Calibration = KeptState{}.Calibration;
+        uint32_t EndTimeMs = KeptState{}.EndTimeMs;  // taken at each power-up
     };
 
     void Send(SimMicros due, uint32_t kind, std::vector<uint8_t> payload);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tq::sim {
@@ -65,6 +66,8 @@ public:
     CheckResult Finish(uint16_t lastIndex);
     // The last picture that passed the checks.
     const BootPicture& Shown() const { return Shown_; }
+    // The picture kept from an earlier run.
+    void Show(BootPicture picture) { Shown_ = std::move(picture); }
 
 private:
     BootPicture Shown_;

@@ -157,4 +157,14 @@ uint32_t VirtualBench::EndTimeMs() const {
     return Core.EndTimeMs();
 }
 
+KeptState VirtualBench::Kept() const {
+    std::lock_guard lock(Mutex);
+    return Core.Kept();
+}
+
+void VirtualBench::Restore(const KeptState& kept) {
+    std::lock_guard lock(Mutex);
+    Core.Restore(kept);
+}
+
 }  // namespace tq::sim

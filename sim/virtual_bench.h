@@ -61,6 +61,8 @@ public:
     uint32_t EndTimeMs() const;
     std::vector<uint8_t> InstalledFirmware() const;
     BootPicture ShownBootPicture() const;
+    KeptState Kept() const;
+    void Restore(const KeptState& kept);
 
 private:
     SimMicros SimNow(Clock::time_point t) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sim/kept_state_file.h"
 #include "sim/virtual_bench.h"
 
 namespace tq {
@@ -11,7 +12,7 @@ class VirtualHidDevice : public HidDevice {
 public:
     VirtualHidDevice(std::shared_ptr<sim::VirtualBench> bench, uint32_t session,
                      const VirtualInstrumentOptions& options)
-        : Bench(std::move(bench)), Session(session), Options(options) {}
+        : Bench(std::move(bench)), Session(session), Options(options), Cable(options.Cable) {}
     ~VirtualHidDevice() override {
         if (Claimed) Bench->Release(Session);
     }
@@ -25,6 +26,7 @@ public:
         return Bench->Read(Session, buffer, size, timeoutMs);
     }
     bool Write(const uint8_t* report, size_t size) override {
+        if (Cable.Refuses(std::span(report, size))) return false;
         return Bench->Write(Session, report, size) == static_cast<int>(size);
     }
 
@@ -34,6 +36,7 @@ private:
     std::shared_ptr<sim::VirtualBench> Bench;
     const uint32_t Session;
     const VirtualInstrumentOptions Options;
+    sim::FlakyCable Cable;
     bool Claimed = false;
 };
 
@@ -61,10 +64,17 @@ sim::BenchTiming TimingFrom(const VirtualInstrumentOptions& options) {
 
 VirtualHidController::VirtualHidController(const VirtualInstrumentOptions& options)
     : Options(options), Bench(std::make_shared<sim::VirtualBench>(ConfigFrom(options), TimingFrom(options))) {
+    if (!options.KeptStateFile.empty()) {
+        sim::KeptState kept;
+        kept.Identity = options.Identity;
+        if (sim::LoadKeptState(options.KeptStateFile, kept)) Bench->Restore(kept);
+    }
     if (options.StartPluggedIn) Bench->Replug();
 }
 
 VirtualHidController::~VirtualHidController() {
+    // Nothing to do when the folder cannot take it: the next run starts afresh.
+    if (!Options.KeptStateFile.empty()) sim::SaveKeptState(Options.KeptStateFile, Bench->Kept());
     SetDeviceChangeHandler({});
     Bench->Shutdown();
 }

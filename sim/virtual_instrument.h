@@ -5,12 +5,14 @@
 // sim/instrument_core.h). Tests and the command-line tool pull and re-plug its USB cable.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 
 #include "link/device_info.h"
 #include "link/hid_controller.h"
+#include "sim/flaky_cable.h"
 #include "sim/instrument_core.h"
 
 namespace tq {
@@ -39,6 +41,10 @@ struct VirtualInstrumentOptions {
     uint16_t VendorId = kInstrumentVendorId;
     uint16_t ProductId = kInstrumentProductId;
     int InputReportLength = kInstrumentReportLength;
+    sim::CableFaults Cable;  // commands the cable loses (none by default)
+    // Where the instrument's flash is kept between runs (sim/kept_state_file.h): read when the
+    // controller is made, written when it goes. Empty: every run starts from the options.
+    std::filesystem::path KeptStateFile;
 };
 
 class VirtualHidController : public HidController {

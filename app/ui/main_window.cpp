@@ -1,5 +1,6 @@
 #include "app/ui/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -87,6 +88,7 @@ TfmMain::TfmMain(MainWindowOptions options, QWidget* parent)
     CreateLink();
     InstallPages();
     CreateLanguageTools();
+    InstallShortcuts();
     AttachMenuStrip(findChild<QMenu*>(QStringLiteral("menuMain")), MenuStripPicture());
 
     // Hints come up at once (every look's style says so) and stay for 100 s.
@@ -155,10 +157,12 @@ void TfmMain::FormShow(TfmStart* splash) {
             splash->hide();
             splash->deleteLater();
         }
-        if (QScreen* screen = QApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
+        if (!RestoreLayout()) {
+            if (QScreen* screen = QApplication::primaryScreen()) {
+                QRect frame = frameGeometry();
+                frame.moveCenter(screen->availableGeometry().center());
+                move(frame.topLeft());
+            }
         }
         show();
         firstShown_ = true;
@@ -189,6 +193,8 @@ void TfmMain::FormClose() {
     link_->Stop();
     // Failures to save are not reported; the files stay as they were on disk.
     settingsPage_->SaveSettings();
+    // Only a window that was shown has a place to keep.
+    if (firstShown_) SaveLayout();
     CloseLists();
 }
 
@@ -251,6 +257,17 @@ bool TfmMain::IsReceiving() const {
     return ToolButton10_->isChecked();
 }
 
+void TfmMain::InstallShortcuts() {
+    auto* open = new QAction(this);
+    open->setShortcut(QKeySequence::Open);
+    connect(open, &QAction::triggered, this, &TfmMain::ToolButton11Click);
+    auto* quit = new QAction(this);
+    quit->setShortcut(QKeySequence::Quit);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    addActions({open, quit});
+    findChild<QAction*>(QStringLiteral("MenuItem7"))->setShortcut(QKeySequence::HelpContents);
+}
+
 void TfmMain::ToolButton11Click() {
     QString path = fileDialogs_->ChooseFileToOpen();
     if (!path.isEmpty()) OpenCaptureFile(path);
@@ -272,6 +289,11 @@ void TfmMain::ShowConnectionState(ConnectionState state) {
     spSkinStatusPanel2_->setText(QString::fromStdString(ConnectionStatusText(state)));
     SetFontColour(spSkinStatusPanel2_, ToQColor(ConnectionStatusColour(state)));
     if (state == ConnectionState::NotConnected) ClearReadingPanels();
+    // Another charger's offer must not be requested from the source on the instrument's port.
+    if (state == ConnectionState::Connected && requestListFromDisk_ && pdPage_) {
+        pdPage_->SetCapabilities({});
+        requestListFromDisk_ = false;
+    }
     spSkinStatusPanel2_->repaint();
 }
 

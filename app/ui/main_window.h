@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "link/connection_status.h"
@@ -28,6 +29,7 @@
 #include "link/private_lock_folder.h"
 #include "maintenance/firmware_image.h"
 #include "sim/simulated_source.h"
+#include "sim/virtual_instrument.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -65,6 +67,8 @@ struct MainWindowOptions {
     std::shared_ptr<LinkTrace> Trace;       // --trace: records every report of the link; may be empty
     // The firmware texts this build carries for the instrument; none when empty.
     std::function<FirmwareTexts()> Firmware;
+    // The virtual instrument of Simulate; its flash is kept in the data folder between runs.
+    VirtualInstrumentOptions Virtual;
 };
 
 class TfmMain : public QMainWindow, public LinkEvents {
@@ -183,6 +187,13 @@ private:
     void LoadSettings();
     void LoadLanguage();
     void CreateLanguageTools();
+    // The window's place, dividers and grid columns from the settings file; true when a place was
+    // taken from it. SaveLayout writes them back.
+    bool RestoreLayout();
+    void SaveLayout() const;
+    std::vector<std::string> LayoutNames() const;
+    // Ctrl+O, Ctrl+Q and F1.
+    void InstallShortcuts();
 
     MainWindowOptions options_;
     CaptureSlots slots_;
@@ -198,6 +209,9 @@ private:
     ConnectionState connectionState_ = ConnectionState::NotConnected;
     bool closed_ = false;
     bool firstShown_ = false;  // FormShow has shown the window
+    // The request list holds the offer of a capture not received from the instrument (filled while
+    // none was connected); emptied when one connects.
+    bool requestListFromDisk_ = false;
 
     // Controls the window's own code drives.
     QToolButton* ToolButton10_ = nullptr;

@@ -8,6 +8,7 @@
 #include "link/tracing_hid_controller.h"
 #include "link/ui/power_tab.h"
 #include "misc/text.h"
+#include "sim/kept_state_file.h"
 #include "sim/virtual_instrument.h"
 
 namespace tq {
@@ -15,9 +16,10 @@ namespace tq {
 void TfmMain::CreateLink() {
     LinkOptions linkOptions;
     if (options_.Simulate) {
-        VirtualInstrumentOptions virtualOptions;
+        VirtualInstrumentOptions virtualOptions = options_.Virtual;
         virtualOptions.StartAttached = true;  // a newcomer sees a negotiation without pressing anything
         virtualOptions.Profile = options_.Charger;
+        virtualOptions.KeptStateFile = options_.DataFolder / sim::kKeptStateFileName;
         controller_ = CreateVirtualHidController(virtualOptions);
         virtualLockFolder_ = std::make_unique<PrivateLockFolder>();
         linkOptions.LockFolder = virtualLockFolder_->Path();

@@ -103,8 +103,21 @@ void TfmMain::InstallPages() {
         waveform_->updateScrollRange(tick);
         waveform_->redrawWaveform();
     });
-    connect(protocol_, &ProtocolPanels::CapabilitiesRefilled, pdPage_, &PdControllerPage::SetCapabilities);
-    connect(protocol_, &ProtocolPanels::ObjectInForceShown, pdPage_, &PdControllerPage::MarkObjectInForce);
+    // The request list holds what the source on the instrument's port offers: a capture opened from
+    // disk while an instrument is connected fills the grid and the tree but not the list.
+    auto fillsRequestList = [this] {
+        return OfferFillsRequestList(slots_[protocol_->ShownSlot()],
+                                     connectionState_ == ConnectionState::Connected);
+    };
+    connect(protocol_, &ProtocolPanels::CapabilitiesRefilled, pdPage_,
+            [this, fillsRequestList](const std::vector<TCapabilityEntry>& entries) {
+                if (!fillsRequestList()) return;
+                pdPage_->SetCapabilities(entries);
+                requestListFromDisk_ = !slots_[protocol_->ShownSlot()].FromInstrument;
+            });
+    connect(protocol_, &ProtocolPanels::ObjectInForceShown, pdPage_, [this, fillsRequestList](int position) {
+        if (fillsRequestList()) pdPage_->MarkObjectInForce(position);
+    });
     connect(protocol_, &ProtocolPanels::IdentityShown, this,
             [this](const TIdentityData& identity) { fmView_->ShowWithIdentity(identity); });
     connect(this, &TfmMain::EMarkerArrived, this,

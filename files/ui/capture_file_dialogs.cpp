@@ -28,7 +28,8 @@ QString Run(QFileDialog* dialog) {
 
 CaptureFileDialogs::CaptureFileDialogs(QWidget* window) : QObject(window) {
     openDialog_ = MakeDialog(window, "OpenDialog1", QFileDialog::AcceptOpen,
-                             {QStringLiteral("Wave files(*.pdw)"), QStringLiteral("Text files(*.txt)"),
+                             {QStringLiteral("All supported files(*.pdw *.txt *.sr *.vcd)"),
+                              QStringLiteral("Wave files(*.pdw)"), QStringLiteral("Text files(*.txt)"),
                               QStringLiteral("Logic analyser recordings(*.sr *.vcd)")},
                              QStringLiteral("pdw"));
     // The save dialogs ask before replacing a file (their default). A capture also saves as a

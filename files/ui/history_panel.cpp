@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -134,6 +135,10 @@ HistoryPanel::HistoryPanel(CaptureList& history, StoreCaptureFn store, QWidget* 
 
     PopupMenu2_ = new QMenu(this);
     PopupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));
+    // The selected entry, then all of them.
+    QAction* deleteOne = PopupMenu2_->addAction(QStringLiteral("删除"));
+    deleteOne->setObjectName(QStringLiteral("menuDeleteOne"));
+    connect(deleteOne, &QAction::triggered, this, &HistoryPanel::menuDeleteOneClick);
     QAction* deleteAll = PopupMenu2_->addAction(QStringLiteral("全部删除"));
     deleteAll->setObjectName(QStringLiteral("menuReturn"));
     connect(deleteAll, &QAction::triggered, this, &HistoryPanel::menuReturnClick);
@@ -149,6 +154,11 @@ void HistoryPanel::lbHistoryListBoxClick() {
     // A copy goes into the slots; the entry stays where it is.
     const TStoredCapture capture = model_->List()[static_cast<size_t>(current.row())];
     store_(capture);
+}
+
+void HistoryPanel::menuDeleteOneClick() {
+    const QModelIndex current = lbHistory_->currentIndex();
+    if (current.isValid() && lbHistory_->selectionModel()->isSelected(current)) model_->Remove(current.row());
 }
 
 void HistoryPanel::menuReturnClick() {
@@ -186,6 +196,19 @@ FavouritesPanel::FavouritesPanel(CaptureList& favourites, StoreCaptureFn store, 
     row->addWidget(lbLib_, 1);
     row->addLayout(buttons);
     connect(lbLib_, &QListView::clicked, this, &FavouritesPanel::lbLibListBoxClick);
+    auto* deleteKey = new QShortcut(QKeySequence::Delete, lbLib_, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(deleteKey, &QShortcut::activated, this, &FavouritesPanel::DeleteKeyPressed);
+}
+
+bool AskDeleteOne(QWidget* parent) {
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        parent, QApplication::applicationDisplayName(), QString::fromStdString(DeleteOneQuestion()),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
+void FavouritesPanel::DeleteKeyPressed() {
+    if (SelectedRow() >= 0 && AskDeleteOne(window())) FlatSpeedButton9Click();
 }
 
 int FavouritesPanel::SelectedRow() const {

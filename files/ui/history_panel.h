@@ -61,6 +61,8 @@ public:
 
 // "Are you sure to delete all records?" with Yes, No and Cancel; true for Yes.
 bool AskDeleteAll(QWidget* parent);
+// DeleteOneQuestion with Yes, No and Cancel; true for Yes.
+bool AskDeleteOne(QWidget* parent);
 
 using StoreCaptureFn = std::function<void(const TStoredCapture& capture)>;
 
@@ -72,7 +74,8 @@ public:
     QListView* ListBox() const { return lbHistory_; }
 
     void lbHistoryListBoxClick();
-    void menuReturnClick();  // "全部删除"
+    void menuDeleteOneClick();  // "删除": the selected entry
+    void menuReturnClick();     // "全部删除"
 
 private:
     CaptureListModel* model_ = nullptr;
@@ -97,6 +100,8 @@ public:
     void FlatSpeedButton8Click();   // "重命名"
     void FlatSpeedButton9Click();   // "删    除"
     void FlatSpeedButton10Click();  // "全部删除"
+    // The Delete key on the list: asks, then removes the selected entry as "删    除" does.
+    void DeleteKeyPressed();
 
 private:
     int SelectedRow() const;

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -29,6 +30,7 @@
 #include "maintenance/ui/progress_window.h"
 #include "maintenance/ui/setup_window.h"
 #include "maintenance/ui/skin_question.h"
+#include "maintenance/transfer_outcome.h"
 #include "maintenance/version_check.h"
 #include "misc/program_files.h"
 #include "misc/ui/skin_message.h"
@@ -46,6 +48,17 @@ constexpr const char* kPictureDumpName = "t.txt";
 constexpr int kPreviewWidth = 800;
 constexpr int kPreviewHeight = 256;
 
+constexpr int kHelpWidth = 820;
+constexpr int kHelpHeight = 640;
+
+std::string HelpWindowTitle() {
+    return PickText("帮助", "幫助", "Help");
+}
+
+std::string HelpMissingText() {
+    return PickText("找不到帮助页面: ", "找不到幫助頁面: ", "The help page is missing: ");
+}
+
 std::string NotABitmapText() {
     return PickText("不是有效的BMP图片文件", "不是有效的BMP圖片文件", "Not a valid BMP picture file");
 }
@@ -61,7 +74,7 @@ void WaitWithEvents(int ms) {
 }  // namespace
 
 MaintenanceMenu::MaintenanceMenu(MaintenanceContext context, QObject* parent)
-    : QObject(parent), context_(std::move(context)) {
+    : QObject(parent), context_(std::move(context)), openUrl_(&QDesktopServices::openUrl) {
     settings_ = ReadMaintenanceSettings(context_.SettingsFile);
     InstrumentLink* link = context_.Link;
 
@@ -202,7 +215,11 @@ void MaintenanceMenu::UpdateFirmware(bool manual) {
     }
     TfmProgress progress(link, std::move(prepared.Image), window);
     progress.exec();
-    if (progress.Unplugged()) ShowSkinMessage(kFirmwareConnectFailedText, window);
+    if (progress.Unplugged()) {
+        ShowSkinMessage(kFirmwareConnectFailedText, window);
+    } else {
+        ShowSkinMessage(FirmwareOutcomeText(progress.Outcome()), window);
+    }
 }
 
 // ---- boot picture
@@ -231,6 +248,7 @@ void MaintenanceMenu::SendBootPicture() {
     picture_ = std::move(picture);
     pictureBlocks_ = static_cast<uint32_t>(BootPictureBlockCount(picture_));
     nextPictureBlock_ = 0;
+    lostPictureBlocks_ = 0;
     if (spSkinGauge1_) {
         QWidget* paintBox = context_.WaveformPanel->findChild<QWidget*>(QStringLiteral("pbWaveform"));
         const int width = paintBox ? paintBox->width() : context_.WaveformPanel->width();
@@ -299,12 +317,13 @@ void MaintenanceMenu::SendNextPictureBlock() {
         FinishBootPicture(false);
         return;
     }
-    link.SendCommand(cmdBootPictureBlock, BootPictureBlockPacket(picture_, nextPictureBlock_));
+    if (!link.SendCommand(cmdBootPictureBlock, BootPictureBlockPacket(picture_, nextPictureBlock_)))
+        ++lostPictureBlocks_;
+    ++nextPictureBlock_;
     if (spSkinGauge1_) {
         spSkinGauge1_->setValue(static_cast<int>(nextPictureBlock_));
         spSkinGauge1_->repaint();
     }
-    ++nextPictureBlock_;
 }
 
 void MaintenanceMenu::FinishBootPicture(bool unplugged) {
@@ -322,6 +341,8 @@ void MaintenanceMenu::FinishBootPicture(bool unplugged) {
     context_.Link->SendCommand(cmdBootPictureEnd,
                                BootPictureEndPacket(pictureBlocks_ == 0 ? 0 : pictureBlocks_ - 1));
     emit BootPictureSent();
+    ShowSkinMessage(BootPictureOutcomeText(static_cast<int>(lostPictureBlocks_), static_cast<int>(pictureBlocks_)),
+                    context_.MainWindow);
 }
 
 // ---- device information, setup, calibration
@@ -368,7 +389,25 @@ QString MaintenanceMenu::HelpTarget() {
 }
 
 void MaintenanceMenu::ShowHelp() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpTarget()));
+    const QString target = HelpTarget();
+    if (openUrl_(QUrl::fromLocalFile(target))) return;
+    // No desktop launcher: the page in a window of the program.
+    if (!helpWindow_) {
+        helpWindow_ = new QTextBrowser(context_.MainWindow);
+        helpWindow_->setObjectName(QStringLiteral("fmHelp"));
+        helpWindow_->setWindowFlag(Qt::Window);
+        helpWindow_->setOpenExternalLinks(true);
+        helpWindow_->resize(kHelpWidth, kHelpHeight);
+    }
+    helpWindow_->setWindowTitle(QString::fromStdString(HelpWindowTitle()));
+    if (QFileInfo(target).isFile()) {
+        helpWindow_->setSource(QUrl::fromLocalFile(target));
+    } else {
+        helpWindow_->setPlainText(QString::fromStdString(HelpMissingText()) + target);
+    }
+    helpWindow_->show();
+    helpWindow_->raise();
+    helpWindow_->activateWindow();
 }
 
 void MaintenanceMenu::ShowAbout() {

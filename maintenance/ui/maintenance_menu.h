@@ -23,6 +23,8 @@ class QLabel;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QProgressBar;
+class QTextBrowser;
+class QUrl;
 class QWidget;
 
 namespace tq {
@@ -85,9 +87,14 @@ public:
     QLabel* PreviewImage() const { return Image1_; }
     // The help page the Help item opens (the program folder when the page is missing).
     static QString HelpTarget();
+    // How Help hands the page to the desktop (false: no launcher, the program shows the page).
+    void SetUrlOpener(std::function<bool(const QUrl&)> open) { openUrl_ = std::move(open); }
+    // The program's own help window, once Help has needed it.
+    QTextBrowser* HelpWindow() const { return helpWindow_; }
 
 signals:
-    // A boot picture's blocks and end command have all been sent.
+    // A boot picture's blocks and end command have all been sent (the message saying whether they
+    // went follows).
     void BootPictureSent();
     // The version check ended: asked whether to download a newer release, or found none newer.
     void VersionChecked(bool asked);
@@ -110,6 +117,8 @@ private:
     bool timer4Running_ = false;
     bool updatingFirmware_ = false;  // the question or the transfer is up: no second update
     bool stopped_ = false;
+    std::function<bool(const QUrl&)> openUrl_;
+    QTextBrowser* helpWindow_ = nullptr;
     QTimer timeGetIP_;
     QNetworkAccessManager* NMHTTP1_ = nullptr;
     QNetworkReply* versionReply_ = nullptr;
@@ -120,6 +129,7 @@ private:
     EncodedBootPicture picture_;
     uint32_t pictureBlocks_ = 0;
     uint32_t nextPictureBlock_ = 0;
+    uint32_t lostPictureBlocks_ = 0;  // blocks the link could not send
 
     // The companion preview: the image and where the last line ended.
     QLabel* Image1_ = nullptr;

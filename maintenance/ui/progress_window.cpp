@@ -5,6 +5,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "link/instrument_link.h"
 #include "link/millisecond_tick.h"
 
@@ -35,6 +37,8 @@ TfmProgress::TfmProgress(InstrumentLink& link, FirmwareImage image, QWidget* par
     connect(&Timer1_, &QTimer::timeout, this, &TfmProgress::SendFirmwareBlocks);
     blockTimer_.setInterval(0);
     connect(&blockTimer_, &QTimer::timeout, this, &TfmProgress::SendNextBlock);
+    returnTimer_.setInterval(kReturnPollMs);
+    connect(&returnTimer_, &QTimer::timeout, this, &TfmProgress::PollReturn);
 }
 
 void TfmProgress::showEvent(QShowEvent* event) {
@@ -62,18 +66,45 @@ void TfmProgress::SendNextBlock() {
     }
     if (next_ >= offsets_.size()) {
         link_.SendCommand(cmdFirmwareEnd, std::vector<uint8_t>{0});
-        Finish(false);
+        blockTimer_.stop();
+        // With blocks missing the instrument cannot hold the image: nothing to wait for.
+        if (lostBlocks_ > 0) {
+            Finish(false);
+        } else {
+            AwaitReturn();
+        }
         return;
     }
     const uint32_t offset = offsets_[next_++];
-    spSkinGauge1_->setValue(static_cast<int>(offset));
     const uint32_t mask = FirmwareBlockMask(random_(), MillisecondTick());
-    link_.SendCommand(cmdFirmwareBlock,
-                      FirmwareBlockPacket(image_, offset, mask, link_.DeviceInfo().Serial()));
+    if (!link_.SendCommand(cmdFirmwareBlock,
+                           FirmwareBlockPacket(image_, offset, mask, link_.DeviceInfo().Serial())))
+        ++lostBlocks_;
+    // The gauge shows what has gone out, up to the full bar after the last block.
+    spSkinGauge1_->setValue(static_cast<int>(std::min(offset + kFirmwareBlockBytes, image_.ImageLength)));
+}
+
+void TfmProgress::AwaitReturn() {
+    lbUpdate_->setText(QString::fromStdString(FirmwareAwaitingText()));
+    returnClock_.start();
+    QTimer::singleShot(kFirstBlockDelayMs, this, [this] {
+        if (!finished_) returnTimer_.start();
+    });
+}
+
+void TfmProgress::PollReturn() {
+    // Gone while it restarts: the link claims it again when it is back.
+    if (link_.HasReaderThread() && link_.ReadDeviceInfo()) after_ = link_.DeviceInfo();
+    if (!AwaitsReturn(after_, image_.ImageChecksum) || returnClock_.elapsed() >= kReturnWaitMs) Finish(false);
+}
+
+FirmwareOutcome TfmProgress::Outcome() const {
+    return JudgeFirmwareUpdate(lostBlocks_, static_cast<int>(offsets_.size()), after_, image_.ImageChecksum);
 }
 
 void TfmProgress::Finish(bool unplugged) {
     blockTimer_.stop();
+    returnTimer_.stop();
     finished_ = true;
     unplugged_ = unplugged;
     if (unplugged) {

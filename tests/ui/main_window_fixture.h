@@ -13,9 +13,11 @@ namespace tq::testing {
 class MainWindowFixture {
 public:
     explicit MainWindowFixture(bool simulate = false, std::shared_ptr<LinkTrace> trace = {},
-                               std::function<FirmwareTexts()> firmware = {}) {
+                               std::function<FirmwareTexts()> firmware = {},
+                               VirtualInstrumentOptions instrument = {}) {
         MainWindowOptions options;
         options.Simulate = simulate;
+        options.Virtual = std::move(instrument);
         options.Trace = std::move(trace);
         options.Firmware = std::move(firmware);
         options.DataFolder = data_.path().toStdString();

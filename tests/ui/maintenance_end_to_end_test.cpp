@@ -20,6 +20,8 @@
 
 #include "maintenance/boot_picture.h"
 #include "maintenance/firmware_image.h"
+#include "maintenance/transfer_outcome.h"
+#include "sim/kept_state_file.h"
 #include "maintenance/ui/calibration_window.h"
 #include "maintenance/ui/maintenance_menu.h"
 #include "maintenance/ui/progress_window.h"
@@ -69,7 +71,8 @@ TEST(MaintenanceEndToEnd, AfterConnectingADifferingFirmwareIsAskedForAndStreamed
     const uint32_t before = instrument.Identity().FirmwareChecksum;
     ModalAnswerer answers(QMessageBox::Yes, LeaveProgressAlone());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !instrument.InstalledFirmware().empty(); }, kWaitMs));
-    ASSERT_EQ(answers.Texts.size(), 1);
+    // Once it is back the instrument is asked what it runs, and the user told.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.Texts.size() == 2; }, kWaitMs));
     EXPECT_EQ(answers.Texts[0].toStdString(), FirmwareQuestionText());
 
     // Unmasked by the instrument, the flash holds exactly the image built for its serial and id.
@@ -81,6 +84,9 @@ TEST(MaintenanceEndToEnd, AfterConnectingADifferingFirmwareIsAskedForAndStreamed
         ASSERT_EQ(flash[o], expected.Image.Bytes[o]) << "offset " << std::hex << o;
     EXPECT_NE(instrument.Identity().FirmwareChecksum, before);
     EXPECT_EQ(instrument.Identity().FirmwareChecksum, expected.Image.ImageChecksum);
+    const FirmwareOutcome outcome = JudgeFirmwareUpdate(0, 10, f.Window().Link().DeviceInfo(), expected.Image.ImageChecksum);
+    EXPECT_EQ(outcome.Result, FirmwareOutcome::Kind::Installed);
+    EXPECT_EQ(answers.Texts[1].toStdString(), FirmwareOutcomeText(outcome));
 
     // Connected again, the same checksum asks nothing; the end time the user set is sent again.
     f.Find<QLineEdit>("edEndTime")->setText(QStringLiteral("1234"));
@@ -89,7 +95,47 @@ TEST(MaintenanceEndToEnd, AfterConnectingADifferingFirmwareIsAskedForAndStreamed
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.Window().Link().DeviceInfo().Serial() != 0; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return instrument.EndTimeMs() == 1234; }, kWaitMs));
     QTest::qWait(300);
-    EXPECT_EQ(answers.Texts.size(), 1);
+    EXPECT_EQ(answers.Texts.size(), 2);
+}
+
+// A cable that loses every third block: the transfer runs to its end, the user is told how many
+// blocks did not go, with the recovery hint, and nothing waits for an instrument that cannot
+// hold the image.
+TEST(MaintenanceEndToEnd, BlocksThatCouldNotBeSentAreCountedAndReported) {
+    VirtualInstrumentOptions flaky;
+    flaky.Cable = {cmdFirmwareBlock, 3};
+    MainWindowFixture f(true, nullptr, DemoFirmware, flaky);
+    ModalAnswerer answers(QMessageBox::Yes, LeaveProgressAlone());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.Texts.size() == 2; }, kWaitMs));
+    FirmwareOutcome lost;
+    lost.Result = FirmwareOutcome::Kind::BlocksLost;
+    lost.LostBlocks = 3;  // blocks 3, 6 and 9 of 10
+    lost.Blocks = 10;
+    EXPECT_EQ(answers.Texts[1].toStdString(), FirmwareOutcomeText(lost));
+    EXPECT_TRUE(answers.Texts[1].contains(QStringLiteral("4")));  // the hint: the four keys
+    EXPECT_TRUE(Instrument(f).InstalledFirmware().empty());
+}
+
+// The instrument keeps its new firmware over a restart of the program: the question comes once.
+TEST(MaintenanceEndToEnd, TheVirtualInstrumentKeepsItsFirmwareForTheNextRun) {
+    QTemporaryDir data;
+    auto run = [&data](int expectedTexts) {
+        MainWindowOptions options;
+        options.Simulate = true;
+        options.Firmware = DemoFirmware;
+        options.DataFolder = data.path().toStdString();
+        TfmMain window(options);
+        ModalAnswerer answers(QMessageBox::Yes, LeaveProgressAlone());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.Link().DeviceInfo().Serial() != 0; }, kWaitMs));
+        QTest::qWaitFor([&] { return answers.Texts.size() == expectedTexts; }, kWaitMs);
+        QTest::qWait(1000);
+        return answers.Texts;
+    };
+    const QStringList first = run(2);
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(first[0].toStdString(), FirmwareQuestionText());
+    EXPECT_TRUE(QFile::exists(QDir(data.path()).filePath(QString::fromLatin1(sim::kKeptStateFileName))));
+    EXPECT_TRUE(run(0).isEmpty());
 }
 
 TEST(MaintenanceEndToEnd, TheDefaultBuildCarriesNoFirmware) {
@@ -139,6 +185,46 @@ QImage TestPicture() {
     return image;
 }
 
+// The blocks the picture goes in, encoded as the menu item encodes it.
+int PictureBlocks(const QImage& picture) {
+    std::vector<uint16_t> pixels;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            pixels.push_back(PixelWord(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
+                                       static_cast<uint8_t>(c.blue())));
+        }
+    return static_cast<int>(BootPictureBlockCount(
+        EncodeBootPicture(static_cast<uint32_t>(picture.width()), static_cast<uint32_t>(picture.height()), pixels)));
+}
+
+// Sends the test picture through the menu item, answering the question and the file dialog.
+struct PictureRun {
+    QTemporaryDir Folder;
+    QString Path = Folder.filePath(QStringLiteral("boot.bmp"));
+    testing::ModalAnswerer Answers{QMessageBox::Yes, [this](QDialog* dialog) {
+                                       if (auto* open = qobject_cast<QFileDialog*>(dialog)) {
+                                           open->selectFile(Path);
+                                           static_cast<QDialog*>(open)->accept();
+                                       }
+                                   }};
+};
+
+TEST(MaintenanceEndToEnd, ABootPictureWithLostBlocksSaysSo) {
+    VirtualInstrumentOptions flaky;
+    flaky.Cable = {cmdBootPictureBlock, 2};
+    MainWindowFixture f(true, nullptr, {}, flaky);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Window().Link().DeviceInfo().Serial() != 0; }, kWaitMs));
+    PictureRun run;
+    ASSERT_TRUE(TestPicture().save(run.Path, "BMP"));
+    Trigger(f, "N1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.Answers.Texts.size() == 2; }, kWaitMs));
+    const int blocks = PictureBlocks(TestPicture());
+    ASSERT_GE(blocks, 2);
+    EXPECT_EQ(run.Answers.Texts[1].toStdString(), BootPictureOutcomeText(blocks / 2, blocks));
+    EXPECT_EQ(Instrument(f).ShownBootPicture().Width, 0u);
+}
+
 TEST(MaintenanceEndToEnd, ABootPictureArrivesPixelForPixel) {
     MainWindowFixture f(true);
     VirtualHidController& instrument = Instrument(f);
@@ -160,7 +246,9 @@ TEST(MaintenanceEndToEnd, ABootPictureArrivesPixelForPixel) {
         << f.Find<QPlainTextEdit>("Memo1")->toPlainText().toStdString()
         << answers.Texts.join("|").toStdString();
     EXPECT_EQ(sent.count(), 1);
-    EXPECT_EQ(answers.Texts.size(), 1);  // the question only
+    // The question, then the line saying the picture went.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.Texts.size() == 2; }, kWaitMs));
+    EXPECT_EQ(answers.Texts[1].toStdString(), BootPictureOutcomeText(0, PictureBlocks(picture)));
     const sim::BootPicture shown = instrument.ShownBootPicture();
     ASSERT_EQ(shown.Height, 400u);
     for (int y = 0; y < 400; ++y)

@@ -137,5 +137,39 @@ TEST(PdControllerEndToEnd, ReadingTheEMarkerOpensItsWindowWithTheCablesFields) {
     view->close();
 }
 
+QStringList ItemTexts(QListWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+    return texts;
+}
+
+const QString kOtherCharger = QStringLiteral(TQ740_SOURCE_DIR "/captures/negotiation-20v.pdw");
+
+// A capture of another charger opened while the instrument is connected: the grid shows it, the
+// request list keeps the offer of the source on the instrument's port.
+TEST(PdControllerEndToEnd, AFileOpenedWhileConnectedLeavesTheRequestList) {
+    Bench b;
+    b.f.Window().show();
+    ASSERT_TRUE(b.WaitForCapabilities());
+    const QStringList live = ItemTexts(b.Capabilities());
+    const int rowsBefore = b.Grid()->Model()->rowCount();
+    b.f.Window().OpenCaptureFile(kOtherCharger);
+    EXPECT_NE(b.Grid()->Model()->rowCount(), rowsBefore);
+    EXPECT_EQ(b.f.Window().Slots()[0].FromInstrument, false);
+    EXPECT_EQ(ItemTexts(b.Capabilities()), live);
+    EXPECT_FALSE(ItemTexts(b.Capabilities()).contains(QStringLiteral("12.00V/3.00A")));
+}
+
+// Without an instrument a file's offer fills the list; an instrument that connects empties it, as
+// that offer is not the one of the source on its port.
+TEST(PdControllerEndToEnd, WithoutAnInstrumentAFileFillsTheRequestListUntilOneConnects) {
+    MainWindowFixture f;
+    auto* list = f.Find<QListWidget>("lbCapabilities");
+    f.Window().OpenCaptureFile(kOtherCharger);
+    EXPECT_TRUE(ItemTexts(list).contains(QStringLiteral("12.00V/3.00A")));
+    f.Window().ShowConnectionState(ConnectionState::Connected);
+    EXPECT_EQ(list->count(), 0);
+}
+
 }  // namespace
 }  // namespace tq

@@ -1,0 +1,23 @@
+#pragma once
+// A text the user reads, in the program's three languages: one row of a text table. Windows keep
+// their texts in such tables (never in code that picks a language itself), so that a test can go
+// through every row and the Traditional and English builds get their own texts.
+#include <string>
+#include <string_view>
+
+#include "misc/text.h"
+
+namespace tq {
+
+struct TriText {
+    std::string_view Simplified;
+    std::string_view Traditional;
+    std::string_view English;
+};
+
+// The row's text in the language (the build's by default).
+inline std::string Pick(const TriText& text, int language = CurrentLanguage) {
+    return PickText(text.Simplified, text.Traditional, text.English, language);
+}
+
+}  // namespace tq
