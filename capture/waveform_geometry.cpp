@@ -139,7 +139,7 @@ std::string BandHintText(const TCaptureRecord& slot, int64_t tick, int32_t marke
         hint += "\nVbus: " + HundredthsText(millivolts * 10, true) + "V";
     }
     hint += "\nA-B: " + MarkerDistanceText(markerA, markerB);
-    hint += "\n电平数量:" + std::to_string(slot.EdgeCount());
+    hint += "\n" + Pick(kEdgeCountText) + std::to_string(slot.EdgeCount());
     return hint;
 }
 

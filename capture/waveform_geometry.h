@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "misc/tri_text.h"
 #include "pd/decode_lists.h"
 
 namespace tq {
@@ -155,6 +156,8 @@ std::string PacketShortLabel(int number, const TPdPacket& packet);
 
 // ---- Measurement and hint ------------------------------------------------------------------------
 
+// The hint's last line: the number of levels in the band, after this caption.
+inline constexpr TriText kEdgeCountText = {"电平数量:", "電平數量:", "Edges: "};
 // |a - b| ticks as microseconds with one decimal: "12.5us".
 std::string MarkerDistanceText(int32_t markerA, int32_t markerB);
 // The hint of a band at a tick: "CC1", the VBUS sample there ("\nVbus: 5.00V") when there is one,

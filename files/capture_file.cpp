@@ -48,7 +48,7 @@ std::string UnreadableReason(const std::filesystem::path& path) {
 std::string CaptureReadMessage(CaptureReadStatus status, const std::filesystem::path& path) {
     switch (status) {
         case CaptureReadStatus::NotValid:
-            return kNotValidFileMessage;
+            return Pick(kNotValidFileMessage);
         case CaptureReadStatus::ReadError:
             return kFileErrorPrefix + path.string();
         default:

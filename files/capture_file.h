@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "capture/stored_capture.h"
+#include "misc/tri_text.h"
 
 namespace tq {
 
 inline constexpr std::array<uint8_t, 5> PdwMagic = {0x50, 0x44, 0x57, 0x01, 0x00};  // "PDW" 01 00
 
 // Texts shown to the user; the same in every language.
-inline constexpr const char* kNotValidFileMessage = "不是有效的文件";
+inline constexpr TriText kNotValidFileMessage = {"不是有效的文件", "不是有效的檔案", "Not a valid file"};
 inline constexpr const char* kFileErrorPrefix = "File Error:";
 inline constexpr const char* kSaveFailMessage = "Save to disk fail.";
 

@@ -43,7 +43,8 @@ TStoredCapture CopyOf(const TStoredCaptureHeader& header, std::span<const uint8_
 }  // namespace
 
 std::string DeleteOneQuestion(int language) {
-    return PickText("确定要删除这条记录吗?", "確定要刪除這條記錄嗎?", "Are you sure to delete this record?", language);
+    return PickText("确定要删除这条记录吗?", "確定要刪除這條記錄嗎?", "Are you sure to delete this record?",
+                    language);
 }
 
 void CaptureList::Add(const TStoredCapture& capture, size_t keepAtMost) {

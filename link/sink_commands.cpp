@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 
 #include "link/report_framing.h"
 #include "misc/number_text.h"
@@ -87,6 +88,19 @@ std::string SinkNotConnectedText(int language) {
 
 std::string PpsVoltageText(int millivolts) {
     return FormatMilli(millivolts, 2) + "V";
+}
+
+bool PpsVoltageFollowed(int requestedMv, int measuredMv) {
+    constexpr int kLeastToleranceMv = 150;
+    const int tolerance = std::max(kLeastToleranceMv, requestedMv / 20);
+    return std::abs(measuredMv - requestedMv) <= tolerance;
+}
+
+std::string PpsNotFollowedText(int requestedMv, int measuredMv, int language) {
+    return PickText("VBUS没有跟随PPS请求: 请求", "VBUS沒有跟隨PPS請求: 請求",
+                    "VBUS did not follow the PPS request: asked for ", language) +
+           PpsVoltageText(requestedMv) + PickText(", 实测", ", 實測", ", measured ", language) +
+           PpsVoltageText(measuredMv);
 }
 
 }  // namespace tq

@@ -116,9 +116,10 @@ FirmwarePreparation PrepareFirmware(const FirmwareTexts& texts, const TDeviceInf
     return prepared;
 }
 
-std::string FirmwareFailureText(const FirmwarePreparation& prepared) {
-    std::string text = prepared.Result == FirmwarePreparation::Status::MiniMcuFailed ? kMiniMcuOpenFailedText
-                                                                                     : kArmOpenFailedText;
+std::string FirmwareFailureText(const FirmwarePreparation& prepared, int language) {
+    std::string text = Pick(prepared.Result == FirmwarePreparation::Status::MiniMcuFailed ? kMiniMcuOpenFailedText
+                                                                                          : kArmOpenFailedText,
+                            language);
     if (!prepared.Problem.Reason.empty()) text += "\n" + prepared.Problem.Text();
     return text;
 }

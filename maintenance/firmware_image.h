@@ -12,6 +12,7 @@
 
 #include "link/device_info.h"
 #include "maintenance/intel_hex.h"
+#include "misc/tri_text.h"
 
 namespace tq {
 
@@ -88,17 +89,26 @@ struct FirmwarePreparation {
 FirmwarePreparation PrepareFirmware(const FirmwareTexts& texts, const TDeviceInfo& info);
 // The message of a failed preparation: "打开MiniMCU程序失败！" or "打开ARM程序失败！", then on a line
 // of its own the line of the text and the reason (when one is known).
-std::string FirmwareFailureText(const FirmwarePreparation& prepared);
+std::string FirmwareFailureText(const FirmwarePreparation& prepared, int language = CurrentLanguage);
 
 // The messages of the update.
 std::string FirmwareQuestionText(int language = CurrentLanguage);
 std::string FirmwareProgressCaption(int language = CurrentLanguage);
-inline constexpr const char* kMiniMcuOpenFailedText = "打开MiniMCU程序失败！";
-inline constexpr const char* kArmOpenFailedText = "打开ARM程序失败！";
-inline constexpr const char* kFirmwareCurrentText = "固件已经是最新版本，不必更新!";
-inline constexpr const char* kFirmwareConnectFailedText = "更新失败,连接仪器失败!";
-inline constexpr const char* kFirmwareProgressNote =
+inline constexpr TriText kMiniMcuOpenFailedText = {"打开MiniMCU程序失败！", "打開MiniMCU程序失敗！",
+                                                   "Cannot open the MiniMCU program!"};
+inline constexpr TriText kArmOpenFailedText = {"打开ARM程序失败！", "打開ARM程序失敗！",
+                                               "Cannot open the ARM program!"};
+inline constexpr TriText kFirmwareCurrentText = {
+    "固件已经是最新版本，不必更新!", "固件已經是最新版本，不必更新!", "The firmware is up to date already."};
+inline constexpr TriText kFirmwareConnectFailedText = {"更新失败,连接仪器失败!", "更新失敗,連接儀器失敗!",
+                                                       "Update failed: the instrument is not connected!"};
+inline constexpr TriText kFirmwareProgressNote = {
     "1.完成更新后，有可能自动恢复出厂设置，请重新设置。\n2."
-    "如果更新失败，请同时按住仪器上面4个键重新开机更新。";
+    "如果更新失败，请同时按住仪器上面4个键重新开机更新。",
+    "1.完成更新後，有可能自動恢復出廠設置，請重新設置。\n2."
+    "如果更新失敗，請同時按住儀器上面4個鍵重新開機更新。",
+    "1. After the update the instrument may be back at its factory settings: set it up again.\n2. "
+    "If the update failed, hold down the 4 keys of the instrument while switching it on, then update "
+    "again."};
 
 }  // namespace tq

@@ -2,17 +2,18 @@
 
 #include <cstdio>
 
+#include "maintenance/firmware_image.h"
+
 namespace tq {
 
 namespace {
 
 // The second line of the progress window's note, for every failure.
 std::string RecoveryHint(int language) {
-    return PickText("如果更新失败，请同时按住仪器上面4个键重新开机更新。",
-                    "如果更新失敗，請同時按住儀器上面4個鍵重新開機更新。",
-                    "If the update failed, hold down the 4 keys of the instrument while switching it on, then "
-                    "update again.",
-                    language);
+    const std::string note = Pick(kFirmwareProgressNote, language);
+    const size_t second = note.find("\n2.");
+    if (second == std::string::npos) return note;
+    return note.substr(note.find_first_not_of(' ', second + 3));
 }
 
 std::string Format(const std::string& format, int a, int b) {

@@ -13,10 +13,10 @@ namespace tq {
 
 struct FirmwareOutcome {
     enum class Kind {
-        Installed,        // back with the checksum of the image sent
-        BlocksLost,       // blocks could not be sent
-        NotBack,          // no device information after the update
-        OtherFirmware,    // back, but with another checksum
+        Installed,      // back with the checksum of the image sent
+        BlocksLost,     // blocks could not be sent
+        NotBack,        // no device information after the update
+        OtherFirmware,  // back, but with another checksum
     } Result = Kind::NotBack;
     int LostBlocks = 0;
     int Blocks = 0;

@@ -9,8 +9,8 @@
 namespace tq::sim {
 
 struct CableFaults {
-    uint8_t Command = 0;     // the command code whose sends are lost
-    uint32_t EveryNth = 0;   // 0: nothing is lost; n: the n-th, 2n-th, ... command of that code
+    uint8_t Command = 0;    // the command code whose sends are lost
+    uint32_t EveryNth = 0;  // 0: nothing is lost; n: the n-th, 2n-th, ... command of that code
 };
 
 class FlakyCable {

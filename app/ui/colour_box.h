@@ -4,9 +4,15 @@
 // colour through the colour dialog.
 #include <QToolButton>
 
+#include <vector>
+
 #include "app/settings_file.h"
+#include "misc/tri_text.h"
 
 namespace tq {
+
+// The colour names and menu texts, for the test that every one has its three languages.
+std::vector<TriText> ColourBoxTexts();
 
 class ColourBox : public QToolButton {
     Q_OBJECT

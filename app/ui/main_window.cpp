@@ -29,9 +29,9 @@
 #include "app/file_types.h"
 #include "app/ui/recording_intake.h"
 #include "app/ui/settings_page.h"
-#include "misc/ui/skin_message.h"
 #include "app/ui/tool_icons.h"
 #include "app/ui/waveform_picture_commands.h"
+#include "capture/ui/protocol_panels.h"
 #include "capture/ui/waveform_view.h"
 #include "files/capture_file.h"
 #include "files/ui/capture_file_dialogs.h"
@@ -39,13 +39,13 @@
 #include "link/capture_marks.h"
 #include "link/ui/pd_controller_page.h"
 #include "link/ui/power_tab.h"
-#include "misc/ui/colour.h"
 #include "maintenance/ui/maintenance_menu.h"
+#include "misc/ui/colour.h"
 #include "misc/ui/menu_strip.h"
 #include "misc/ui/packed_pictures.h"
+#include "misc/ui/skin_message.h"
 #include "misc/ui/start_form.h"
 #include "pd/ui/identity_window.h"
-#include "capture/ui/protocol_panels.h"
 
 namespace tq {
 
@@ -304,6 +304,7 @@ void TfmMain::RefreshStatusText() {
 void TfmMain::ShowLiveReadings(const LiveReadingValues& readings) {
     std::array<std::string, 7> texts = ReadingPanelTexts(readings);
     for (size_t i = 0; i < texts.size(); ++i) readingPanels_[i]->setText(QString::fromStdString(texts[i]));
+    pdPage_->ShowMeasuredVoltage(readings.VbusMillivolts);
 }
 
 void TfmMain::ClearReadingPanels() {

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "link/connection_status.h"
 #include "app/reading_texts.h"
 #include "capture/capture_intake.h"
 #include "capture/capture_slots.h"
 #include "files/capture_list.h"
 #include "files/list_store.h"
+#include "link/connection_status.h"
 #include "link/hid_controller.h"
 #include "link/instrument_link.h"
 #include "link/link_events.h"

@@ -41,7 +41,8 @@ bool OnSomeScreen(const QRect& frame) {
 
 std::vector<std::string> TfmMain::LayoutNames() const {
     std::vector<std::string> names = {kGridName};
-    for (const QSplitter* splitter : NamedSplitters(this)) names.push_back(splitter->objectName().toStdString());
+    for (const QSplitter* splitter : NamedSplitters(this))
+        names.push_back(splitter->objectName().toStdString());
     return names;
 }
 
@@ -55,7 +56,8 @@ bool TfmMain::RestoreLayout() {
     if (const auto widths = layout.Sizes.find(kGridName); widths != layout.Sizes.end()) {
         QHeaderView* header = protocol_->Grid()->horizontalHeader();
         for (int i = 0; i < header->count() && i < static_cast<int>(widths->second.size()); ++i)
-            if (widths->second[static_cast<size_t>(i)] > 0) header->resizeSection(i, widths->second[static_cast<size_t>(i)]);
+            if (widths->second[static_cast<size_t>(i)] > 0)
+                header->resizeSection(i, widths->second[static_cast<size_t>(i)]);
     }
     bool placed = false;
     if (layout.Normal) {

@@ -48,6 +48,13 @@ QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption, 
     return check;
 }
 
+// A caption the text table reaches by its name.
+QLabel* NamedLabel(QWidget* parent, const char* name, const QString& caption) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
 QStringList AnimationItems(int numbered) {
     QStringList items = {QStringLiteral("无"), QStringLiteral("随机")};
     for (int i = 1; i <= numbered; ++i) items << QStringLiteral("动画%1").arg(i);
@@ -83,6 +90,7 @@ void SettingsPage::BuildControls() {
     for (int i = 0; i < kColourBoxCount; ++i) {
         boxes_[i] = new ColourBox(kColourBoxNames[i].Control, colours);
         auto* caption = new QLabel(QString::fromUtf8(kColourCaptions[i]), colours);
+        caption->setObjectName(QStringLiteral("lb") + QLatin1String(kColourBoxNames[i].Control + 2));
         caption->setBuddy(boxes_[i]);
         const int r = i % 6, c = (i / 6) * 2;
         grid->addWidget(caption, r, c);
@@ -97,11 +105,11 @@ void SettingsPage::BuildControls() {
     cmbWaveStyle_ = MakeList(display, "cmbWaveStyle", {QStringLiteral("普通"), QStringLiteral("示波器效果")});
     cmbWaveAnimate_ = MakeList(display, "cmbWaveAnimate", AnimationItems(3));
     cmbModeAnimate_ = MakeList(display, "cmbModeAnimate", AnimationItems(9));
-    form->addWidget(new QLabel(QStringLiteral("波形显示风格:"), display), 0, 0);
+    form->addWidget(NamedLabel(display, "lbWaveStyle", QStringLiteral("波形显示风格:")), 0, 0);
     form->addWidget(cmbWaveStyle_, 0, 1);
-    form->addWidget(new QLabel(QStringLiteral("波形更新动画:"), display), 1, 0);
+    form->addWidget(NamedLabel(display, "lbWaveAnimate", QStringLiteral("波形更新动画:")), 1, 0);
     form->addWidget(cmbWaveAnimate_, 1, 1);
-    form->addWidget(new QLabel(QStringLiteral("模式切换动画:"), display), 2, 0);
+    form->addWidget(NamedLabel(display, "lbModeAnimate", QStringLiteral("模式切换动画:")), 2, 0);
     form->addWidget(cmbModeAnimate_, 2, 1);
     cbViewRuler_ = MakeCheck(display, "cbViewRuler", QStringLiteral("显示标尺"), defaults.ViewRuler);
     cbAllwayOnTop_ =

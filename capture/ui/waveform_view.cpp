@@ -328,7 +328,7 @@ void WaveformView::buildMenu() {
         action->setObjectName(QString::fromLatin1(name));
         return action;
     };
-    caption_ = add("Caption1", QStringLiteral("通道1"));
+    caption_ = add("Caption1", QString::fromStdString(Pick(kBandCaption)) + QStringLiteral("1"));
     menu_->setDefaultAction(caption_);  // drawn bold: the menu's title
     menu_->addSeparator();
     auto* modes = new QActionGroup(menu_);
@@ -369,7 +369,7 @@ void WaveformView::buildMenu() {
 void WaveformView::setUpMenu() {
     const int band = slots_.SelectedBand;
     const TCaptureRecord& slot = slots_[band];
-    caption_->setText(QStringLiteral("通道") + QString::number(band + 1));
+    caption_->setText(QString::fromStdString(Pick(kBandCaption)) + QString::number(band + 1));
     (slot.Mode == 0 ? inactive_ : roll_)->setChecked(true);
     const bool hasCapture = slot.RawLength() != 0;
     auto wired = [this](auto signal) { return isSignalConnected(QMetaMethod::fromSignal(signal)); };

@@ -18,6 +18,7 @@
 #include "capture/ui/wave_bitmap.h"
 #include "capture/waveform_animation.h"
 #include "capture/waveform_settings.h"
+#include "misc/tri_text.h"
 
 class QAction;
 class QMenu;
@@ -25,6 +26,9 @@ class QScrollBar;
 class QTimer;
 
 namespace tq {
+
+// The band menu's caption, before the band's number.
+inline constexpr TriText kBandCaption = {"通道", "通道", "Channel "};
 
 class WaveformView : public QWidget {
     Q_OBJECT

@@ -7,9 +7,9 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
-#include <QShortcut>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "files/capture_list.h"

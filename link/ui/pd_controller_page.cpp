@@ -111,6 +111,12 @@ PdControllerPage::PdControllerPage(SinkCommandPort& port, QWidget* parent) : QWi
     ppsRow->addWidget(sliderPPS_, 1);
     ppsRow->addWidget(lbPPSVoltage_);
     column->addLayout(ppsRow);
+    lbPPSNote_ = new QLabel(this);
+    lbPPSNote_->setObjectName(QStringLiteral("lbPPSNote"));
+    lbPPSNote_->setWordWrap(true);
+    lbPPSNote_->setStyleSheet(QStringLiteral("QLabel { color: #C00000; }"));
+    lbPPSNote_->hide();
+    column->addWidget(lbPPSNote_);
     ApplySlider({});
 
     // Measurement buttons the program keeps hidden.
@@ -178,6 +184,10 @@ void PdControllerPage::ApplySlider(const PpsSliderRange& range) {
     const QSignalBlocker blocker(sliderPPS_);
     if (range.Visible) sliderPPS_->setRange(range.MinValue, range.MaxValue);
     sliderPPS_->setVisible(range.Visible);
+    if (!range.Visible) {
+        ppsRequestedMv_ = 0;
+        lbPPSNote_->hide();
+    }
     lbPPS_->setVisible(range.Visible);
     lbPPSVoltage_->setVisible(range.Visible);
     ShowSliderVoltage(sliderPPS_->value());
@@ -212,7 +222,18 @@ void PdControllerPage::sliderPPSChanged(int millivolts) {
     if (std::optional<LinkCommand> request = PpsVoltageCommand(
             entry->Pdo, static_cast<uint32_t>(entry->ListPosition), static_cast<uint32_t>(millivolts))) {
         port_.Send(*request);
+        ppsRequestedMv_ = millivolts;
+        ppsRequestClock_.start();
+        lbPPSNote_->hide();
     }
+}
+
+void PdControllerPage::ShowMeasuredVoltage(int millivolts) {
+    if (ppsRequestedMv_ == 0 || ppsRequestClock_.elapsed() < kPpsSettleMs) return;
+    const bool followed = PpsVoltageFollowed(ppsRequestedMv_, millivolts);
+    if (!followed)
+        lbPPSNote_->setText(QString::fromStdString(PpsNotFollowedText(ppsRequestedMv_, millivolts)));
+    lbPPSNote_->setVisible(!followed);
 }
 
 void PdControllerPage::Button2Click() {

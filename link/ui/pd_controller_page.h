@@ -2,6 +2,7 @@
 // The "PD控制器" page: the three sink buttons (attach Rd on CC1, detach, read the e-Marker), the
 // list of the source's power objects with its requests, the PPS voltage slider, and the hidden
 // measurement buttons; and the capture end-time field of the settings page.
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <vector>
@@ -63,6 +64,10 @@ public:
     void lbCapabilitiesListBoxClick();
     void lbCapabilitiesListBoxDblClick();
     void sliderPPSChanged(int millivolts);
+    // A live VBUS reading: once a PPS request has had time to settle, lbPPSNote says whether the
+    // voltage followed it.
+    void ShowMeasuredVoltage(int millivolts);
+    QLabel* PpsNote() const { return lbPPSNote_; }
     void Button2Click();        // "读取FUSB302" (hidden)
     void spSkinButton6Click();  // "负载电压" (hidden)
     void spSkinButton7Click();  // "纹波" (hidden)
@@ -83,6 +88,9 @@ private:
     QSlider* sliderPPS_ = nullptr;
     QLabel* lbPPS_ = nullptr;
     QLabel* lbPPSVoltage_ = nullptr;
+    QLabel* lbPPSNote_ = nullptr;
+    int ppsRequestedMv_ = 0;  // 0: no PPS request to watch
+    QElapsedTimer ppsRequestClock_;
     int objectInForce_ = 0;
 };
 

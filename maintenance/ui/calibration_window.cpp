@@ -9,11 +9,28 @@
 
 #include "link/report_framing.h"
 #include "maintenance/calibration_values.h"
+
+#include "misc/tri_text.h"
 #include "misc/ui/skin_message.h"
 
 namespace tq {
 
 namespace {
+
+// The window's texts, one row each.
+constexpr TriText kTitle = {"仪器校准 ", "儀器校準 ", "Calibration"};
+constexpr TriText kPassword = {"密码：", "密碼：", "Password:"};
+constexpr TriText kInstrumentReading = {"仪器内部读数：", "儀器內部讀數：", "Instrument reading:"};
+constexpr TriText kMeterReading = {"万用表读数：", "萬用表讀數：", "Multimeter reading:"};
+constexpr TriText kMeasureVoltage = {"获取电压", "獲取電壓", "Measure Voltage"};
+constexpr TriText kMeasureForward = {"获取正向电流", "獲取正向電流", "Measure Forward Current"};
+constexpr TriText kMeasureReverse = {"获取反向电流", "獲取反向電流", "Measure Reverse Current"};
+constexpr TriText kReadStored = {"读取原校准参数", "讀取原校準參數", "Read Stored Values"};
+constexpr TriText kWriteValues = {"写入校准参数", "寫入校準參數", "Write Values"};
+
+QString Text(const TriText& text) {
+    return QString::fromStdString(Pick(text));
+}
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
     auto* button = new QPushButton(caption, parent);
@@ -23,17 +40,24 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 
 }  // namespace
 
+std::span<const TriText> CalibrationWindowTexts() {
+    static constexpr TriText kAll[] = {kTitle,          kPassword,       kInstrumentReading,
+                                       kMeterReading,   kMeasureVoltage, kMeasureForward,
+                                       kMeasureReverse, kReadStored,     kWriteValues};
+    return kAll;
+}
+
 TfmCalibration::TfmCalibration(CalibrationPort port, std::string servicePassword, QWidget* parent)
     : QDialog(parent), port_(std::move(port)), password_(std::move(servicePassword)) {
     setObjectName(QStringLiteral("fmCalibration"));
-    setWindowTitle(QStringLiteral("仪器校准 "));
+    setWindowTitle(Text(kTitle));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(16, 16, 16, 16);
     top->setSpacing(12);
     auto* passwordRow = new QHBoxLayout;
-    passwordRow->addWidget(new QLabel(QStringLiteral("密码："), this));
+    passwordRow->addWidget(new QLabel(Text(kPassword), this));
     Edit1_ = new QLineEdit(this);
     Edit1_->setObjectName(QStringLiteral("Edit1"));
     Edit1_->setEchoMode(QLineEdit::Password);
@@ -48,24 +72,24 @@ TfmCalibration::TfmCalibration(CalibrationPort port, std::string servicePassword
     auto* grid = new QGridLayout(spSkinPanel1_);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(10);
-    grid->addWidget(new QLabel(QStringLiteral("仪器内部读数："), spSkinPanel1_), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("万用表读数："), spSkinPanel1_), 0, 2);
+    grid->addWidget(new QLabel(Text(kInstrumentReading), spSkinPanel1_), 0, 1);
+    grid->addWidget(new QLabel(Text(kMeterReading), spSkinPanel1_), 0, 2);
     struct Row {
         const char* Button;
-        const char* Caption;
+        const TriText& Caption;
         CalibrationField Test;
         CalibrationField Real;
     };
     const Row rows[] = {
-        {"spSkinButton4", "获取电压", CalibrationField::TestVbus, CalibrationField::RealVbus},
-        {"spSkinButton5", "获取正向电流", CalibrationField::TestForwardCurrent,
+        {"spSkinButton4", kMeasureVoltage, CalibrationField::TestVbus, CalibrationField::RealVbus},
+        {"spSkinButton5", kMeasureForward, CalibrationField::TestForwardCurrent,
          CalibrationField::RealForwardCurrent},
-        {"spSkinButton6", "获取反向电流", CalibrationField::TestReverseCurrent,
+        {"spSkinButton6", kMeasureReverse, CalibrationField::TestReverseCurrent,
          CalibrationField::RealReverseCurrent},
     };
     for (int tag = 0; tag < 3; ++tag) {
         const Row& row = rows[tag];
-        QPushButton* measure = MakeButton(spSkinPanel1_, row.Button, QString::fromUtf8(row.Caption));
+        QPushButton* measure = MakeButton(spSkinPanel1_, row.Button, Text(row.Caption));
         connect(measure, &QPushButton::clicked, this, [this, tag] { spSkinButton4Click(tag); });
         grid->addWidget(measure, tag + 1, 0);
         for (auto [field, column] : {std::pair{row.Test, 1}, std::pair{row.Real, 2}}) {
@@ -79,8 +103,8 @@ TfmCalibration::TfmCalibration(CalibrationPort port, std::string servicePassword
         }
     }
     auto* buttons = new QHBoxLayout;
-    QPushButton* read = MakeButton(spSkinPanel1_, "spSkinButton1", QStringLiteral("读取原校准参数"));
-    QPushButton* write = MakeButton(spSkinPanel1_, "spSkinButton3", QStringLiteral("写入校准参数"));
+    QPushButton* read = MakeButton(spSkinPanel1_, "spSkinButton1", Text(kReadStored));
+    QPushButton* write = MakeButton(spSkinPanel1_, "spSkinButton3", Text(kWriteValues));
     buttons->addStretch(1);
     buttons->addWidget(read);
     buttons->addWidget(write);

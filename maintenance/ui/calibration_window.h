@@ -11,6 +11,7 @@
 #include <string>
 
 #include "link/link_events.h"
+#include "misc/tri_text.h"
 
 class QLineEdit;
 class QFrame;
@@ -22,6 +23,9 @@ struct CalibrationPort {
     std::function<bool()> HasDevice;  // an instrument is claimed
     std::function<void(uint8_t code, std::span<const uint8_t> payload)> Send;
 };
+
+// The window's texts, for the test that every one has its three languages.
+std::span<const TriText> CalibrationWindowTexts();
 
 class TfmCalibration : public QDialog {
     Q_OBJECT

@@ -25,12 +25,12 @@
 
 #include "link/instrument_link.h"
 #include "maintenance/companion.h"
+#include "maintenance/transfer_outcome.h"
 #include "maintenance/ui/about_window.h"
 #include "maintenance/ui/calibration_window.h"
 #include "maintenance/ui/progress_window.h"
 #include "maintenance/ui/setup_window.h"
 #include "maintenance/ui/skin_question.h"
-#include "maintenance/transfer_outcome.h"
 #include "maintenance/version_check.h"
 #include "misc/program_files.h"
 #include "misc/ui/skin_message.h"
@@ -186,7 +186,7 @@ void MaintenanceMenu::UpdateFirmware(bool manual) {
     switch (prepared.Result) {
         case FirmwarePreparation::Status::NothingPacked:
             // This build carries no firmware: the automatic check has nothing to offer.
-            if (manual) ShowSkinMessage(kArmOpenFailedText, window);
+            if (manual) ShowSkinMessage(Pick(kArmOpenFailedText), window);
             return;
         case FirmwarePreparation::Status::MiniMcuFailed:
         case FirmwarePreparation::Status::ArmFailed:
@@ -197,7 +197,7 @@ void MaintenanceMenu::UpdateFirmware(bool manual) {
     }
     switch (CompareFirmware(link.DeviceInfo(), prepared.Image.ImageChecksum)) {
         case FirmwareVerdict::AlreadyCurrent:
-            if (manual) ShowSkinMessage(kFirmwareCurrentText, window);
+            if (manual) ShowSkinMessage(Pick(kFirmwareCurrentText), window);
             return;
         case FirmwareVerdict::AskUser:
             if (!AskSkinQuestion(FirmwareQuestionText(), window)) return;
@@ -210,13 +210,13 @@ void MaintenanceMenu::UpdateFirmware(bool manual) {
     link.SendCommand(cmdFirmwareStart, zero);
     WaitWithEvents(kFirmwareStartGapMs);
     if (!link.SendCommand(cmdFirmwareStart, zero)) {
-        ShowSkinMessage(kFirmwareConnectFailedText, window);
+        ShowSkinMessage(Pick(kFirmwareConnectFailedText), window);
         return;
     }
     TfmProgress progress(link, std::move(prepared.Image), window);
     progress.exec();
     if (progress.Unplugged()) {
-        ShowSkinMessage(kFirmwareConnectFailedText, window);
+        ShowSkinMessage(Pick(kFirmwareConnectFailedText), window);
     } else {
         ShowSkinMessage(FirmwareOutcomeText(progress.Outcome()), window);
     }
@@ -341,8 +341,9 @@ void MaintenanceMenu::FinishBootPicture(bool unplugged) {
     context_.Link->SendCommand(cmdBootPictureEnd,
                                BootPictureEndPacket(pictureBlocks_ == 0 ? 0 : pictureBlocks_ - 1));
     emit BootPictureSent();
-    ShowSkinMessage(BootPictureOutcomeText(static_cast<int>(lostPictureBlocks_), static_cast<int>(pictureBlocks_)),
-                    context_.MainWindow);
+    ShowSkinMessage(
+        BootPictureOutcomeText(static_cast<int>(lostPictureBlocks_), static_cast<int>(pictureBlocks_)),
+        context_.MainWindow);
 }
 
 // ---- device information, setup, calibration

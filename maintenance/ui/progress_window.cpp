@@ -49,7 +49,7 @@ void TfmProgress::showEvent(QShowEvent* event) {
 void TfmProgress::SendFirmwareBlocks() {
     Timer1_.stop();
     setWindowTitle(QString::fromStdString(FirmwareProgressCaption()));
-    lbUpdate_->setText(QString::fromUtf8(kFirmwareProgressNote));
+    lbUpdate_->setText(QString::fromStdString(Pick(kFirmwareProgressNote)));
     spSkinGauge1_->setRange(static_cast<int>(kFirstSentOffset), static_cast<int>(image_.ImageLength));
     spSkinGauge1_->setValue(static_cast<int>(kFirstSentOffset));
     QTimer::singleShot(kFirstBlockDelayMs, this, [this] {

@@ -62,7 +62,7 @@ private:
     bool unplugged_ = false;
     int lostBlocks_ = 0;
     std::optional<TDeviceInfo> after_;  // read once the instrument is back
-    QElapsedTimer returnClock_;  // since the end command
+    QElapsedTimer returnClock_;         // since the end command
     std::mt19937 random_{std::random_device{}()};
     QLabel* lbUpdate_;
     QProgressBar* spSkinGauge1_;

@@ -7,11 +7,33 @@
 #include <QRadioButton>
 #include <QSlider>
 
+#include "misc/tri_text.h"
+
 namespace tq {
+
+namespace {
+
+// The window's texts, one row each.
+constexpr TriText kTitle = {"系统设置", "系統設置", "Device Setup"};
+constexpr TriText kBrightness = {"背光亮度：", "背光亮度：", "Backlight:"};
+constexpr TriText kOrientation = {"屏幕显示方向：", "螢幕顯示方向：", "Screen orientation:"};
+constexpr TriText kUpright = {"正向", "正向", "Normal"};
+constexpr TriText kReversed = {"反向", "反向", "Reversed"};
+
+QString Text(const TriText& text) {
+    return QString::fromStdString(Pick(text));
+}
+
+}  // namespace
+
+std::span<const TriText> SetupWindowTexts() {
+    static constexpr TriText kAll[] = {kTitle, kBrightness, kOrientation, kUpright, kReversed};
+    return kAll;
+}
 
 TfmSetup::TfmSetup(Writer write, QWidget* parent) : QDialog(parent), write_(std::move(write)) {
     setObjectName(QStringLiteral("fmSetup"));
-    setWindowTitle(QStringLiteral("系统设置"));
+    setWindowTitle(Text(kTitle));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     spSkinSlider1_ = new QSlider(Qt::Horizontal, this);
@@ -23,9 +45,9 @@ TfmSetup::TfmSetup(Writer write, QWidget* parent) : QDialog(parent), write_(std:
     spSkinSlider1_->setTickPosition(QSlider::TicksBelow);
     spSkinSlider1_->setValue(10);
     spSkinSlider1_->setMinimumWidth(220);
-    spSkinRadioButton1_ = new QRadioButton(QStringLiteral("正向"), this);
+    spSkinRadioButton1_ = new QRadioButton(Text(kUpright), this);
     spSkinRadioButton1_->setObjectName(QStringLiteral("spSkinRadioButton1"));
-    spSkinRadioButton2_ = new QRadioButton(QStringLiteral("反向"), this);
+    spSkinRadioButton2_ = new QRadioButton(Text(kReversed), this);
     spSkinRadioButton2_->setObjectName(QStringLiteral("spSkinRadioButton2"));
     auto* group = new QButtonGroup(this);
     group->addButton(spSkinRadioButton1_);
@@ -36,9 +58,9 @@ TfmSetup::TfmSetup(Writer write, QWidget* parent) : QDialog(parent), write_(std:
     grid->setContentsMargins(20, 20, 20, 20);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(18);
-    auto* brightness = new QLabel(QStringLiteral("背光亮度："), this);
+    auto* brightness = new QLabel(Text(kBrightness), this);
     brightness->setObjectName(QStringLiteral("spSkinStdLabel1"));
-    auto* orientation = new QLabel(QStringLiteral("屏幕显示方向："), this);
+    auto* orientation = new QLabel(Text(kOrientation), this);
     orientation->setObjectName(QStringLiteral("spSkinStdLabel2"));
     grid->addWidget(brightness, 0, 0);
     grid->addWidget(spSkinSlider1_, 0, 1);

@@ -2,6 +2,9 @@
 // The setup window TfmSetup ("系统设置"): the instrument's backlight brightness on a slider and
 // its screen orientation on two radio buttons. It has no OK or Cancel: every change is sent at once.
 #include <QDialog>
+#include <span>
+
+#include "misc/tri_text.h"
 
 #include <functional>
 
@@ -11,6 +14,9 @@ class QRadioButton;
 class QSlider;
 
 namespace tq {
+
+// The window's texts, for the test that every one has its three languages.
+std::span<const TriText> SetupWindowTexts();
 
 class TfmSetup : public QDialog {
     Q_OBJECT

@@ -179,14 +179,14 @@ bool LookApplied() {
 int ChooseLook(QWidget* parent, int current) {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("spSelectSkinDialog1"));
-    dialog.setWindowTitle(QStringLiteral("选择皮肤"));
+    dialog.setWindowTitle(QString::fromStdString(Pick(kChooseLookTexts[0])));
     auto* list = new QListWidget(&dialog);
     list->setObjectName(QStringLiteral("lbSkins"));
     for (int i = 0; i < LookCount(); ++i) list->addItem(QString::fromLatin1(Look(i).Name));
     list->setCurrentRow(current);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    buttons->button(QDialogButtonBox::Ok)->setText(QString::fromStdString(Pick(kChooseLookTexts[1])));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromStdString(Pick(kChooseLookTexts[2])));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);

@@ -3,6 +3,7 @@
 // the same order and under the same indices as the settings file keeps them.
 #include <QPalette>
 #include <QString>
+#include "misc/tri_text.h"
 
 class QWidget;
 
@@ -30,6 +31,10 @@ bool ApplyLook(int index);
 // The look last applied (the default look before any).
 int CurrentLook();
 bool LookApplied();
+
+// The look dialog's title and its two buttons.
+inline constexpr TriText kChooseLookTexts[] = {
+    {"选择皮肤", "選擇皮膚", "Choose Skin"}, {"确定", "確定", "OK"}, {"取消", "取消", "Cancel"}};
 
 // spSelectSkinDialog1: the list of looks with the current one selected; the chosen index, or -1
 // when the dialog was cancelled.

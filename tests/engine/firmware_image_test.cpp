@@ -120,21 +120,21 @@ TEST(PrepareFirmware, RefusedTextsAreNamedWithLineAndReason) {
     FirmwarePreparation prepared = PrepareFirmware({arm, longMini}, info);
     EXPECT_EQ(prepared.Result, FirmwarePreparation::Status::MiniMcuFailed);
     EXPECT_EQ(FirmwareFailureText(prepared),
-              std::string(kMiniMcuOpenFailedText) +
+              Pick(kMiniMcuOpenFailedText) +
                   "\nline 130: data at 0x00000800 lies outside 0x00000000..0x000007FF");
     prepared = PrepareFirmware({lowArm, mini}, info);
     EXPECT_EQ(prepared.Result, FirmwarePreparation::Status::ArmFailed);
     EXPECT_EQ(FirmwareFailureText(prepared).rfind(
-                  std::string(kArmOpenFailedText) + "\nline 2: data at 0x07FFFF00 lies outside", 0),
+                  Pick(kArmOpenFailedText) + "\nline 2: data at 0x07FFFF00 lies outside", 0),
               0u)
         << FirmwareFailureText(prepared);
     prepared = PrepareFirmware({segmentArm, mini}, info);
     EXPECT_EQ(FirmwareFailureText(prepared),
-              std::string(kArmOpenFailedText) +
+              Pick(kArmOpenFailedText) +
                   "\nline 1: a segment address record (type 02), which this program cannot place");
     prepared = PrepareFirmware({ArmText(0x200), mini}, info);
     EXPECT_EQ(FirmwareFailureText(prepared),
-              std::string(kArmOpenFailedText) + "\nthe program ends before its length and checksum words");
+              Pick(kArmOpenFailedText) + "\nthe program ends before its length and checksum words");
 }
 
 }  // namespace

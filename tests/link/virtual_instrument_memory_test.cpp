@@ -75,7 +75,8 @@ TEST(VirtualInstrumentMemory, TheFileHoldsFirmwareAndBootPicture) {
     EXPECT_EQ(read.Picture.Pixels, state.Picture.Pixels);
     // A line damaged by hand leaves its value as it was; the other lines still count.
     sim::KeptState partly;
-    sim::ReadKeptStateText("EndTime=12x\nScreenSetup=90 0\nBootPicture=2 1\nBootPicturePixels=3*ffff\n", partly);
+    sim::ReadKeptStateText("EndTime=12x\nScreenSetup=90 0\nBootPicture=2 1\nBootPicturePixels=3*ffff\n",
+                           partly);
     EXPECT_EQ(partly.EndTimeMs, 500u);
     EXPECT_EQ(partly.ScreenSetup, (std::array<uint8_t, 2>{90, 0}));
     EXPECT_TRUE(partly.Picture.Pixels.empty());  // three pixels for a picture of two

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -275,6 +276,23 @@ TEST(LoadLanguage, EachLanguageThroughItsCodePageAndTheStore) {
             QApplication::processEvents();
             window.grab().save(folder + QStringLiteral("/language-%1.png").arg(language));
         }
+    }
+}
+
+// At the size the window opens with, the tool bar holds every control in each language: no
+// overflow button hides the connection status.
+TEST(LoadLanguage, TheToolBarFitsAtTheDefaultSizeInEachLanguage) {
+    for (int language = 0; language < 3; ++language) {
+        testing::MainWindowFixture fixture;
+        TfmMain& window = fixture.Window();
+        ApplyTextTable(&window, ShippedTable(language));
+        window.show();
+        QApplication::processEvents();
+        auto* bar = fixture.Find<QToolBar>("ToolBar1");
+        ASSERT_NE(bar, nullptr);
+        auto* overflow = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        EXPECT_TRUE(!overflow || !overflow->isVisible()) << "language " << language;
+        EXPECT_TRUE(fixture.Find<QLabel>("spSkinStatusPanel2")->isVisible()) << "language " << language;
     }
 }
 

@@ -21,11 +21,11 @@
 #include "maintenance/boot_picture.h"
 #include "maintenance/firmware_image.h"
 #include "maintenance/transfer_outcome.h"
-#include "sim/kept_state_file.h"
 #include "maintenance/ui/calibration_window.h"
 #include "maintenance/ui/maintenance_menu.h"
 #include "maintenance/ui/progress_window.h"
 #include "maintenance/ui/setup_window.h"
+#include "sim/kept_state_file.h"
 #include "sim/virtual_instrument.h"
 #include "tests/engine/hex_text.h"
 #include "tests/ui/main_window_fixture.h"
@@ -84,7 +84,8 @@ TEST(MaintenanceEndToEnd, AfterConnectingADifferingFirmwareIsAskedForAndStreamed
         ASSERT_EQ(flash[o], expected.Image.Bytes[o]) << "offset " << std::hex << o;
     EXPECT_NE(instrument.Identity().FirmwareChecksum, before);
     EXPECT_EQ(instrument.Identity().FirmwareChecksum, expected.Image.ImageChecksum);
-    const FirmwareOutcome outcome = JudgeFirmwareUpdate(0, 10, f.Window().Link().DeviceInfo(), expected.Image.ImageChecksum);
+    const FirmwareOutcome outcome =
+        JudgeFirmwareUpdate(0, 10, f.Window().Link().DeviceInfo(), expected.Image.ImageChecksum);
     EXPECT_EQ(outcome.Result, FirmwareOutcome::Kind::Installed);
     EXPECT_EQ(answers.Texts[1].toStdString(), FirmwareOutcomeText(outcome));
 
@@ -148,7 +149,7 @@ TEST(MaintenanceEndToEnd, TheDefaultBuildCarriesNoFirmware) {
     // ... and the hidden menu item reports the missing program.
     Trigger(f, "menuUpdataFirmware");
     ASSERT_EQ(answers.Texts.size(), 1);
-    EXPECT_EQ(answers.Texts[0], QString::fromUtf8(kArmOpenFailedText));
+    EXPECT_EQ(answers.Texts[0], QString::fromStdString(Pick(kArmOpenFailedText)));
     EXPECT_TRUE(Instrument(f).InstalledFirmware().empty());
 }
 
@@ -169,7 +170,7 @@ TEST(MaintenanceEndToEnd, UnpluggingDuringTheTransferEndsItWithTheMessage) {
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.Texts.size() == 2; }, kWaitMs));
     EXPECT_TRUE(pulled);
-    EXPECT_EQ(answers.Texts[1], QString::fromUtf8(kFirmwareConnectFailedText));
+    EXPECT_EQ(answers.Texts[1], QString::fromStdString(Pick(kFirmwareConnectFailedText)));
     EXPECT_TRUE(instrument.InstalledFirmware().empty());
 }
 
@@ -194,8 +195,8 @@ int PictureBlocks(const QImage& picture) {
             pixels.push_back(PixelWord(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
                                        static_cast<uint8_t>(c.blue())));
         }
-    return static_cast<int>(BootPictureBlockCount(
-        EncodeBootPicture(static_cast<uint32_t>(picture.width()), static_cast<uint32_t>(picture.height()), pixels)));
+    return static_cast<int>(BootPictureBlockCount(EncodeBootPicture(
+        static_cast<uint32_t>(picture.width()), static_cast<uint32_t>(picture.height()), pixels)));
 }
 
 // Sends the test picture through the menu item, answering the question and the file dialog.

@@ -152,6 +152,40 @@ TEST(PdControllerPage, TheSliderShowsTheVoltageItWillRequestWhileDragged) {
     EXPECT_TRUE(voltage->isHidden());
 }
 
+// After a PPS request has had time to settle, a VBUS reading that did not follow it shows a
+// note; one that did takes it away; readings before the time say nothing.
+TEST(PdControllerPage, APpsRequestTheVoltageDidNotFollowIsNoted) {
+    Page p;
+    p.page.SetCapabilities(Entries());
+    p.Select(2);
+    p.Slider()->setValue(12000);
+    ASSERT_EQ(p.port.Sent.size(), 1u);
+    QLabel* note = p.page.PpsNote();
+    p.page.ShowMeasuredVoltage(5000);
+    EXPECT_TRUE(note->isHidden());  // still settling
+    QTest::qWait(kPpsSettleMs + 50);
+    p.page.ShowMeasuredVoltage(5000);
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->text().toStdString(), PpsNotFollowedText(12000, 5000));
+    p.page.ShowMeasuredVoltage(11900);
+    EXPECT_TRUE(note->isHidden());
+    // A fixed entry selected: no slider, no note.
+    p.page.ShowMeasuredVoltage(5000);
+    p.Select(0);
+    EXPECT_TRUE(note->isHidden());
+}
+
+TEST(PpsVoltageFollowed, WithinFivePercentAndAtLeast150Millivolts) {
+    const struct {
+        int Requested, Measured;
+        bool Followed;
+    } cases[] = {{12000, 12000, true}, {12000, 11400, true}, {12000, 11399, false},
+                 {3300, 3150, true},   {3300, 3149, false},  {20000, 21001, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PpsVoltageFollowed(c.Requested, c.Measured), c.Followed)
+            << c.Requested << " " << c.Measured;
+}
+
 TEST(PdControllerPage, TheEntryInForceIsMarked) {
     Page p;
     p.page.SetCapabilities(Entries());
