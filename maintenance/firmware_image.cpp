@@ -117,9 +117,10 @@ FirmwarePreparation PrepareFirmware(const FirmwareTexts& texts, const TDeviceInf
 }
 
 std::string FirmwareFailureText(const FirmwarePreparation& prepared, int language) {
-    std::string text = Pick(prepared.Result == FirmwarePreparation::Status::MiniMcuFailed ? kMiniMcuOpenFailedText
-                                                                                          : kArmOpenFailedText,
-                            language);
+    std::string text =
+        Pick(prepared.Result == FirmwarePreparation::Status::MiniMcuFailed ? kMiniMcuOpenFailedText
+                                                                           : kArmOpenFailedText,
+             language);
     if (!prepared.Problem.Reason.empty()) text += "\n" + prepared.Problem.Text();
     return text;
 }

@@ -262,7 +262,8 @@ void TfmMain::InstallShortcuts() {
     open->setShortcut(QKeySequence::Open);
     connect(open, &QAction::triggered, this, &TfmMain::ToolButton11Click);
     auto* quit = new QAction(this);
-    quit->setShortcut(QKeySequence::Quit);
+    // Ctrl+Q whatever the desktop's theme binds to its Quit.
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, &QWidget::close);
     addActions({open, quit});
     findChild<QAction*>(QStringLiteral("MenuItem7"))->setShortcut(QKeySequence::HelpContents);

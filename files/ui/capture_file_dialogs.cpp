@@ -27,11 +27,11 @@ QString Run(QFileDialog* dialog) {
 }  // namespace
 
 CaptureFileDialogs::CaptureFileDialogs(QWidget* window) : QObject(window) {
-    openDialog_ = MakeDialog(window, "OpenDialog1", QFileDialog::AcceptOpen,
-                             {QStringLiteral("All supported files(*.pdw *.txt *.sr *.vcd)"),
-                              QStringLiteral("Wave files(*.pdw)"), QStringLiteral("Text files(*.txt)"),
-                              QStringLiteral("Logic analyser recordings(*.sr *.vcd)")},
-                             QStringLiteral("pdw"));
+    openDialog_ = MakeDialog(
+        window, "OpenDialog1", QFileDialog::AcceptOpen,
+        {QStringLiteral("All supported files(*.pdw *.txt *.sr *.vcd)"), QStringLiteral("Wave files(*.pdw)"),
+         QStringLiteral("Text files(*.txt)"), QStringLiteral("Logic analyser recordings(*.sr *.vcd)")},
+        QStringLiteral("pdw"));
     // The save dialogs ask before replacing a file (their default). A capture also saves as a
     // recording for logic-analyser programs; the extension follows the chosen filter.
     saveDialog_ = MakeDialog(window, "SaveDialog1", QFileDialog::AcceptSave,

@@ -119,9 +119,9 @@ TEST(PrepareFirmware, RefusedTextsAreNamedWithLineAndReason) {
     const std::string segmentArm = ":020000021000EC\r\n" + arm;
     FirmwarePreparation prepared = PrepareFirmware({arm, longMini}, info);
     EXPECT_EQ(prepared.Result, FirmwarePreparation::Status::MiniMcuFailed);
-    EXPECT_EQ(FirmwareFailureText(prepared),
-              Pick(kMiniMcuOpenFailedText) +
-                  "\nline 130: data at 0x00000800 lies outside 0x00000000..0x000007FF");
+    EXPECT_EQ(
+        FirmwareFailureText(prepared),
+        Pick(kMiniMcuOpenFailedText) + "\nline 130: data at 0x00000800 lies outside 0x00000000..0x000007FF");
     prepared = PrepareFirmware({lowArm, mini}, info);
     EXPECT_EQ(prepared.Result, FirmwarePreparation::Status::ArmFailed);
     EXPECT_EQ(FirmwareFailureText(prepared).rfind(

@@ -38,7 +38,8 @@ TEST(CaptureFileDialogs, CarryTheirFiltersAndDefaultExtensions) {
     CaptureFileDialogs dialogs(&window);
     EXPECT_EQ(dialogs.OpenDialog1()->objectName(), "OpenDialog1");
     EXPECT_EQ(dialogs.OpenDialog1()->nameFilters(),
-              QStringList({QStringLiteral("Wave files(*.pdw)"), QStringLiteral("Text files(*.txt)"),
+              QStringList({QStringLiteral("All supported files(*.pdw *.txt *.sr *.vcd)"),
+                           QStringLiteral("Wave files(*.pdw)"), QStringLiteral("Text files(*.txt)"),
                            QStringLiteral("Logic analyser recordings(*.sr *.vcd)")}));
     EXPECT_EQ(dialogs.OpenDialog1()->defaultSuffix(), "pdw");
     EXPECT_EQ(dialogs.OpenDialog1()->fileMode(), QFileDialog::ExistingFile);

@@ -100,6 +100,9 @@ TEST(MainWindowKeys, DeleteRemovesTheSelectedFavouriteAfterTheQuestion) {
         EXPECT_EQ(no.Texts[0].toStdString(), DeleteOneQuestion());
         EXPECT_EQ(f.Window().Favourites().Count(), 2u);
     }
+    // The question took the focus; the list gets it back as a user clicking it would.
+    ShowActive(f.Window());
+    list->setFocus();
     ModalAnswerer yes(QMessageBox::Yes);
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_EQ(yes.Texts.size(), 1);
@@ -133,7 +136,7 @@ TEST(MainWindowLayout, PlaceDividersAndColumnsSurviveARestart) {
     {
         TfmMain window(options);
         window.FormShow(nullptr);
-        window.setGeometry(40, 50, 1100, 620);
+        window.setGeometry(40, 50, 1200, 700);  // above the window's least size
         auto* split = window.findChild<QSplitter*>(QStringLiteral("splitterMain"));
         split->setSizes({200, 330});
         dividers = split->sizes();
@@ -144,12 +147,12 @@ TEST(MainWindowLayout, PlaceDividersAndColumnsSurviveARestart) {
     const WindowLayout kept = LoadWindowLayout(data.filePath(QStringLiteral("TQ740.ini")).toStdString(),
                                                {"splitterMain", "sgCommandList"});
     ASSERT_TRUE(kept.Normal);
-    EXPECT_EQ(kept.Normal->Width, 1100);
+    EXPECT_EQ(kept.Normal->Width, 1200);
     EXPECT_TRUE(LoadSettingsFile(options.DataFolder).Complete);
 
     TfmMain again(options);
     again.FormShow(nullptr);
-    EXPECT_EQ(again.geometry().size(), QSize(1100, 620));
+    EXPECT_EQ(again.geometry().size(), QSize(1200, 700));
     EXPECT_EQ(again.findChild<QSplitter*>(QStringLiteral("splitterMain"))->sizes(), dividers);
     EXPECT_EQ(again.Protocol()->Grid()->horizontalHeader()->sectionSize(3), column);
 }

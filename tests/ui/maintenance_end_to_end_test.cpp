@@ -128,7 +128,8 @@ TEST(MaintenanceEndToEnd, TheVirtualInstrumentKeepsItsFirmwareForTheNextRun) {
         TfmMain window(options);
         ModalAnswerer answers(QMessageBox::Yes, LeaveProgressAlone());
         EXPECT_TRUE(QTest::qWaitFor([&] { return window.Link().DeviceInfo().Serial() != 0; }, kWaitMs));
-        QTest::qWaitFor([&] { return answers.Texts.size() == expectedTexts; }, kWaitMs);
+        // The count is compared by the caller; a second before it lets a late message come in.
+        (void)QTest::qWaitFor([&] { return answers.Texts.size() == expectedTexts; }, kWaitMs);
         QTest::qWait(1000);
         return answers.Texts;
     };

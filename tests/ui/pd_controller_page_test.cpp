@@ -179,8 +179,8 @@ TEST(PpsVoltageFollowed, WithinFivePercentAndAtLeast150Millivolts) {
     const struct {
         int Requested, Measured;
         bool Followed;
-    } cases[] = {{12000, 12000, true}, {12000, 11400, true}, {12000, 11399, false},
-                 {3300, 3150, true},   {3300, 3149, false},  {20000, 21001, false}};
+    } cases[] = {{12000, 12000, true}, {12000, 11400, true}, {12000, 11399, false}, {3300, 3135, true},
+                 {3300, 3134, false},  {2000, 2150, true},   {2000, 2151, false},   {20000, 21001, false}};
     for (const auto& c : cases)
         EXPECT_EQ(PpsVoltageFollowed(c.Requested, c.Measured), c.Followed)
             << c.Requested << " " << c.Measured;
