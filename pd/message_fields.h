@@ -26,6 +26,15 @@ inline constexpr std::array<std::string_view, 7> kCableProductNames = {
 inline constexpr std::array<std::string_view, 4> kCableMaxVbusNames = {"20 V", "30 V (deprecated)",
                                                                        "40 V (deprecated)", "50 V"};
 inline constexpr std::array<std::string_view, 4> kCableCurrentNames = {"Reserved", "3 A", "5 A", "Reserved"};
+inline constexpr std::array<std::string_view, 5> kUsbSpeedNames = {
+    "USB 2.0 only", "USB 3.2 Gen1", "USB 3.2/USB4 Gen2", "USB4 Gen3", "USB4 Gen4"};
+inline constexpr std::array<std::string_view, 4> kCablePlugTypeNames = {"Reserved", "Reserved", "USB Type-C",
+                                                                        "Captive"};
+inline constexpr std::array<std::string_view, 9> kCableLatencyNames = {
+    "Reserved",        "<10 ns (~1 m)",   "10-20 ns (~2 m)", "20-30 ns (~3 m)", "30-40 ns (~4 m)",
+    "40-50 ns (~5 m)", "50-60 ns (~6 m)", "60-70 ns (~7 m)", "> 70 ns (>~7 m)"};
+inline constexpr std::array<std::string_view, 4> kPassiveTerminationNames = {
+    "VCONN not required", "VCONN required", "Reserved", "Reserved"};
 
 // EPR_Mode Action values (USB PD R3.2, section 6.4.10).
 enum class TEprModeAction : int {
@@ -89,6 +98,29 @@ inline constexpr TPdBits kVdmCommand = PdNumber("vdm.header.command", "Command",
 // ID Header VDO of a cable plug: its product type.
 inline constexpr TPdBits kIdHeaderCableProductType = PdEnum(
     "vdo.id_header.cable.product_type", "SOP' Product Type (Cable Plug/VPD)", 29, 27, kCableProductNames);
+
+// ID Header VDO of a cable plug: its vendor. Cert Stat VDO and Product VDO (sections 6.4.4.3.1.2 and
+// 6.4.4.3.1.3).
+inline constexpr TPdBits kIdHeaderCableVendorId =
+    PdHexField("vdo.id_header.cable.usb_vendor_id", "USB Vendor ID", 15, 0, 4);
+inline constexpr TPdBits kCertStatXid = PdHexField("vdo.cert_stat.xid", "XID", 31, 0, 8);
+inline constexpr TPdBits kProductId = PdHexField("vdo.product.usb_product_id", "USB Product ID", 31, 16, 4);
+inline constexpr TPdBits kProductBcdDevice = PdHexField("vdo.product.bcddevice", "bcdDevice", 15, 0, 4);
+
+// Passive Cable VDO (PD 3.x layout, section 6.4.4.3.1.6), the fields a cable plug is built from.
+inline constexpr TPdBits kPassiveCableHwVersion =
+    PdNumber("vdo.cable.passive.hw_version", "HW Version", 31, 28);
+inline constexpr TPdBits kPassiveCableFirmwareVersion =
+    PdNumber("vdo.cable.passive.firmware_version", "Firmware Version", 27, 24);
+inline constexpr TPdBits kPassiveCablePlugType =
+    PdEnum("vdo.cable.passive.usb_type_c_plug_to_usb_type_c_captive", "USB Type-C plug to USB Type-C/Captive",
+           19, 18, kCablePlugTypeNames);
+inline constexpr TPdBits kPassiveCableLatency =
+    PdEnum("vdo.cable.passive.cable_latency", "Cable Latency", 16, 13, kCableLatencyNames);
+inline constexpr TPdBits kPassiveCableTermination = PdEnum(
+    "vdo.cable.passive.cable_termination_type", "Cable Termination Type", 12, 11, kPassiveTerminationNames);
+inline constexpr TPdBits kPassiveCableUsbSpeed =
+    PdEnum("vdo.cable.passive.usb_highest_speed", "USB Highest Speed", 2, 0, kUsbSpeedNames);
 
 // Passive Cable VDO and Active Cable VDO1 (PD 3.x layout): EPR capable, maximum VBUS, current.
 inline constexpr TPdBits kPassiveCableEprCapable = PdFlag("vdo.cable.passive.epr_capable", "EPR Capable", 17);

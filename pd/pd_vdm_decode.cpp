@@ -69,20 +69,18 @@ const TPdBits kIdHeaderCable[] = {
     PdReserved("vdo.id_header.cable.reserved_25_23", 25, 23),
     PdEnum("vdo.id_header.cable.connector_type", "Connector Type", 22, 21, kConnectorTypes),
     PdReserved("vdo.id_header.cable.reserved_20_16", 20, 16),
-    PdHexField("vdo.id_header.cable.usb_vendor_id", "USB Vendor ID", 15, 0, 4),
+    pdf::kIdHeaderCableVendorId,
 };
 
 // Cert Stat VDO and Product VDO: USB PD R3.2, sections 6.4.4.3.1.2 and 6.4.4.3.1.3.
 const TPdBits kCertStat[] = {
-    PdHexField("vdo.cert_stat.xid", "XID", 31, 0, 8),
+    pdf::kCertStatXid,
 };
 const TPdBits kProduct[] = {
-    PdHexField("vdo.product.usb_product_id", "USB Product ID", 31, 16, 4),
-    PdHexField("vdo.product.bcddevice", "bcdDevice", 15, 0, 4),
+    pdf::kProductId,
+    pdf::kProductBcdDevice,
 };
 
-constexpr std::array<SV, 5> kUsbSpeeds = {"USB 2.0 only", "USB 3.2 Gen1", "USB 3.2/USB4 Gen2", "USB4 Gen3",
-                                          "USB4 Gen4"};
 constexpr std::array<SV, 7> kVconnPowers = {"1 W", "1.5 W", "2 W", "3 W", "4 W", "5 W", "6 W"};
 
 // UFP VDO: USB PD R3.2, section 6.4.4.3.1.4. Device capability bits: USB2.0, USB2.0 Billboard only,
@@ -116,7 +114,7 @@ const TPdBits kUfpVdo[] = {
     PdFlag("vdo.ufp.vconn_required", "VCONN Required", 7),
     PdEnum("vdo.ufp.vbus_required", "VBUS Required", 6, 6, kVbusRequired),
     WithMeaning(PdHexField("vdo.ufp.alternate_modes", "Alternate Modes", 5, 3, 1), UfpAlternateModes),
-    PdEnum("vdo.ufp.usb_highest_speed", "USB Highest Speed", 2, 0, kUsbSpeeds),
+    PdEnum("vdo.ufp.usb_highest_speed", "USB Highest Speed", 2, 0, kUsbSpeedNames),
 };
 
 // DFP VDO: USB PD R3.2, section 6.4.4.3.1.5. Host capability bits: USB2.0, USB3.2, USB4.
@@ -139,35 +137,27 @@ const TPdBits kDfpVdo[] = {
 
 // Cable VDOs: USB PD R3.2, sections 6.4.4.3.1.6 (Passive Cable VDO) and 6.4.4.3.1.7 (Active Cable
 // VDO1 and VDO2). Latency codes 1..8 are the cable's length in steps of about a metre.
-constexpr std::array<SV, 4> kPlugTypes = {"Reserved", "Reserved", "USB Type-C", "Captive"};
-constexpr std::array<SV, 9> kLatencies = {"Reserved",        "<10 ns (~1 m)",   "10-20 ns (~2 m)",
-                                          "20-30 ns (~3 m)", "30-40 ns (~4 m)", "40-50 ns (~5 m)",
-                                          "50-60 ns (~6 m)", "60-70 ns (~7 m)", "> 70 ns (>~7 m)"};
-// Active cables may also be optical and long: 1001b..1011b are 1000, 2000 and 3000 ns.
-constexpr std::array<SV, 12> kActiveLatencies = {"Reserved",         "<10 ns (~1 m)",    "10-20 ns (~2 m)",
-                                                 "20-30 ns (~3 m)",  "30-40 ns (~4 m)",  "40-50 ns (~5 m)",
-                                                 "50-60 ns (~6 m)",  "60-70 ns (~7 m)",  "> 70 ns (>~7 m)",
-                                                 "1000 ns (~200 m)", "2000 ns (~400 m)", "3000 ns (~600 m)"};
-constexpr std::array<SV, 4> kPassiveTerminations = {"VCONN not required", "VCONN required", "Reserved",
-                                                    "Reserved"};
+// Active cables may also be optical and long: from 1000b on the codes are 1000, 2000 and 3000 ns.
+constexpr std::array<SV, 11> kActiveLatencies = {"Reserved",         "<10 ns (~1 m)",   "10-20 ns (~2 m)",
+                                                 "20-30 ns (~3 m)",  "30-40 ns (~4 m)", "40-50 ns (~5 m)",
+                                                 "50-60 ns (~6 m)",  "60-70 ns (~7 m)", "1000 ns (~100 m)",
+                                                 "2000 ns (~200 m)", "3000 ns (~300 m)"};
 constexpr std::array<SV, 4> kActiveTerminations = {"Reserved", "Reserved", "One end Active, one end passive",
                                                    "Both ends Active"};
 const TPdBits kPassiveCable[] = {
-    PdNumber("vdo.cable.passive.hw_version", "HW Version", 31, 28),
-    PdNumber("vdo.cable.passive.firmware_version", "Firmware Version", 27, 24),
+    pdf::kPassiveCableHwVersion,
+    pdf::kPassiveCableFirmwareVersion,
     PdNumber("vdo.cable.passive.vdo_version", "VDO Version", 23, 21),
     PdReserved("vdo.cable.passive.reserved_20_20", 20, 20),
-    PdEnum("vdo.cable.passive.usb_type_c_plug_to_usb_type_c_captive", "USB Type-C plug to USB Type-C/Captive",
-           19, 18, kPlugTypes),
+    pdf::kPassiveCablePlugType,
     pdf::kPassiveCableEprCapable,
-    PdEnum("vdo.cable.passive.cable_latency", "Cable Latency", 16, 13, kLatencies),
-    PdEnum("vdo.cable.passive.cable_termination_type", "Cable Termination Type", 12, 11,
-           kPassiveTerminations),
+    pdf::kPassiveCableLatency,
+    pdf::kPassiveCableTermination,
     pdf::kPassiveCableMaxVbus,
     PdReserved("vdo.cable.passive.reserved_8_7", 8, 7),
     pdf::kPassiveCableCurrent,
     PdReserved("vdo.cable.passive.reserved_4_3", 4, 3),
-    PdEnum("vdo.cable.passive.usb_highest_speed", "USB Highest Speed", 2, 0, kUsbSpeeds),
+    pdf::kPassiveCableUsbSpeed,
 };
 constexpr std::array<SV, 2> kSbuSupport = {"SBUs connections supported",
                                            "SBUs connections are not supported"};
@@ -178,7 +168,7 @@ const TPdBits kActiveCable1[] = {
     PdNumber("vdo.cable.active.vdo_version", "VDO Version", 23, 21),
     PdReserved("vdo.cable.active.reserved_20_20", 20, 20),
     PdEnum("vdo.cable.active.usb_type_c_plug_to_usb_type_c_captive", "USB Type-C plug to USB Type-C/Captive",
-           19, 18, kPlugTypes),
+           19, 18, kCablePlugTypeNames),
     pdf::kActiveCableEprCapable,
     PdEnum("vdo.cable.active.cable_latency", "Cable Latency", 16, 13, kActiveLatencies),
     PdEnum("vdo.cable.active.cable_termination_type", "Cable Termination Type", 12, 11, kActiveTerminations),
@@ -188,7 +178,7 @@ const TPdBits kActiveCable1[] = {
     pdf::kActiveCableCurrent,
     PdFlag("vdo.cable.active.vbus_through_cable", "VBUS Through Cable", 4),
     PdFlag("vdo.cable.active.sop_double_prime_controller_present", "SOP'' Controller Present", 3),
-    PdEnum("vdo.cable.active.usb_highest_speed", "USB Highest Speed", 2, 0, kUsbSpeeds),
+    PdEnum("vdo.cable.active.usb_highest_speed", "USB Highest Speed", 2, 0, kUsbSpeedNames),
 };
 // Active Cable VDO2: several bits read inverted (0 = supported).
 constexpr std::array<SV, 2> kSupportedInverted = {"Supported", "Not supported"};
@@ -231,9 +221,10 @@ const TPdBits kCableSvdm1[] = {
     PdNumber("vdo.cable.svdm1.hw_version", "HW Version", 31, 28),
     PdNumber("vdo.cable.svdm1.firmware_version", "Firmware Version", 27, 24),
     PdReserved("vdo.cable.svdm1.reserved_23_20", 23, 20),
-    PdEnum("vdo.cable.svdm1.plug_type", "USB Type-C plug to USB Type-A/B/C/Captive", 19, 18, kPlugTypes),
+    PdEnum("vdo.cable.svdm1.plug_type", "USB Type-C plug to USB Type-A/B/C/Captive", 19, 18,
+           kCablePlugTypeNames),
     PdReserved("vdo.cable.svdm1.reserved_17_17", 17, 17),
-    PdEnum("vdo.cable.svdm1.cable_latency", "Cable Latency", 16, 13, kLatencies),
+    PdEnum("vdo.cable.svdm1.cable_latency", "Cable Latency", 16, 13, kCableLatencyNames),
     PdEnum("vdo.cable.svdm1.cable_termination_type", "Cable Termination Type", 12, 11, kSvdm1Terminations),
     PdEnum("vdo.cable.svdm1.sstx1_direction", "SSTX1 Directionality Support", 10, 10, kSsDirections),
     PdEnum("vdo.cable.svdm1.sstx2_direction", "SSTX2 Directionality Support", 9, 9, kSsDirections),

@@ -18,6 +18,14 @@ constexpr int kSprAvsHighMv = 20000;
 
 }  // namespace
 
+namespace {
+
+// The APDO types in the order of their code in bits 29..28 (the last code is reserved).
+constexpr std::array<TPdoType, 4> kApdoTypesByCode = {TPdoType::SprPps, TPdoType::EprAvs, TPdoType::SprAvs,
+                                                      TPdoType::ReservedApdo};
+
+}  // namespace
+
 TPdoType PdoTypeOf(uint32_t pdo) {
     switch (PdoKind(pdo)) {
         case TPdoKind::Fixed:
@@ -29,16 +37,23 @@ TPdoType PdoTypeOf(uint32_t pdo) {
         case TPdoKind::Apdo:
             break;
     }
-    switch (PdWordValue(kApdoType, pdo)) {
-        case 0:
-            return TPdoType::SprPps;
-        case 1:
-            return TPdoType::EprAvs;
-        case 2:
-            return TPdoType::SprAvs;
+    return kApdoTypesByCode[PdWordValue(kApdoType, pdo)];
+}
+
+uint32_t PdoOfType(TPdoType type) {
+    switch (type) {
+        case TPdoType::Fixed:
+            return PdWordWith(kPdoKind, 0, uint32_t(TPdoKind::Fixed));
+        case TPdoType::Battery:
+            return PdWordWith(kPdoKind, 0, uint32_t(TPdoKind::Battery));
+        case TPdoType::Variable:
+            return PdWordWith(kPdoKind, 0, uint32_t(TPdoKind::Variable));
         default:
-            return TPdoType::ReservedApdo;
+            break;
     }
+    const auto code =
+        std::find(kApdoTypesByCode.begin(), kApdoTypesByCode.end(), type) - kApdoTypesByCode.begin();
+    return PdWordWith(kApdoType, PdWordWith(kPdoKind, 0, uint32_t(TPdoKind::Apdo)), uint32_t(code));
 }
 
 std::string_view PdoTypeName(TPdoType type) {

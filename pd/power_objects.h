@@ -20,6 +20,9 @@ inline TPdoKind PdoKind(uint32_t pdo) {
 // What a power object offers, by kind and, for an APDO, its APDO type.
 enum class TPdoType : int { Fixed, Battery, Variable, SprPps, EprAvs, SprAvs, ReservedApdo };
 TPdoType PdoTypeOf(uint32_t pdo);
+// The kind and APDO type bits that make an object of type, every other field 0 (the encoders start
+// from it, and tables are picked by it).
+uint32_t PdoOfType(TPdoType type);
 // "Fixed", "Battery", "Variable", "SPR PPS", "EPR AVS", "SPR AVS", "Reserved APDO".
 std::string_view PdoTypeName(TPdoType type);
 // True for the programmable and adjustable supplies (SPR PPS, SPR AVS, EPR AVS).

@@ -6,34 +6,34 @@
 #include <vector>
 
 #include "capture/bmc_encoder.h"
+#include "pd/message_fields.h"
+#include "pd/pd_header.h"
 
 namespace tq::sim {
 
-// Message types (header bits 4..0).
-inline constexpr int kGoodCrc = 1;
-inline constexpr int kAccept = 3;
-inline constexpr int kReject = 4;
-inline constexpr int kPsRdy = 6;
-inline constexpr int kSourceCapabilitiesMessage = 1;
-inline constexpr int kRequestMessage = 2;
-inline constexpr int kEprRequestMessage = 9;
-inline constexpr int kEprModeMessage = 10;
-inline constexpr int kVendorDefinedMessage = 15;
+// Message type numbers (header bits 4..0) of what the bench sends.
+inline constexpr int kGoodCrc = PdMessageNumber(TPdMessageType::GoodCrc);
+inline constexpr int kAccept = PdMessageNumber(TPdMessageType::Accept);
+inline constexpr int kReject = PdMessageNumber(TPdMessageType::Reject);
+inline constexpr int kPsRdy = PdMessageNumber(TPdMessageType::PsRdy);
+inline constexpr int kSourceCapabilitiesMessage = PdMessageNumber(TPdMessageType::SourceCapabilities);
+inline constexpr int kRequestMessage = PdMessageNumber(TPdMessageType::Request);
+inline constexpr int kEprRequestMessage = PdMessageNumber(TPdMessageType::EprRequest);
+inline constexpr int kEprModeMessage = PdMessageNumber(TPdMessageType::EprMode);
+inline constexpr int kVendorDefinedMessage = PdMessageNumber(TPdMessageType::VendorDefined);
 // Extended message types (header bit 15 set).
-inline constexpr int kExtendedControlMessage = 16;
-inline constexpr int kEprSourceCapabilitiesMessage = 17;
+inline constexpr int kExtendedControlMessage = PdMessageNumber(TPdMessageType::ExtendedControl);
+inline constexpr int kEprSourceCapabilitiesMessage = PdMessageNumber(TPdMessageType::EprSourceCapabilities);
 
-// EPR_Mode actions (bits 31..24 of its data object).
-enum class EprModeAction : int { Enter = 1, EnterAcknowledged = 2, EnterSucceeded = 3, EnterFailed = 4, Exit = 5 };
-// Extended_Control types (its first data byte).
-inline constexpr int kEprKeepAlive = 3;
-inline constexpr int kEprKeepAliveAck = 4;
+using EprModeAction = TEprModeAction;
+inline constexpr int kEprKeepAlive = static_cast<int>(TExtendedControlType::EprKeepAlive);
+inline constexpr int kEprKeepAliveAck = static_cast<int>(TExtendedControlType::EprKeepAliveAck);
 // The data of one chunk of an extended message: at most 26 bytes.
 inline constexpr size_t kMaxChunkBytes = 26;
 // An EPR offer holds the SPR objects in positions 1..7 (zero-padded), the EPR objects from 8 on.
 inline constexpr size_t kSprObjectSlots = 7;
 
-// Revision field (header bits 7..6) the bench speaks: revision 3.0, needed for PPS.
+// Revision field (header bits 7..6) the bench speaks: revision 3.x, needed for PPS.
 inline constexpr int kRevision30 = 2;
 
 // Who sends a message. On SOP the header carries the power and data roles; on SOP' the cable-plug

@@ -375,5 +375,30 @@ TEST(PdCableVdo, LayoutBySvdmVersion) {
     }
 }
 
+// Active cables reach far: from 1000b on their latency codes are 1000, 2000 and 3000 ns.
+TEST(PdCableVdo, ActiveCableLatencyReachesMicroseconds) {
+    const struct {
+        uint32_t Code;
+        const char* Text;
+    } cases[] = {{7, "Cable Latency = 7  (60-70 ns (~7 m))"},
+                 {8, "Cable Latency = 8  (1000 ns (~100 m))"},
+                 {9, "Cable Latency = 9  (2000 ns (~200 m))"},
+                 {10, "Cable Latency = 10  (3000 ns (~300 m))"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        const uint32_t ack =
+            With(With(With(With(With(0, pdf::kVdmSvid, 0xFF00), pdf::kVdmType, 1), pdf::kVdmCommand, 1),
+                      pdf::kVdmCommandType, 1),
+                 pdf::kVdmVersionMajor, 1);
+        const uint32_t vdo1 = c.Code << 13 | With(0, pdf::kActiveCableCurrent, 1);
+        TPdPacket packet;
+        packet.SopKind = kSopPrime;
+        packet.SetHeader(Line::Header(T::VendorDefined, From::Cable, 0, 6));
+        packet.Objects = {ack, With(0, pdf::kIdHeaderCableProductType, 4), 0, 0, vdo1, 0};
+        const std::string text = PdDecodeText(DecodeAllPackets(std::span<const TPdPacket>(&packet, 1))[0]);
+        EXPECT_NE(text.find(c.Text), std::string::npos) << text;
+    }
+}
+
 }  // namespace
 }  // namespace tq
