@@ -113,17 +113,32 @@ inline int32_t Interval(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(b) - static_cast<uint32_t>(a));
 }
 
+// Where the transmissions of a capture end: the edges followed by an interval longer than a bit, and
+// the edges followed by one that runs backwards (a damaged capture). The first reading finds both on
+// its way, so the second need not look at every interval again.
+struct TTransmissionEnds {
+    std::vector<size_t> Gaps;
+    std::vector<size_t> Backwards;
+};
+
 // Pass 1: intervals between edges to bit cells.
-void EdgesToBits(std::span<const int32_t> edges, std::vector<TBitCell>& bits) {
+void EdgesToBits(std::span<const int32_t> edges, std::vector<TBitCell>& bits, TTransmissionEnds& ends) {
     const size_t n = edges.size();
     bits.reserve(n);
     size_t i = 0;
     while (i + 1 < n) {
         const int32_t d = Interval(edges[i], edges[i + 1]);
-        if (d > kMaxFullBit) {
-            bits.push_back({0, 0, kInvalidCell});
-            i += 1;
-        } else if (d >= kMinFullBit) {
+        // One unsigned test keeps the common path short: it is true for long and for backward intervals.
+        if (static_cast<uint32_t>(d) > static_cast<uint32_t>(kMaxFullBit)) {
+            if (d > kMaxFullBit) {
+                ends.Gaps.push_back(i);
+                bits.push_back({0, 0, kInvalidCell});
+                i += 1;
+                continue;
+            }
+            ends.Backwards.push_back(i);
+        }
+        if (d >= kMinFullBit) {
             bits.push_back({edges[i], edges[i + 1], 0});
             i += 1;
         } else if (i + 2 < n && Interval(edges[i + 1], edges[i + 2]) >= 0 &&
@@ -384,18 +399,17 @@ void Splice(std::vector<T>& list, std::vector<TRecoveredSpan>& spans, size_t TRe
 
 // Second reading: every transmission (edges with no interval longer than a bit between them) long
 // enough for a message in which the first reading found no packet is read again.
-bool RecoverLostMessages(std::span<const int32_t> edges, TDecodeLists& lists) {
+bool RecoverLostMessages(std::span<const int32_t> edges, const TTransmissionEnds& ends, TDecodeLists& lists) {
     std::vector<TRecoveredSpan> spans;
     TListCursor at;
     const size_t n = edges.size();
     size_t first = 0;
+    size_t gap = 0, backward = 0;
     while (first + 1 < n) {
-        size_t last = first;
-        bool ordered = true;
-        while (last + 1 < n && Interval(edges[last], edges[last + 1]) <= kMaxFullBit) {
-            ordered = ordered && edges[last + 1] >= edges[last];
-            ++last;
-        }
+        while (gap < ends.Gaps.size() && ends.Gaps[gap] < first) ++gap;
+        const size_t last = gap < ends.Gaps.size() ? ends.Gaps[gap] : n - 1;
+        while (backward < ends.Backwards.size() && ends.Backwards[backward] < first) ++backward;
+        const bool ordered = backward == ends.Backwards.size() || ends.Backwards[backward] >= last;
         if (last - first >= kMinRecoveredIntervals && ordered) {
             const int32_t start = edges[first];
             const int32_t end = edges[last];
@@ -495,10 +509,11 @@ void ReadRequestsAgain(TDecodeLists& lists) {
 
 void DecodeCapture(std::span<const int32_t> edgeTimes, TDecodeLists& lists, TBitRecovery recovery) {
     lists.Clear();
-    EdgesToBits(edgeTimes, lists.Bits);
+    TTransmissionEnds ends;
+    EdgesToBits(edgeTimes, lists.Bits, ends);
     BitsToSymbols(lists.Bits, lists.Symbols);
     SymbolsToPackets(lists);
-    if (recovery == TBitRecovery::On && RecoverLostMessages(edgeTimes, lists)) ReadRequestsAgain(lists);
+    if (recovery == TBitRecovery::On && RecoverLostMessages(edgeTimes, ends, lists)) ReadRequestsAgain(lists);
 }
 
 }  // namespace tq
