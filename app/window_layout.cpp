@@ -1,9 +1,7 @@
 #include "app/window_layout.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "files/atomic_file.h"
+#include "files/profile_file.h"
 
 namespace tq {
 
@@ -65,18 +63,15 @@ void WriteWindowLayout(IniFile& file, const WindowLayout& layout) {
 
 WindowLayout LoadWindowLayout(const std::filesystem::path& settingsFile,
                               const std::vector<std::string>& sizeNames) {
-    std::ifstream in(settingsFile, std::ios::binary);
-    const std::string text = in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
-    return ReadWindowLayout(IniFile::Parse(text), sizeNames);
+    // Read with the settings' own bounds: a file that is a folder or far too large reads as empty.
+    return ReadWindowLayout(ReadProfileFile(settingsFile).File, sizeNames);
 }
 
 bool SaveWindowLayout(const std::filesystem::path& settingsFile, const WindowLayout& layout) {
-    std::ifstream in(settingsFile, std::ios::binary);
-    if (in.fail() && std::filesystem::exists(settingsFile)) return false;  // not to lose what it holds
-    const std::string old = in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
-    IniFile file = IniFile::Parse(old);
-    WriteWindowLayout(file, layout);
-    return WriteFileAtomically(settingsFile, file.Text());
+    ProfileFileRead read = ReadProfileFile(settingsFile);
+    if (!read.Readable) return false;  // not to lose what it holds
+    WriteWindowLayout(read.File, layout);
+    return WriteFileAtomically(settingsFile, read.File.Text());
 }
 
 }  // namespace tq

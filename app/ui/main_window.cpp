@@ -168,6 +168,8 @@ void TfmMain::FormShow(TfmStart* splash) {
         firstShown_ = true;
         LoadLanguage();
         ShowListNotices();
+        if (const std::string problem = settingsPage_->TakeSettingsProblem(); !problem.empty())
+            ShowSkinMessage(problem, this);
     };
     uint32_t remaining = splash ? splash->RemainingMs() : 0;
     if (remaining == 0) {
@@ -191,8 +193,9 @@ void TfmMain::FormClose() {
     closed_ = true;
     maintenance_->Stop();
     link_->Stop();
-    // Failures to save are not reported; the files stay as they were on disk.
-    settingsPage_->SaveSettings();
+    // A settings file that cannot be written is said; the file stays as it was on disk.
+    if (const std::string problem = settingsPage_->SaveSettings(); !problem.empty())
+        ShowSkinMessage(problem, firstShown_ ? this : nullptr);
     // Only a window that was shown has a place to keep.
     if (firstShown_) SaveLayout();
     CloseLists();

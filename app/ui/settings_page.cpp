@@ -16,11 +16,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "app/ui/colour_box.h"
 #include "app/ui/system_colours.h"
 #include "capture/ui/waveform_view.h"
 #include "link/ui/pd_controller_page.h"
+#include "misc/text.h"
 #include "misc/ui/colour.h"
 #include "misc/ui/looks.h"
 
@@ -215,15 +217,33 @@ void SettingsPage::LoadSettings() {
     if (!read.Problem.empty()) {
         std::fprintf(stderr, "tq740: %s: %s\n", SettingsFilePath(targets_.DataFolder).c_str(),
                      read.Problem.c_str());
+        settingsProblem_ = ProblemText(true, read.Problem);
     }
     ApplySettings(read.Values);
 }
 
-void SettingsPage::SaveSettings() {
+std::string SettingsPage::SaveSettings() {
     std::string problem;
-    if (!SaveSettingsFile(targets_.DataFolder, Values(), &problem))
-        std::fprintf(stderr, "tq740: %s: %s\n", SettingsFilePath(targets_.DataFolder).c_str(),
-                     problem.c_str());
+    if (SaveSettingsFile(targets_.DataFolder, Values(), &problem)) return {};
+    std::fprintf(stderr, "tq740: %s: %s\n", SettingsFilePath(targets_.DataFolder).c_str(), problem.c_str());
+    return ProblemText(false, problem);
+}
+
+std::string SettingsPage::TakeSettingsProblem() {
+    return std::exchange(settingsProblem_, {});
+}
+
+std::string SettingsPage::ProblemText(bool reading, const std::string& why) const {
+    const std::string path = SettingsFilePath(targets_.DataFolder);
+    if (reading) {
+        return PickText("无法读取设置文件 " + path + "（" + why + "），本次使用默认设置。",
+                        "無法讀取設定檔 " + path + "（" + why + "），本次使用預設設定。",
+                        "The settings file " + path + " could not be read (" + why +
+                            "); the defaults are used this time.");
+    }
+    return PickText("无法保存设置文件 " + path + "（" + why + "）。",
+                    "無法儲存設定檔 " + path + "（" + why + "）。",
+                    "The settings file " + path + " could not be written (" + why + ").");
 }
 
 void SettingsPage::ShowColours(const std::array<TColour, kColourBoxCount>& values) {

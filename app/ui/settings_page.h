@@ -39,9 +39,12 @@ public:
     // Reads the settings file and applies it (a value the program cannot take ends the reading:
     // the end time becomes 500 and every slot mode 1). The caller then applies the topmost choice
     // and the interface colour.
+    // A file that cannot be read at all leaves a text for the user (SettingsProblem).
     void LoadSettings();
-    // Writes every setting; a failure is not reported.
-    void SaveSettings();
+    // Writes every setting; returns the text for the user when the file could not be written.
+    std::string SaveSettings();
+    // Why the settings file could not be read at the start ("" when it could), said once.
+    std::string TakeSettingsProblem();
 
     // The settings as the controls, the look and the slots hold them.
     TSettings Values() const;
@@ -72,6 +75,7 @@ public:
 
 private:
     void BuildControls();
+    std::string ProblemText(bool reading, const std::string& why) const;
     void RestoreScheme(int which);
     void ShowColours(const std::array<TColour, kColourBoxCount>& values);
     void PushDisplaySettings();
@@ -90,6 +94,7 @@ private:
     QCheckBox* cbViewRuler_ = nullptr;
     QCheckBox* cbAutoConnect_ = nullptr;
     EndTimeField* endTime_ = nullptr;
+    std::string settingsProblem_;
 };
 
 }  // namespace tq

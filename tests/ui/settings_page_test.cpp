@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +27,7 @@
 #include "app/ui/settings_page.h"
 #include "capture/ui/waveform_view.h"
 #include "misc/look_names.h"
+#include "misc/text.h"
 #include "misc/ui/colour.h"
 #include "misc/ui/looks.h"
 #include "sim/virtual_instrument.h"
@@ -178,6 +181,28 @@ TEST(SettingsPage, ValuesThatCannotBeTakenNeverStopTheStart) {
             EXPECT_NE(ReadSettingsText(data.path()).find("StopTime=abc\r\n"), std::string::npos);
         }
     }
+}
+
+// A settings file that cannot be read or written takes the failure path, and the user is told both
+// times instead of the program ending or staying silent.
+TEST(SettingsPage, ASettingsFileThatIsAFolderIsSaidAtStartAndAtClose) {
+    QTemporaryDir data;
+    QDir(data.path()).mkdir(kSettingsFileName);
+    testing::ModalAnswerer answerer;
+    {
+        Started s(data.path());
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.Texts.size(), 1, 5000);
+        EXPECT_TRUE(answerer.Texts[0].contains(
+            QString::fromUtf8(PickText("无法读取", "無法讀取", "could not be read"))))
+            << answerer.Texts[0].toStdString();
+        EXPECT_EQ(s.Find<QLineEdit>("edEndTime")->text(), QStringLiteral("500"));
+        s.Window->close();
+    }
+    ASSERT_EQ(answerer.Texts.size(), 2);
+    EXPECT_TRUE(answerer.Texts[1].contains(
+        QString::fromUtf8(PickText("无法保存", "無法儲存", "could not be written"))))
+        << answerer.Texts[1].toStdString();
+    EXPECT_TRUE(QFileInfo(data.path() + "/" + kSettingsFileName).isDir());
 }
 
 TEST(SettingsPage, TheInstrumentHoldsTheSavedEndTimeAfterStartUp) {
