@@ -7,6 +7,8 @@
 #include "capture/bmc_encoder.h"
 #include "capture/capture_record.h"
 
+#include "pd/contract_tracker.h"
+
 namespace tq {
 
 namespace {
@@ -138,9 +140,29 @@ uint32_t SentCrc(const TCaptureRecord& record, const TPdPacket& packet) {
     return PdCrc32(bytes);
 }
 
-std::array<uint8_t, kPdPseudoHeaderSize> PdPseudoHeader(const TCaptureRecord& record,
-                                                        const TPdPacket& packet) {
+std::vector<uint8_t> PointedKinds(const TCaptureRecord& record) {
+    const std::vector<TPdPacket>& packets = record.DecodeLists.Packets;
+    std::vector<uint8_t> kinds(packets.size(), 0);
+    TNegotiation negotiation;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        const TPdPacket& packet = packets[i];
+        if (packet.IsReset()) {
+            if (packet.SopKind == kHardReset) negotiation.HardReset();
+            continue;
+        }
+        const bool request = packet.Is(TPdMessageType::Request) || packet.Is(TPdMessageType::EprRequest);
+        if (negotiation.Take(packet, static_cast<int>(i)) == TNegotiationStep::Request && request &&
+            negotiation.Pending() && negotiation.Pending()->OfferKnown) {
+            kinds[i] = static_cast<uint8_t>(static_cast<int>(negotiation.Pending()->PointedAt) + 1);
+        }
+    }
+    return kinds;
+}
+
+std::array<uint8_t, kPdPseudoHeaderSize> PdPseudoHeader(const TCaptureRecord& record, const TPdPacket& packet,
+                                                        uint8_t pointsAt) {
     uint8_t flags = record.Header.CcLine == 1 ? kPdFlagCc2 : 0;
+    if (packet.Recovered) flags |= kPdFlagRecovered;
     if (!packet.IsReset() && SentCrc(record, packet) == PdCrc32(MessageBytes(packet))) flags |= kPdFlagCrcOk;
     uint16_t vbus = 0;
     const int32_t sample = packet.StartTick / kTicksPerVbusSample;
@@ -153,15 +175,15 @@ std::array<uint8_t, kPdPseudoHeaderSize> PdPseudoHeader(const TCaptureRecord& re
     return {kPdPseudoHeaderVersion,
             static_cast<uint8_t>(packet.SopKind),
             flags,
-            0,
+            pointsAt,
             static_cast<uint8_t>(vbus),
             static_cast<uint8_t>(vbus >> 8),
             static_cast<uint8_t>(length),
             static_cast<uint8_t>(length >> 8)};
 }
 
-std::string PdPacketBytes(const TCaptureRecord& record, const TPdPacket& packet) {
-    const std::array<uint8_t, kPdPseudoHeaderSize> pseudo = PdPseudoHeader(record, packet);
+std::string PdPacketBytes(const TCaptureRecord& record, const TPdPacket& packet, uint8_t pointsAt) {
+    const std::array<uint8_t, kPdPseudoHeaderSize> pseudo = PdPseudoHeader(record, packet, pointsAt);
     std::string bytes(pseudo.begin(), pseudo.end());
     if (packet.IsReset()) return bytes;
     for (uint8_t byte : MessageBytes(packet)) bytes += static_cast<char>(byte);
@@ -180,8 +202,11 @@ std::string CapturesPcapng(std::span<const TCaptureRecord* const> records) {
     for (size_t i = 0; i < records.size(); ++i) {
         const TCaptureRecord& record = *records[i];
         const int64_t start = CaptureEpochTicks(record.Header);
-        for (const TPdPacket& packet : record.DecodeLists.Packets) {
-            PutPacket(out, static_cast<uint32_t>(i), start + packet.StartTick, PdPacketBytes(record, packet));
+        const std::vector<uint8_t> kinds = PointedKinds(record);
+        const std::vector<TPdPacket>& packets = record.DecodeLists.Packets;
+        for (size_t k = 0; k < packets.size(); ++k) {
+            PutPacket(out, static_cast<uint32_t>(i), start + packets[k].StartTick,
+                      PdPacketBytes(record, packets[k], kinds[k]));
         }
     }
     return out;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tq {
 
@@ -41,12 +42,16 @@ int64_t CaptureEpochTicks(const TStoredCaptureHeader& header);
 // the CRC computed from its header and objects where the capture holds none.
 uint32_t SentCrc(const TCaptureRecord& record, const TPdPacket& packet);
 
-// The pseudo-header of the record's packet.
-std::array<uint8_t, kPdPseudoHeaderSize> PdPseudoHeader(const TCaptureRecord& record,
-                                                        const TPdPacket& packet);
+// Byte 3 of every packet's pseudo-header: for a Request or EPR_Request whose offer the capture holds,
+// 1 + the kind of the object it points at, as the negotiation reads it; 0 for every other packet.
+std::vector<uint8_t> PointedKinds(const TCaptureRecord& record);
+
+// The pseudo-header of the record's packet; pointsAt: its byte 3 (PointedKinds).
+std::array<uint8_t, kPdPseudoHeaderSize> PdPseudoHeader(const TCaptureRecord& record, const TPdPacket& packet,
+                                                        uint8_t pointsAt = 0);
 
 // The bytes of one packet: pseudo-header, then header, objects and CRC (none for a reset).
-std::string PdPacketBytes(const TCaptureRecord& record, const TPdPacket& packet);
+std::string PdPacketBytes(const TCaptureRecord& record, const TPdPacket& packet, uint8_t pointsAt = 0);
 
 // A whole pcapng file: one section, one interface per record (named "CC1" or "CC2", the capture's
 // name as its description), one packet per decoded message and reset in capture order.

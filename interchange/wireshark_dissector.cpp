@@ -7,6 +7,8 @@
 
 #include "interchange/pcapng_export.h"
 #include "pd/decode_lists.h"
+#include "pd/message_fields.h"
+#include "pd/pd_extended_decode.h"
 #include "pd/pd_full_decode.h"
 #include "pd/pd_message_names.h"
 #include "pd/pd_object_tables.h"
@@ -54,25 +56,8 @@ std::string PdoKey(TPdoType type, bool sink) {
     return "pdo." + Slug(PdoTypeName(type)) + (sink ? ".snk" : ".src");
 }
 
-// A power object of each kind: the type bits 31..28 that select its table.
-uint32_t PdoOfType(TPdoType type) {
-    switch (type) {
-        case TPdoType::Fixed:
-            return 0;
-        case TPdoType::Battery:
-            return 1u << 30;
-        case TPdoType::Variable:
-            return 2u << 30;
-        case TPdoType::SprPps:
-            return 3u << 30;
-        case TPdoType::EprAvs:
-            return 3u << 30 | 1u << 28;
-        case TPdoType::SprAvs:
-            return 3u << 30 | 2u << 28;
-        case TPdoType::ReservedApdo:
-            break;
-    }
-    return 3u << 30 | 3u << 28;
+std::string ExtendedKey(int type) {
+    return "ext." + Slug(PdMessageName(TPdMessageClass::Extended, type));
 }
 
 // Every table the script reads objects with, each once.
@@ -95,6 +80,10 @@ std::vector<NamedTable> Tables() {
             tables.push_back({PdoKey(type, sink), PdoTable(PdoOfType(type), sink)});
     }
     for (TPdoType type : kPdoTypes) tables.push_back({"rdo." + Slug(PdoTypeName(type)), RequestTable(type)});
+    for (int type = 0; type < 32; ++type) {
+        const TPdTable table = ExtendedFieldTable(PdMessageTypeOf(TPdMessageClass::Extended, type));
+        if (!table.empty()) tables.push_back({ExtendedKey(type), table});
+    }
     return tables;
 }
 
@@ -237,6 +226,12 @@ std::string ObjectChoices() {
         }
         lua += "}\n";
     }
+    lua += "local extended_table = {";
+    for (int type = 0; type < 32; ++type) {
+        if (!ExtendedFieldTable(PdMessageTypeOf(TPdMessageClass::Extended, type)).empty())
+            lua += "[" + std::to_string(type) + "]=" + LuaString(ExtendedKey(type)) + ",";
+    }
+    lua += "}\n";
     lua += "local rdo_by_kind = {";
     for (TPdoType type : kPdoTypes) {
         lua += "[" + std::to_string(static_cast<int>(type) + 1) +
@@ -303,10 +298,11 @@ local function scaled_text(e, value)
   return string.format(" (%." .. e.decimals .. "f %s)", milli / 1000, e.unit)
 end
 
--- Adds the fields of table key for the bytes at offset; a reserved field only when it is not zero.
-local function add_table(tree, tvb, offset, key)
+-- Adds the fields of table key for the bytes at offset (up to limit, the whole packet when nil); a
+-- reserved field only when it is not zero.
+local function add_table(tree, tvb, offset, key, limit)
   for _, e in ipairs(T[key]) do
-    if offset + e.byte + e.width <= tvb:len() then
+    if offset + e.byte + e.width <= (limit or tvb:len()) then
       local range = tvb(offset + e.byte, e.width)
       local value = band(rshift(range:le_uint(), e.low), e.mask)
       if e.kind ~= "reserved" or value ~= 0 then
@@ -380,7 +376,14 @@ function usbpd.dissector(tvb, pinfo, tree)
   elseif class == "extended" and count > 0 then
     local ext = root:add(tvb(10, 2), "Extended header")
     add_table(ext, tvb, 10, "ext_header")
-    if count * 4 > 2 then root:add(F.data, tvb(12, count * 4 - 2)) end
+    if count * 4 > 2 then
+      local data = root:add(F.data, tvb(12, count * 4 - 2))
+      -- The block's fixed fields, as far as they lie in this packet: the first chunk, or the whole block.
+      local ext_header = tvb(10, 2):le_uint()
+      local chunk = band(rshift(ext_header, @CHUNK_LOW@), @CHUNK_MASK@)
+      local size = math.min(band(ext_header, @SIZE_MASK@), count * 4 - 2)
+      if extended_table[mtype] ~= nil and chunk == 0 then add_table(data, tvb, 12, extended_table[mtype], 12 + size) end
+    end
   end
   root:add_le(F.crc, tvb(10 + 4 * count, 4))
   pinfo.cols.info = name
@@ -390,16 +393,21 @@ end
 DissectorTable.get("wtap_encap"):add(wtap_encaps.USER0, usbpd)
 )lua";
 
+void Replace(std::string& text, std::string_view mark, const std::string& value) {
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark))
+        text.replace(at, mark.size(), value);
+}
+
 std::string WithFlags(std::string text) {
     const std::pair<const char*, uint8_t> flags[] = {{"@CRC_OK@", kPdFlagCrcOk},
                                                      {"@RECOVERED@", kPdFlagRecovered},
                                                      {"@VBUS@", kPdFlagVbus},
                                                      {"@CC2@", kPdFlagCc2}};
-    for (const auto& [mark, value] : flags) {
-        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
-            text.replace(at, std::string_view(mark).size(), Hex(value));
-        }
-    }
+    for (const auto& [mark, value] : flags) Replace(text, mark, Hex(value));
+    // Where the extended header keeps its chunk number and data size, from their table entries.
+    Replace(text, "@CHUNK_LOW@", std::to_string(pdf::kExtChunkNumber.LowBit));
+    Replace(text, "@CHUNK_MASK@", Hex(FieldMask(pdf::kExtChunkNumber) >> pdf::kExtChunkNumber.LowBit));
+    Replace(text, "@SIZE_MASK@", Hex(FieldMask(pdf::kExtDataSize)));
     return text;
 }
 

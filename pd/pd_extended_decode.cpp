@@ -310,45 +310,49 @@ std::vector<uint32_t> DataWords(std::span<const uint8_t> data) {
     return words;
 }
 
-void AddExtendedFields(std::vector<TPdField>& out, int type, std::span<const uint8_t> data) {
-    switch (PdMessageTypeOf(TPdMessageClass::Extended, type)) {
+TPdTable ExtendedFieldTable(TPdMessageType type) {
+    switch (type) {
         case TPdMessageType::SourceCapabilitiesExtended:
-            AddPdFields(out, kSourceCapabilitiesExtended, data);
-            break;
+            return kSourceCapabilitiesExtended;
         case TPdMessageType::Status:
-            AddPdFields(out, kStatus, data);
-            break;
+            return kStatus;
         case TPdMessageType::GetBatteryCap:
-            AddPdFields(out, kBatteryCapRef, data);
-            break;
+            return kBatteryCapRef;
         case TPdMessageType::GetBatteryStatus:
-            AddPdFields(out, kBatteryStatusRef, data);
-            break;
+            return kBatteryStatusRef;
         case TPdMessageType::BatteryCapabilities:
-            AddPdFields(out, kBatteryCapabilities, data);
-            break;
+            return kBatteryCapabilities;
         case TPdMessageType::GetManufacturerInfo:
-            AddPdFields(out, kGetManufacturerInfo, data);
-            break;
+            return kGetManufacturerInfo;
         case TPdMessageType::ManufacturerInfo:
-            AddPdFields(out, kManufacturerInfo, data);
+            return kManufacturerInfo;
+        case TPdMessageType::PpsStatus:
+            return kPpsStatus;
+        case TPdMessageType::CountryInfo:
+            return kCountryInfo;
+        case TPdMessageType::SinkCapabilitiesExtended:
+            return kSinkCapabilitiesExtended;
+        case TPdMessageType::ExtendedControl:
+            return kExtendedControl;
+        case TPdMessageType::VendorDefinedExtended:
+            return kVendorDefinedExtended;
+        default:
+            return {};
+    }
+}
+
+void AddExtendedFields(std::vector<TPdField>& out, int type, std::span<const uint8_t> data) {
+    const TPdMessageType message = PdMessageTypeOf(TPdMessageClass::Extended, type);
+    AddPdFields(out, ExtendedFieldTable(message), data);
+    switch (message) {
+        case TPdMessageType::ManufacturerInfo:
             out.push_back(StringNode("Manufacturer String", From(data, 4)));
             break;
-        case TPdMessageType::PpsStatus:
-            AddPdFields(out, kPpsStatus, data);
-            break;
         case TPdMessageType::CountryInfo:
-            AddPdFields(out, kCountryInfo, data);
             out.push_back(BytesNode("Country Specific Data", From(data, 4)));
             break;
         case TPdMessageType::CountryCodes:
             AddCountryCodes(out, data);
-            break;
-        case TPdMessageType::SinkCapabilitiesExtended:
-            AddPdFields(out, kSinkCapabilitiesExtended, data);
-            break;
-        case TPdMessageType::ExtendedControl:
-            AddPdFields(out, kExtendedControl, data);
             break;
         case TPdMessageType::EprSourceCapabilities:
             AddPdoList(out, data, false);
@@ -357,11 +361,11 @@ void AddExtendedFields(std::vector<TPdField>& out, int type, std::span<const uin
             AddPdoList(out, data, true);
             break;
         case TPdMessageType::VendorDefinedExtended:
-            AddPdFields(out, kVendorDefinedExtended, data);
             out.push_back(BytesNode("Vendor Data", From(data, 4)));
             break;
-        default:  // Security and firmware update blocks follow their own standards: shown as bytes.
-            out.push_back(BytesNode("Data Block", data));
+        default:
+            // Security and firmware update blocks follow their own standards: shown as bytes.
+            if (ExtendedFieldTable(message).empty()) out.push_back(BytesNode("Data Block", data));
             break;
     }
 }

@@ -8,8 +8,13 @@
 #include <vector>
 
 #include "pd/pd_fields.h"
+#include "pd/pd_header.h"
 
 namespace tq {
+
+// The table of fixed fields at the start of an extended message's data block (empty for blocks read
+// otherwise: power objects, country codes, security and firmware update blocks).
+TPdTable ExtendedFieldTable(TPdMessageType type);
 
 // Appends the nodes of the data block of an extended message of type `type`.
 void AddExtendedFields(std::vector<TPdField>& out, int type, std::span<const uint8_t> data);

@@ -43,7 +43,9 @@ std::string AsciiText(uint32_t value, int width) {
     return text;
 }
 
-TPdField FieldOf(const TPdBits& bits, uint32_t value) {
+}  // namespace
+
+TPdField PdFieldOf(const TPdBits& bits, uint32_t value) {
     TPdField field{std::string(bits.Name), {}, {}, {}, bits.Id};
     switch (bits.Kind) {
         case TPdValue::Number:
@@ -74,13 +76,11 @@ TPdField FieldOf(const TPdBits& bits, uint32_t value) {
     return field;
 }
 
-}  // namespace
-
 void AddPdFields(std::vector<TPdField>& out, TPdTable table, std::span<const uint8_t> bytes) {
     for (const TPdBits& bits : table) {
         const uint32_t value = PdBitsValue(bits, bytes);
         if (bits.Kind == TPdValue::Reserved && value == 0) continue;
-        out.push_back(FieldOf(bits, value));
+        out.push_back(PdFieldOf(bits, value));
     }
 }
 

@@ -72,8 +72,20 @@ constexpr uint32_t PdWordWith(const TPdBits& bits, uint32_t word, uint32_t value
     return (word & ~(mask << bits.LowBit)) | ((value & mask) << bits.LowBit);
 }
 
+// The word with the field set to milli thousandths of its unit (mV, mA, W ...) in whole counts, rounded
+// down and held to what the field can carry (the encoders of the virtual instrument and the tests).
+constexpr uint32_t PdWordWithMilli(const TPdBits& bits, uint32_t word, int64_t milli) {
+    const int width = bits.HighBit - bits.LowBit + 1;
+    const int64_t most = width >= 32 ? int64_t{0xFFFFFFFF} : (int64_t{1} << width) - 1;
+    const int64_t count = bits.Step > 0 ? milli / bits.Step : milli;
+    return PdWordWith(bits, word, static_cast<uint32_t>(count < 0 ? 0 : count > most ? most : count));
+}
+
 // Reads the bits of a field from bytes (the group must lie inside bytes; missing bytes read as 0).
 uint32_t PdBitsValue(const TPdBits& bits, std::span<const uint8_t> bytes);
+
+// The field as the decode shows it for value (the field's count): its value text and meaning.
+TPdField PdFieldOf(const TPdBits& bits, uint32_t value);
 
 // Appends one child per field of the table that is shown (reserved fields only when not zero).
 void AddPdFields(std::vector<TPdField>& out, TPdTable table, std::span<const uint8_t> bytes);

@@ -19,6 +19,7 @@
 #include "interchange/sigrok_writer.h"
 #include "interchange/vcd_reader.h"
 #include "interchange/vcd_writer.h"
+#include "pd/power_objects.h"
 #include "tests/engine/temp_folder.h"
 #include "tests/support/encoded_negotiation.h"
 #include "tests/support/recording_writer.h"
@@ -215,19 +216,29 @@ TEST(PcapngExport, SeveralCapturesAreInterfacesOfOneSection) {
     // negotiation-20v was taken on 2025-01-05 at 12:30:00.00.
     EXPECT_EQ(CaptureEpochTicks(records[0].Header), 1736080200ll * 10'000'000);
     size_t at = 0;
+    size_t requests = 0;
     for (size_t c = 0; c < records.size(); ++c) {
-        for (const TPdPacket& packet : records[c].DecodeLists.Packets) {
+        const std::vector<uint8_t> kinds = PointedKinds(records[c]);
+        for (size_t k = 0; k < records[c].DecodeLists.Packets.size(); ++k) {
+            const TPdPacket& packet = records[c].DecodeLists.Packets[k];
             ASSERT_LT(at, packets.size());
             EXPECT_EQ(packets[at].Interface, c);
             EXPECT_EQ(packets[at].Timestamp,
                       static_cast<uint64_t>(CaptureEpochTicks(records[c].Header) + packet.StartTick));
-            EXPECT_EQ(packets[at].Data, PdPacketBytes(records[c], packet));
+            EXPECT_EQ(packets[at].Data, PdPacketBytes(records[c], packet, kinds[k]));
+            // A Request after its offer says what it points at: these captures ask for fixed objects.
+            if (kinds[k] != 0) {
+                EXPECT_TRUE(packet.Is(TPdMessageType::Request)) << at;
+                EXPECT_EQ(packets[at].Data[3], static_cast<uint8_t>(TPdoType::Fixed) + 1) << at;
+                ++requests;
+            }
             if (!packet.IsReset()) {
                 EXPECT_TRUE(packets[at].Data[2] & kPdFlagCrcOk) << at;
             }
             ++at;
         }
     }
+    EXPECT_GT(requests, 0u);
     EXPECT_EQ(at, packets.size());
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "capture/capture_record.h"
@@ -17,8 +18,10 @@
 #include "interchange/pcapng_export.h"
 #include "interchange/recording_export.h"
 #include "interchange/wireshark_dissector.h"
+#include "pd/pd_fields.h"
 #include "tests/engine/temp_folder.h"
 #include "tests/support/json_reader.h"
+#include "tests/support/pd_session.h"
 
 namespace tq {
 namespace {
@@ -220,13 +223,68 @@ public:
     std::filesystem::path Lua() const { return *this / "tq740-usbpd.lua"; }
 };
 
-TEST(Tshark, ReadsEveryMessageAsTheProgramsDecodeHasIt) {
+// Every field the program's decode names by id, with its value as the program writes it, in tree order.
+void ProgramFields(const Json& node, ToolFields& out) {
+    const Json* fields = node.Find("fields");
+    if (fields == nullptr) return;
+    for (const Json& field : fields->Items) {
+        const Json* id = field.Find("id");
+        if (id != nullptr && id->Type == Json::Kind::String)
+            out.emplace_back(id->Text, field.Find("value")->Text);
+        ProgramFields(field, out);
+    }
+}
+
+// tshark's fields that are fields of the program's tables, each with the value the program's own table
+// entry writes for the count tshark shows.
+ToolFields AsTheProgramWritesThem(const ToolFields& tool) {
+    static const std::map<std::string, TPdBits> entries = [] {
+        std::map<std::string, TPdBits> byId;
+        for (TPdTable table : AllPdTables())
+            for (const TPdBits& bits : table)
+                if (!bits.Id.empty()) byId.emplace(std::string(bits.Id), bits);
+        return byId;
+    }();
+    ToolFields fields;
+    for (const auto& [key, value] : tool) {
+        const auto entry = entries.find(key.substr(std::string_view("usbpd.").size()));
+        if (entry == entries.end()) continue;
+        fields.emplace_back(entry->first,
+                            PdFieldOf(entry->second, static_cast<uint32_t>(Number(value))).Value);
+    }
+    return fields;
+}
+
+// A session beyond the real captures: a PPS offer and request, and the extended messages whose data
+// blocks the dissector reads field by field.
+TCaptureRecord ExtendedSession() {
+    using testing::From;
+    testing::Line line;
+    line.Send(From::Source, TPdMessageType::SourceCapabilities,
+              {testing::Fixed(5000, 3000), testing::Fixed(9000, 3000), testing::Pps(3300, 11000, 5000)});
+    line.Send(From::Sink, TPdMessageType::Request, {testing::PpsRdo(3, 8000, 2000)});
+    line.Send(From::Source, TPdMessageType::Accept);
+    line.Send(From::Source, TPdMessageType::PsRdy);
+    line.Send(From::Sink, TPdMessageType::GetSourceCapExtended);
+    std::vector<uint8_t> sourceCapExt(25, 0);
+    sourceCapExt[0] = 0x34, sourceCapExt[1] = 0x12, sourceCapExt[23] = 45;  // VID 0x1234, SPR PDP 45 W
+    line.Send(From::Source, TPdMessageType::SourceCapabilitiesExtended,
+              testing::ExtendedWords(sourceCapExt, true));
+    line.Send(From::Sink, TPdMessageType::GetStatus);
+    line.Send(From::Source, TPdMessageType::Status, testing::ExtendedWords({30, 0, 0, 0, 0, 0, 0}, true));
+    return line.Record();
+}
+
+TEST(Tshark, ReadsEveryFieldAsTheProgramsDecodeHasIt) {
     SKIP_WITHOUT("tshark");
     DissectorFolder folder;
-    for (const char* name : kCaptureNames) {
+    std::vector<std::pair<std::string, TCaptureRecord>> records;
+    for (const char* name : kCaptureNames) records.emplace_back(name, RealCapture(name));
+    records.emplace_back("extended-session", ExtendedSession());
+    std::set<std::string> idsCompared;
+    for (const auto& [name, record] : records) {
         SCOPED_TRACE(name);
-        const TCaptureRecord record = RealCapture(name);
-        const std::filesystem::path pcapng = folder / (std::string(name) + ".pcapng");
+        const std::filesystem::path pcapng = folder / (name + ".pcapng");
         testing::WriteBytes(pcapng, CapturePcapng(record));
         const std::vector<ToolFields> packets = TsharkPackets(folder.Lua(), pcapng);
         std::optional<Json> program = testing::ParseJson(MessagesJson(record));
@@ -245,11 +303,22 @@ TEST(Tshark, ReadsEveryMessageAsTheProgramsDecodeHasIt) {
             std::vector<uint64_t> expected;
             for (const Json& object : program->Items[i].Find("objects")->Items)
                 expected.push_back(Number(object.Text));
-            EXPECT_EQ(objects, expected);
-            EXPECT_EQ(Number(Values(fields, "usbpd.header.message_type").at(0)), sent[i].Header & 0x1Fu);
+            // Extended messages carry their data block as bytes, not as objects.
+            if (sent[i].Head.Class != TPdMessageClass::Extended) {
+                EXPECT_EQ(objects, expected);
+            }
             EXPECT_EQ(Values(fields, "usbpd.crc_ok"), std::vector<std::string>{"1"});
+            ToolFields programFields;
+            ProgramFields(decoded, programFields);
+            EXPECT_EQ(AsTheProgramWritesThem(fields), programFields);
+            for (const auto& field : programFields) idsCompared.insert(field.first);
         }
     }
+    // The comparison reached the header, both kinds of request and the extended data blocks.
+    for (const char* id :
+         {"header.message_type", "rdo.position", "rdo.pps.voltage", "pdo.fixed.voltage",
+          "apdo.pps.max_voltage", "ext_header.data_size", "ext.source_cap_ext.spr_source_pdp_rating"})
+        EXPECT_TRUE(idsCompared.count(id)) << id;
 }
 
 TEST(Tshark, DisplayFilterSelectsExactlyTheRequests) {
