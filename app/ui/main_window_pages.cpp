@@ -79,6 +79,14 @@ void TfmMain::InstallPages() {
         Page("spSkinTabSheet10"),
         new SettingsPage({this, waveform_, &slots_, linkPort_.get(), options_.DataFolder}), false);
     historyPanel_ = PlaceInPage(Page("spSkinTabSheet4"), new HistoryPanel(history_, store));
+    connect(historyPanel_, &HistoryPanel::ExportPcapngRequested, this, [this] {
+        std::vector<TCaptureRecord> records;
+        records.reserve(history_.Count());
+        for (const TStoredCapture& entry : history_.Entries()) records.push_back(BuildCaptureRecord(entry));
+        std::vector<const TCaptureRecord*> pointers;
+        for (const TCaptureRecord& record : records) pointers.push_back(&record);
+        ExportPcapng(this, pointers);
+    });
     favouritesPanel_ = PlaceInPage(Page("spSkinTabSheet5"), new FavouritesPanel(favourites_, store));
     diskTab_ = PlaceInPage(Page("spSkinTabSheet6"), new DiskTab);
     fmView_ = std::make_unique<TfmView>();
@@ -90,9 +98,13 @@ void TfmMain::InstallPages() {
     connect(waveform_, &WaveformView::packetActivated, protocol_, &ProtocolPanels::FillMessageList);
     connect(protocol_->Grid(), &MessageGrid::ExportRequested, this,
             [this](bool json) { ExportMessages(this, slots_[protocol_->ShownSlot()], json); });
-    connect(protocol_->Grid(), &MessageGrid::ExportPcapngRequested, this, [this] {
-        const TCaptureRecord* shown[] = {&slots_[protocol_->ShownSlot()]};
-        ExportPcapng(this, shown);
+    connect(protocol_->Grid(), &MessageGrid::ExportPcapngRequested, this, [this](bool everySlot) {
+        std::vector<const TCaptureRecord*> records;
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            const bool wanted = everySlot ? !slots_[slot].IsEmpty() : slot == protocol_->ShownSlot();
+            if (wanted) records.push_back(&slots_[slot]);
+        }
+        ExportPcapng(this, records);
     });
     connect(waveform_, &WaveformView::slotCleared, protocol_, [this](int slot) {
         if (protocol_->ShownSlot() == slot) protocol_->FillMessageList(slot, 0);

@@ -14,6 +14,7 @@
 
 #include "files/capture_list.h"
 #include "files/ui/edit_dialog.h"
+#include "misc/text.h"
 
 namespace tq {
 
@@ -142,6 +143,13 @@ HistoryPanel::HistoryPanel(CaptureList& history, StoreCaptureFn store, QWidget* 
     QAction* deleteAll = PopupMenu2_->addAction(QStringLiteral("全部删除"));
     deleteAll->setObjectName(QStringLiteral("menuReturn"));
     connect(deleteAll, &QAction::triggered, this, &HistoryPanel::menuReturnClick);
+    PopupMenu2_->addSeparator();
+    QAction* exportAll = PopupMenu2_->addAction(QString::fromStdString(
+        PickText("全部导出为pcapng…", "全部匯出為pcapng…", "Export all as pcapng...")));
+    exportAll->setObjectName(QStringLiteral("menuExportPcapng"));
+    connect(exportAll, &QAction::triggered, this, [this] {
+        if (model_->rowCount() > 0) emit ExportPcapngRequested();
+    });
     lbHistory_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lbHistory_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu2_->popup(lbHistory_->viewport()->mapToGlobal(at)); });

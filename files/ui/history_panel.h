@@ -77,6 +77,10 @@ public:
     void menuDeleteOneClick();  // "删除": the selected entry
     void menuReturnClick();     // "全部删除"
 
+signals:
+    // Every entry of the history into one pcapng file ("全部导出为pcapng…").
+    void ExportPcapngRequested();
+
 private:
     CaptureListModel* model_ = nullptr;
     QListView* lbHistory_ = nullptr;

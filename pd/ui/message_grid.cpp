@@ -104,7 +104,11 @@ MessageGrid::MessageGrid(QWidget* parent) : QTableView(parent), model_(new Messa
     QAction* exportPcapng = spSkinPopupMenu1_->addAction(
         QString::fromStdString(PickText("导出为pcapng…", "匯出為pcapng…", "Export as pcapng...")));
     exportPcapng->setObjectName(QStringLiteral("miExportPcapng"));
-    connect(exportPcapng, &QAction::triggered, this, [this] { emit ExportPcapngRequested(); });
+    connect(exportPcapng, &QAction::triggered, this, [this] { emit ExportPcapngRequested(false); });
+    QAction* exportSlots = spSkinPopupMenu1_->addAction(QString::fromStdString(
+        PickText("全部槽位导出为pcapng…", "全部槽位匯出為pcapng…", "Export every slot as pcapng...")));
+    exportSlots->setObjectName(QStringLiteral("miExportSlotsPcapng"));
+    connect(exportSlots, &QAction::triggered, this, [this] { emit ExportPcapngRequested(true); });
     connect(exportCsv, &QAction::triggered, this, [this] { emit ExportRequested(false); });
     connect(exportJson, &QAction::triggered, this, [this] { emit ExportRequested(true); });
     connect(copyAll, &QAction::triggered, this, &MessageGrid::MenuItem3Click);

@@ -43,7 +43,8 @@ signals:
     // "导出为CSV…" (json false) or "导出为JSON…": the shown capture's messages into a file.
     void ExportRequested(bool json);
     // "导出为pcapng…": the shown capture as a pcapng file for packet analysers.
-    void ExportPcapngRequested();
+    // The shown capture, or (everySlot) every slot that holds a capture, into one pcapng file.
+    void ExportPcapngRequested(bool everySlot);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

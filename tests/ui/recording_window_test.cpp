@@ -6,6 +6,8 @@
 
 #include "capture/bmc_encoder.h"
 #include "capture/capture_record.h"
+#include "files/capture_file.h"
+#include "files/ui/history_panel.h"
 #include "interchange/pcapng_export.h"
 #include "misc/text.h"
 #include "pd/ui/message_grid.h"
@@ -116,6 +118,54 @@ TEST(RecordingWindow, GridExportsTheShownCaptureAsPcapng) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const TCaptureRecord& shown = f.Window().Slots()[0];
     EXPECT_EQ(file.readAll().toStdString(), CapturePcapng(shown));
+}
+
+// Several captures go into one file, one interface each: every slot that holds a capture from the
+// grid's menu, every history entry from the history's menu.
+TEST(RecordingWindow, EverySlotAndTheWholeHistoryExportAsOnePcapng) {
+    MainWindowFixture f;
+    const char* names[] = {"negotiation-20v", "hard-reset"};
+    for (const char* name : names)
+        f.Window().OpenCaptureFile(QStringLiteral(TQ740_SOURCE_DIR "/captures/") + name + ".pdw");
+    for (const char* name : names) {
+        const TStoredCapture stored =
+            ReadCaptureFile(std::string(TQ740_SOURCE_DIR "/captures/") + name + ".pdw").Capture;
+        f.Window().History().Add(stored);
+    }
+    f.Find<HistoryPanel>("pnlHistory")->Model()->Refresh();
+    struct Case {
+        const char* Owner;
+        const char* Action;
+        const char* File;
+    } cases[] = {{"sgCommandList", "miExportSlotsPcapng", "/slots"},
+                 {"pnlHistory", "menuExportPcapng", "/history"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Action);
+        const QString out = f.DataFolder() + c.File;
+        ModalAnswerer answers(QMessageBox::Ok, [&](QDialog* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            ASSERT_NE(files, nullptr);
+            files->selectFile(out);
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        });
+        auto* action = f.Find<QWidget>(c.Owner)->findChild<QAction*>(c.Action);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        QFile file(out + ".pcapng");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        std::vector<TCaptureRecord> records;
+        if (std::string(c.Action) == "miExportSlotsPcapng") {
+            for (int slot = 0; slot < kSlotCount; ++slot)
+                if (!f.Window().Slots()[slot].IsEmpty()) records.push_back(f.Window().Slots()[slot]);
+        } else {
+            for (const TStoredCapture& entry : f.Window().History().Entries())
+                records.push_back(BuildCaptureRecord(entry));
+        }
+        ASSERT_EQ(records.size(), 2u);
+        std::vector<const TCaptureRecord*> pointers;
+        for (const TCaptureRecord& record : records) pointers.push_back(&record);
+        EXPECT_EQ(file.readAll().toStdString(), CapturesPcapng(pointers));
+    }
 }
 
 }  // namespace
