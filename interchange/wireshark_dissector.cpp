@@ -1,5 +1,6 @@
 #include "interchange/wireshark_dissector.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -12,6 +13,7 @@
 #include "pd/pd_full_decode.h"
 #include "pd/pd_message_names.h"
 #include "pd/pd_object_tables.h"
+#include "pd/pd_vdm_decode.h"
 
 namespace tq {
 
@@ -56,6 +58,17 @@ std::string PdoKey(TPdoType type, bool sink) {
     return "pdo." + Slug(PdoTypeName(type)) + (sink ? ".snk" : ".src");
 }
 
+// The VDM header bits that choose its table: the VDM type and the major version (15..13).
+int VdmHeaderCodeLow() {
+    return pdf::kVdmVersionMajor.LowBit;
+}
+uint32_t VdmHeaderCodeMask() {
+    return (1u << (pdf::kVdmType.HighBit - pdf::kVdmVersionMajor.LowBit + 1)) - 1;
+}
+uint32_t IdentityKeyMask() {
+    return (1u << (IdentityLayoutHighBit() - IdentityLayoutLowBit() + 1)) - 1;
+}
+
 std::string ExtendedKey(int type) {
     return "ext." + Slug(PdMessageName(TPdMessageClass::Extended, type));
 }
@@ -84,6 +97,20 @@ std::vector<NamedTable> Tables() {
         const TPdTable table = ExtendedFieldTable(PdMessageTypeOf(TPdMessageClass::Extended, type));
         if (!table.empty()) tables.push_back({ExtendedKey(type), table});
     }
+    // The VDM header's tables and every table a Discover Identity ACK's VDOs are read with.
+    auto addOnce = [&tables](TPdTable table) {
+        if (table.empty()) return;
+        for (const NamedTable& named : tables)
+            if (named.Table.data() == table.data()) return;
+        tables.push_back({"vdm.t" + std::to_string(tables.size()), table});
+    };
+    for (uint32_t code = 0; code <= VdmHeaderCodeMask(); ++code)
+        addOnce(VdmHeaderTable(code << VdmHeaderCodeLow()));
+    for (bool cable : {false, true})
+        for (bool svdm1 : {false, true})
+            for (uint32_t key = 0; key <= IdentityKeyMask(); ++key)
+                for (const TIdentityVdo& vdo : IdentityVdoLayout(cable, svdm1, key << IdentityLayoutLowBit()))
+                    addOnce(vdo.Table);
     return tables;
 }
 
@@ -209,6 +236,48 @@ std::string MessageNames() {
     return lua + "}\n";
 }
 
+// Which table reads a VDM header (by its bits 15..13) and which the VDOs of a Discover Identity ACK
+// (by where it was sent, its SVDM version and the ID Header's product types).
+template <typename KeyOf>
+std::string VdmChoices(const KeyOf& keyOf) {
+    std::string lua = "local vdm_header_table = {";
+    for (uint32_t code = 0; code <= VdmHeaderCodeMask(); ++code)
+        lua += "[" + std::to_string(code) +
+               "]=" + LuaString(keyOf(VdmHeaderTable(code << VdmHeaderCodeLow()))) + ",";
+    lua += "}\nlocal VDM_CODE_LOW, VDM_CODE_MASK = " + std::to_string(VdmHeaderCodeLow()) + ", " +
+           std::to_string(VdmHeaderCodeMask()) +
+           "\nlocal ID_KEY_LOW, ID_KEY_MASK = " + std::to_string(IdentityLayoutLowBit()) + ", " +
+           std::to_string(IdentityKeyMask()) +
+           "\nlocal VDM_COMMAND_LOW, VDM_COMMAND_MASK = " + std::to_string(pdf::kVdmCommand.LowBit) + ", " +
+           Hex(FieldMask(pdf::kVdmCommand) >> pdf::kVdmCommand.LowBit) +
+           "\nlocal VDM_COMMAND_TYPE_LOW, VDM_COMMAND_TYPE_MASK = " +
+           std::to_string(pdf::kVdmCommandType.LowBit) + ", " +
+           Hex(FieldMask(pdf::kVdmCommandType) >> pdf::kVdmCommandType.LowBit) +
+           "\nlocal VENDOR_DEFINED = " + std::to_string(PdMessageNumber(TPdMessageType::VendorDefined)) +
+           "\n";
+    // Each layout once; identity_layout[cable * 2 + svdm1][key] names it.
+    std::vector<std::string> layouts;
+    std::string index = "local identity_layout = {";
+    for (int cable = 0; cable < 2; ++cable) {
+        for (int svdm1 = 0; svdm1 < 2; ++svdm1) {
+            index += "[" + std::to_string(cable * 2 + svdm1) + "]={";
+            for (uint32_t key = 0; key <= IdentityKeyMask(); ++key) {
+                std::string list = "{";
+                for (const TIdentityVdo& vdo : IdentityVdoLayout(cable, svdm1, key << IdentityLayoutLowBit()))
+                    list += "{" + LuaString(vdo.Name) + "," + LuaString(keyOf(vdo.Table)) + "},";
+                list += "}";
+                auto found = std::find(layouts.begin(), layouts.end(), list);
+                if (found == layouts.end()) found = layouts.insert(layouts.end(), list);
+                index += "[" + std::to_string(key) + "]=" + std::to_string(found - layouts.begin() + 1) + ",";
+            }
+            index += "},";
+        }
+    }
+    lua += "local identity_layouts = {";
+    for (const std::string& list : layouts) lua += list + ",";
+    return lua + "}\n" + index + "}\n";
+}
+
 // Which table reads a power object, by its bits 31..28; which reads a request, by what it points at.
 std::string ObjectChoices() {
     std::string lua = "\n-- Power object tables by bits 31..28, request tables by the kind pointed at.\n";
@@ -232,6 +301,7 @@ std::string ObjectChoices() {
             lua += "[" + std::to_string(type) + "]=" + LuaString(ExtendedKey(type)) + ",";
     }
     lua += "}\n";
+    lua += VdmChoices(keyOf);
     lua += "local rdo_by_kind = {";
     for (TPdoType type : kPdoTypes) {
         lua += "[" + std::to_string(static_cast<int>(type) + 1) +
@@ -320,7 +390,33 @@ local function add_object(tree, tvb, offset, label, key)
   return node
 end
 
-local function add_data_objects(root, tvb, pinfo, mtype, count, points_at)
+-- A Vendor_Defined message: its header, and the VDOs of a Discover Identity ACK (command 1, ACK 1) by
+-- the layout the ID Header's product types choose; other VDOs as words.
+local function add_vdm(root, tvb, count, sop)
+  local header = tvb(10, 4):le_uint()
+  add_object(root, tvb, 10, "VDM Header", vdm_header_table[band(rshift(header, VDM_CODE_LOW), VDM_CODE_MASK)])
+  local structured = vdm_header_table[band(rshift(header, VDM_CODE_LOW), VDM_CODE_MASK)] ~= vdm_header_table[0]
+  local command = band(rshift(header, VDM_COMMAND_LOW), VDM_COMMAND_MASK)
+  local ack = band(rshift(header, VDM_COMMAND_TYPE_LOW), VDM_COMMAND_TYPE_MASK) == 1
+  local layout = {}
+  if structured and command == 1 and ack and count > 1 then
+    local cable = (sop == 1 or sop == 2) and 2 or 0
+    local svdm1 = band(rshift(header, VDM_CODE_LOW), 3) == 0 and 1 or 0
+    local key = band(rshift(tvb(14, 4):le_uint(), ID_KEY_LOW), ID_KEY_MASK)
+    layout = identity_layouts[identity_layout[cable + svdm1][key]]
+  end
+  for i = 1, count - 1 do
+    local vdo = layout[i]
+    if vdo ~= nil then
+      add_object(root, tvb, 10 + 4 * i, vdo[1], vdo[2])
+    else
+      add_object(root, tvb, 10 + 4 * i, "VDO " .. i, nil)
+    end
+  end
+end
+
+local function add_data_objects(root, tvb, pinfo, mtype, count, points_at, sop)
+  if mtype == VENDOR_DEFINED then return add_vdm(root, tvb, count, sop) end
   for i = 0, count - 1 do
     local offset = 10 + 4 * i
     local word = tvb(offset, 4):le_uint()
@@ -372,7 +468,7 @@ function usbpd.dissector(tvb, pinfo, tree)
   add_table(header_node, tvb, 8, sop == 0 and "header" or "header.cable")
   if 10 + 4 * count + 4 > tvb:len() then return tvb:len() end
   if class == "data" then
-    add_data_objects(root, tvb, pinfo, mtype, count, tvb(3, 1):uint())
+    add_data_objects(root, tvb, pinfo, mtype, count, tvb(3, 1):uint(), sop)
   elseif class == "extended" and count > 0 then
     local ext = root:add(tvb(10, 2), "Extended header")
     add_table(ext, tvb, 10, "ext_header")

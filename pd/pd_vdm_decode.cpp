@@ -47,6 +47,8 @@ constexpr std::array<SV, 4> kUfpProducts = {"Not a UFP", "PDUSB Hub", "PDUSB Per
 constexpr std::array<SV, 4> kDfpProducts = {"Not a DFP", "PDUSB Hub", "PDUSB Host", "Power Brick"};
 constexpr std::array<SV, 4> kConnectorTypes = {"Reserved", "Reserved", "USB Type-C Receptacle",
                                                "USB Type-C Plug"};
+constexpr TPdBits kIdHeaderDfpType =
+    PdEnum("vdo.id_header.product_type_dfp", "Product Type (DFP)", 25, 23, kDfpProducts);
 const TPdBits kIdHeaderPort[] = {
     PdFlag("vdo.id_header.usb_communications_capable_as_usb_host", "USB Communications Capable as USB Host",
            31),
@@ -54,7 +56,7 @@ const TPdBits kIdHeaderPort[] = {
            "USB Communications Capable as a USB Device", 30),
     PdEnum("vdo.id_header.sop_product_type_ufp", "SOP Product Type (UFP)", 29, 27, kUfpProducts),
     PdFlag("vdo.id_header.modal_operation_supported", "Modal Operation Supported", 26),
-    PdEnum("vdo.id_header.product_type_dfp", "Product Type (DFP)", 25, 23, kDfpProducts),
+    kIdHeaderDfpType,
     PdEnum("vdo.id_header.connector_type", "Connector Type", 22, 21, kConnectorTypes),
     PdReserved("vdo.id_header.reserved_20_16", 20, 16),
     PdHexField("vdo.id_header.usb_vendor_id", "USB Vendor ID", 15, 0, 4),
@@ -324,9 +326,9 @@ std::string SvidName(uint32_t svid) {
 }
 
 std::string CommandName(uint32_t vdmHeader) {
-    const int command = int(vdmHeader & 0x1F);
+    const int command = VdmCommand(vdmHeader);
     if (command < 16) return std::string(VdmCommandName(command));
-    if ((vdmHeader >> 16) == kDisplayPortSid) {
+    if (VdmSvid(vdmHeader) == kDisplayPortSid) {
         if (command == kDisplayPortStatusUpdate) return "DisplayPort Status Update";
         if (command == kDisplayPortConfigure) return "DisplayPort Configure";
     }
@@ -339,14 +341,8 @@ TPdField ObjectNode(std::string name, uint32_t object, std::string text, TPdTabl
     return node;
 }
 
-TPdTable StructuredHeaderTable(uint32_t vdmHeader) {
-    return VdmVersionMajor(vdmHeader) == 0 ? TPdTable(kStructuredHeaderV1) : TPdTable(kStructuredHeader);
-}
-
 TPdField HeaderNode(uint32_t vdmHeader) {
-    const bool structured = VdmIsStructured(vdmHeader);
-    TPdField node = ObjectNode("VDM Header", vdmHeader, VdmSummary(vdmHeader),
-                               structured ? StructuredHeaderTable(vdmHeader) : TPdTable(kUnstructuredHeader));
+    TPdField node = ObjectNode("VDM Header", vdmHeader, VdmSummary(vdmHeader), VdmHeaderTable(vdmHeader));
     for (TPdField& field : node.Children) {
         if (field.Id == pdf::kVdmSvid.Id) field.Text = SvidName(VdmSvid(vdmHeader));
         if (field.Id == pdf::kVdmCommand.Id) field.Text = CommandName(vdmHeader);
@@ -355,38 +351,13 @@ TPdField HeaderNode(uint32_t vdmHeader) {
 }
 
 void AddIdentityObjects(std::vector<TPdField>& out, std::span<const uint32_t> vdos, int sopKind, bool svdm1) {
-    // vdos: ID Header, Cert Stat, Product, then the product-type VDOs.
-    const bool cable = sopKind == 1 || sopKind == 2;
-    const uint32_t idHeader = vdos[0];
-    out.push_back(ObjectNode("ID Header VDO", idHeader, {},
-                             cable ? TPdTable(kIdHeaderCable) : TPdTable(kIdHeaderPort)));
-    if (vdos.size() > 1) out.push_back(ObjectNode("Cert Stat VDO", vdos[1], {}, kCertStat));
-    if (vdos.size() > 2) out.push_back(ObjectNode("Product VDO", vdos[2], {}, kProduct));
-    const std::span<const uint32_t> rest = vdos.size() > 3 ? vdos.subspan(3) : std::span<const uint32_t>();
-    const uint32_t upperType = (idHeader >> 27) & 7;
-    std::vector<std::pair<std::string, TPdTable>> layout;
-    if (cable) {
-        if (upperType == 3)
-            layout = {{"Passive Cable VDO", svdm1 ? TPdTable(kCableSvdm1) : TPdTable(kPassiveCable)}};
-        if (upperType == 4 && svdm1) layout = {{"Active Cable VDO", kCableSvdm1}};
-        if (upperType == 4 && !svdm1)
-            layout = {{"Active Cable VDO1", kActiveCable1}, {"Active Cable VDO2", kActiveCable2}};
-        if (upperType == 6) layout = {{"VPD VDO", kVpdVdo}};
-    } else {
-        const uint32_t dfpType = (idHeader >> 23) & 7;
-        const bool ufp = upperType == 1 || upperType == 2;
-        const bool dfp = dfpType >= 1 && dfpType <= 3;
-        if (ufp) layout.push_back({"UFP VDO", kUfpVdo});
-        // A port that is both carries a pad object between its UFP VDO and its DFP VDO.
-        if (ufp && dfp) layout.push_back({"Pad", {}});
-        if (dfp) layout.push_back({"DFP VDO", kDfpVdo});
-    }
-    for (size_t i = 0; i < rest.size(); ++i) {
+    const std::vector<TIdentityVdo> layout = IdentityVdoLayout(sopKind == 1 || sopKind == 2, svdm1, vdos[0]);
+    for (size_t i = 0; i < vdos.size(); ++i) {
         if (i < layout.size()) {
-            out.push_back(ObjectNode(layout[i].first, rest[i], {}, layout[i].second));
+            out.push_back(ObjectNode(std::string(layout[i].Name), vdos[i], {}, layout[i].Table));
         } else {
             out.push_back(
-                {"VDO " + std::to_string(i + 4), PdHex(rest[i], 8), "not used by the product type", {}});
+                {"VDO " + std::to_string(i + 1), PdHex(vdos[i], 8), "not used by the product type", {}});
         }
     }
 }
@@ -394,7 +365,8 @@ void AddIdentityObjects(std::vector<TPdField>& out, std::span<const uint32_t> vd
 void AddSvidObjects(std::vector<TPdField>& out, std::span<const uint32_t> vdos) {
     for (size_t i = 0; i < vdos.size(); ++i) {
         TPdField node = ObjectNode("SVIDs " + std::to_string(i + 1), vdos[i], {}, kSvids);
-        const std::array<uint32_t, 2> svids = {vdos[i] >> 16, vdos[i] & 0xFFFF};
+        const std::array<uint32_t, 2> svids = {PdWordValue(kSvids[0], vdos[i]),
+                                               PdWordValue(kSvids[1], vdos[i])};
         for (size_t k = 0; k < node.Children.size(); ++k) {
             node.Children[k].Text = svids[k] == 0 ? "end of list" : SvidName(svids[k]);
         }
@@ -404,11 +376,50 @@ void AddSvidObjects(std::vector<TPdField>& out, std::span<const uint32_t> vdos) 
 
 }  // namespace
 
+TPdTable VdmHeaderTable(uint32_t vdmHeader) {
+    if (!VdmIsStructured(vdmHeader)) return kUnstructuredHeader;
+    return VdmVersionMajor(vdmHeader) == 0 ? TPdTable(kStructuredHeaderV1) : TPdTable(kStructuredHeader);
+}
+
+std::vector<TIdentityVdo> IdentityVdoLayout(bool cable, bool svdm1, uint32_t idHeader) {
+    std::vector<TIdentityVdo> layout = {
+        {"ID Header VDO", cable ? TPdTable(kIdHeaderCable) : TPdTable(kIdHeaderPort)},
+        {"Cert Stat VDO", kCertStat},
+        {"Product VDO", kProduct}};
+    // Bits 29..27 are the cable plug's product type on SOP'/SOP'' and the UFP's on SOP.
+    const uint32_t upperType = PdWordValue(pdf::kIdHeaderCableProductType, idHeader);
+    if (cable) {
+        if (upperType == 3)
+            layout.push_back({"Passive Cable VDO", svdm1 ? TPdTable(kCableSvdm1) : TPdTable(kPassiveCable)});
+        if (upperType == 4 && svdm1) layout.push_back({"Active Cable VDO", kCableSvdm1});
+        if (upperType == 4 && !svdm1) {
+            layout.push_back({"Active Cable VDO1", kActiveCable1});
+            layout.push_back({"Active Cable VDO2", kActiveCable2});
+        }
+        if (upperType == 6) layout.push_back({"VPD VDO", kVpdVdo});
+        return layout;
+    }
+    const uint32_t dfpType = PdWordValue(kIdHeaderDfpType, idHeader);
+    const bool ufp = upperType == 1 || upperType == 2;
+    const bool dfp = dfpType >= 1 && dfpType <= 3;
+    if (ufp) layout.push_back({"UFP VDO", kUfpVdo});
+    if (ufp && dfp) layout.push_back({"Pad", {}});
+    if (dfp) layout.push_back({"DFP VDO", kDfpVdo});
+    return layout;
+}
+
+int IdentityLayoutLowBit() {
+    return kIdHeaderDfpType.LowBit;
+}
+int IdentityLayoutHighBit() {
+    return pdf::kIdHeaderCableProductType.HighBit;
+}
+
 std::string VdmSummary(uint32_t vdmHeader) {
-    const uint32_t svid = vdmHeader >> 16;
+    const uint32_t svid = VdmSvid(vdmHeader);
     std::string sid = PdHex(svid, 4);
     if (const std::string name = SvidName(svid); !name.empty()) sid += " (" + name + ")";
-    if (((vdmHeader >> 15) & 1) == 0) return "Unstructured VDM, VID " + sid;
+    if (!VdmIsStructured(vdmHeader)) return "Unstructured VDM, VID " + sid;
     return CommandName(vdmHeader) + " " +
            std::string(kVdmCommandTypeNames[size_t(VdmCommandType(vdmHeader))]) + ", SVID " + sid;
 }
@@ -431,7 +442,10 @@ void AddVdmFields(std::vector<TPdField>& out, std::span<const uint32_t> objects,
         return;
     }
     if (structured && (command == kEnterMode || command == kExitMode)) {
-        out.push_back({"Mode", std::to_string((header >> 8) & 7), "Object Position of the mode", {}});
+        out.push_back({"Mode",
+                       std::to_string(PdWordValue(pdf::kVdmObjectPosition, header)),
+                       "Object Position of the mode",
+                       {}});
     }
     const bool displayPort = structured && svid == kDisplayPortSid;
     for (size_t i = 0; i < vdos.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pd/pd_fields.h"
@@ -13,6 +14,21 @@ namespace tq {
 
 // A one-line reading of a VDM header, e.g. "Discover Identity ACK, SVID 0xFF00 (PD SID)".
 std::string VdmSummary(uint32_t vdmHeader);
+
+// The table the VDM header reads with: unstructured, structured, or structured under version 1.0.
+TPdTable VdmHeaderTable(uint32_t vdmHeader);
+
+// The VDOs of a Discover Identity ACK after the VDM header, in order: ID Header, Cert Stat, Product,
+// then the product type's VDOs (an empty table is a pad). cable: sent on SOP'/SOP''; svdm1: under
+// Structured VDM Version 1.0. Only ID Header bits IdentityLayoutLowBit()..IdentityLayoutHighBit()
+// (the product types) decide it.
+struct TIdentityVdo {
+    std::string_view Name;
+    TPdTable Table;
+};
+std::vector<TIdentityVdo> IdentityVdoLayout(bool cable, bool svdm1, uint32_t idHeader);
+int IdentityLayoutLowBit();
+int IdentityLayoutHighBit();
 
 // Appends one node per object of a Vendor_Defined message sent on SOP kind sopKind (0 SOP,
 // 1 SOP', 2 SOP''...). objects starts with the VDM header.

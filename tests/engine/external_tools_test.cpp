@@ -18,6 +18,7 @@
 #include "interchange/pcapng_export.h"
 #include "interchange/recording_export.h"
 #include "interchange/wireshark_dissector.h"
+#include "pd/message_fields.h"
 #include "pd/pd_fields.h"
 #include "tests/engine/temp_folder.h"
 #include "tests/support/json_reader.h"
@@ -272,6 +273,19 @@ TCaptureRecord ExtendedSession() {
               testing::ExtendedWords(sourceCapExt, true));
     line.Send(From::Sink, TPdMessageType::GetStatus);
     line.Send(From::Source, TPdMessageType::Status, testing::ExtendedWords({30, 0, 0, 0, 0, 0, 0}, true));
+    // Discover Identity ACKs: a passive cable's on SOP' and a hub that is also a power brick on SOP (its
+    // UFP and DFP VDOs with a pad between them).
+    using testing::With;
+    const uint32_t ack =
+        With(With(With(With(With(0, pdf::kVdmSvid, 0xFF00), pdf::kVdmType, 1), pdf::kVdmVersionMajor, 1),
+                  pdf::kVdmCommandType, 1),
+             pdf::kVdmCommand, 1);
+    const uint32_t cable = With(With(0, pdf::kPassiveCableCurrent, 2), pdf::kPassiveCableLatency, 2);
+    line.Send(From::Cable, TPdMessageType::VendorDefined,
+              {ack, With(With(0, pdf::kIdHeaderCableProductType, 3), pdf::kIdHeaderCableVendorId, 0x1234), 7,
+               With(0, pdf::kProductId, 0x5678), cable});
+    const uint32_t hub = With(0, pdf::kIdHeaderCableProductType, 1) | 3u << 23;  // UFP hub, DFP power brick
+    line.Send(From::Sink, TPdMessageType::VendorDefined, {ack, hub, 0, 0, 0x68000011, 0, 0x22000001});
     return line.Record();
 }
 
@@ -317,7 +331,9 @@ TEST(Tshark, ReadsEveryFieldAsTheProgramsDecodeHasIt) {
     // The comparison reached the header, both kinds of request and the extended data blocks.
     for (const char* id :
          {"header.message_type", "rdo.position", "rdo.pps.voltage", "pdo.fixed.voltage",
-          "apdo.pps.max_voltage", "ext_header.data_size", "ext.source_cap_ext.spr_source_pdp_rating"})
+          "apdo.pps.max_voltage", "ext_header.data_size", "ext.source_cap_ext.spr_source_pdp_rating",
+          "vdm.header.command", "vdo.cable.passive.cable_latency", "vdo.ufp.usb_highest_speed",
+          "vdo.dfp.port_number"})
         EXPECT_TRUE(idsCompared.count(id)) << id;
 }
 
