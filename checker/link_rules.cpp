@@ -120,7 +120,7 @@ void CheckMessageId(const TCheckContext& c, int i, MessageIds& ids) {
 void CheckUnreadable(const TCheckContext& c, const std::vector<TWaveSegment>& symbols) {
     size_t packet = 0;
     for (const TWaveSegment& s : symbols) {
-        if (s.Label != "Preamble") continue;
+        if (s.Kind != TSegmentKind::Preamble) continue;
         while (packet < c.Packets.size() && c.Packets[packet].EndTick < s.StartTick) ++packet;
         const bool inPacket = packet < c.Packets.size() && c.Packets[packet].StartTick <= s.StartTick;
         if (inPacket) continue;

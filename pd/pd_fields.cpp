@@ -77,6 +77,7 @@ TPdField PdFieldOf(const TPdBits& bits, uint32_t value) {
 }
 
 void AddPdFields(std::vector<TPdField>& out, TPdTable table, std::span<const uint8_t> bytes) {
+    out.reserve(out.size() + table.size());  // one allocation per node instead of a doubling series
     for (const TPdBits& bits : table) {
         const uint32_t value = PdBitsValue(bits, bytes);
         if (bits.Kind == TPdValue::Reserved && value == 0) continue;
