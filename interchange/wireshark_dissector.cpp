@@ -11,6 +11,7 @@
 #include "pd/message_fields.h"
 #include "pd/pd_extended_decode.h"
 #include "pd/pd_full_decode.h"
+#include "pd/pd_header.h"
 #include "pd/pd_message_names.h"
 #include "pd/pd_object_tables.h"
 #include "pd/pd_vdm_decode.h"
@@ -291,7 +292,8 @@ std::string ObjectChoices() {
     for (bool sink : {false, true}) {
         lua += std::string("local pdo_") + (sink ? "snk" : "src") + " = {";
         for (uint32_t top = 0; top < 16; ++top) {
-            lua += "[" + std::to_string(top) + "]=" + LuaString(keyOf(PdoTable(top << 28, sink))) + ",";
+            lua += "[" + std::to_string(top) +
+                   "]=" + LuaString(keyOf(PdoTable(top << pdf::kApdoType.LowBit, sink))) + ",";
         }
         lua += "}\n";
     }
@@ -420,7 +422,7 @@ local function add_data_objects(root, tvb, pinfo, mtype, count, points_at, sop)
   for i = 0, count - 1 do
     local offset = 10 + 4 * i
     local word = tvb(offset, 4):le_uint()
-    local top = rshift(word, 28)
+    local top = rshift(word, @PDO_TYPE_LOW@)
     if mtype == SOURCE_CAPABILITIES or mtype == SINK_CAPABILITIES then
       add_object(root, tvb, offset, "PDO " .. (i + 1), mtype == SINK_CAPABILITIES and pdo_snk[top] or pdo_src[top])
     elseif (mtype == REQUEST or mtype == EPR_REQUEST) and i == 0 then
@@ -459,9 +461,9 @@ function usbpd.dissector(tvb, pinfo, tree)
   end
   if tvb:len() < 14 then return tvb:len() end
   local header = tvb(8, 2):le_uint()
-  local count = band(rshift(header, 12), 7)
-  local mtype = band(header, 0x1F)
-  local class = band(header, 0x8000) ~= 0 and "extended" or (count > 0 and "data" or "control")
+  local count = band(rshift(header, @COUNT_LOW@), @COUNT_MASK@)
+  local mtype = band(header, @TYPE_MASK@)
+  local class = band(header, @EXTENDED_MASK@) ~= 0 and "extended" or (count > 0 and "data" or "control")
   local name = names[class][mtype]
   root:add(F.msg, tvb(8, 2), name)
   local header_node = root:add(tvb(8, 2), string.format("Header: 0x%04X", header))
@@ -504,6 +506,13 @@ std::string WithFlags(std::string text) {
     Replace(text, "@CHUNK_LOW@", std::to_string(pdf::kExtChunkNumber.LowBit));
     Replace(text, "@CHUNK_MASK@", Hex(FieldMask(pdf::kExtChunkNumber) >> pdf::kExtChunkNumber.LowBit));
     Replace(text, "@SIZE_MASK@", Hex(FieldMask(pdf::kExtDataSize)));
+    // Where the header keeps the object count and message type, and the bits that pick a power object's
+    // table.
+    Replace(text, "@COUNT_LOW@", std::to_string(pdf::kHeaderObjectCount.LowBit));
+    Replace(text, "@COUNT_MASK@", Hex(FieldMask(pdf::kHeaderObjectCount) >> pdf::kHeaderObjectCount.LowBit));
+    Replace(text, "@TYPE_MASK@", Hex(FieldMask(pdf::kHeaderMessageType)));
+    Replace(text, "@PDO_TYPE_LOW@", std::to_string(pdf::kApdoType.LowBit));
+    Replace(text, "@EXTENDED_MASK@", Hex(FieldMask(pdf::kHeaderExtended)));
     return text;
 }
 
