@@ -4,6 +4,7 @@
 
 #include "checker/negotiation.h"
 #include "checker/pd_limits.h"
+#include "checker/vbus_band.h"
 
 namespace tq {
 namespace {
@@ -13,16 +14,8 @@ using S = TCheckSeverity;
 // How far a settle window reaches past PS_RDY, and how long the steady state is judged.
 constexpr int32_t kSettleLookAhead = 1000 * limits::kTicksPerMilli;
 
-struct Band {
-    int Low = 0;
-    int High = 0;
-    bool Holds(int mv) const { return mv >= Low && mv <= High; }
-};
-
-Band ContractBand(const TJudgedRequest& r) {
-    int margin = r.VoltageMv * (r.Pps ? limits::kPpsTolerancePercent : limits::kSrcNewTolerancePercent) / 100;
-    if (r.Pps) margin = std::max(margin, limits::kPpsToleranceFloorMv);
-    return {r.VoltageMv - margin, r.VoltageMv + margin};
+TVbusBand ContractBand(const TJudgedRequest& r) {
+    return VbusBandOf(r.VoltageMv, r.Pps);
 }
 
 // Samples k with tick 10,000 * k in [from, to).
@@ -43,7 +36,7 @@ SampleRange Samples(std::span<const uint16_t> vbus, int32_t from, int32_t to) {
 void CheckContractVbus(const TCheckContext& c, const TContract& k) {
     const TJudgedRequest& r = k.Request;
     if (r.VoltageMv <= 0) return;
-    const Band band = ContractBand(r);
+    const TVbusBand band = ContractBand(r);
     const int32_t windowEnd = std::min(k.WindowEnd, k.PsRdyTick + kSettleLookAhead);
     const SampleRange all = Samples(c.Vbus, k.AcceptEnd, windowEnd);
     const SampleRange transition = Samples(c.Vbus, k.AcceptEnd, k.PsRdyTick);

@@ -29,6 +29,9 @@ bool TakeSimulateOption(const std::string& argument, bool& simulate, sim::Source
 int RunMonitor(const Args& args);  // monitor [--simulate[=epr]] [--seconds N] [--csv] [--trace FILE]
 int RunSink(const Args& args);     // sink attach|detach|emarker|request POS [--mv MV] [--simulate[=epr]] [--trace FILE]
 int RunTrace(const Args& args);  // trace FILE
+// sweep [--simulate[=epr]] [--fault NAME] [--step MV] [--settle MS] --report OUT.html [--csv OUT.csv]
+//       [--json OUT.json] [--trace FILE]
+int RunSweep(const Args& args);
 int RunRender(
     const Args& args);  // render FILE OUT.png [--zoom ITEM] [--from MS] [--width W] (with the windows)
 int RunPack(const Args& args);       // pack IN OUT

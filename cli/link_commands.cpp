@@ -17,6 +17,7 @@
 #include "capture/capture_intake.h"
 #include "capture/capture_record.h"
 #include "cli/commands.h"
+#include "cli/link_session.h"
 #include "cli/trace_option.h"
 #include "link/hid_controller.h"
 #include "link/instrument_link.h"
@@ -32,43 +33,16 @@ namespace tq::cli {
 
 namespace {
 
-// The vendor and product part of a uevent's HID_ID line ("0003:00001130:00000960").
-std::string InstrumentHidId() {
-    char id[32];
-    std::snprintf(id, sizeof id, ":%08X:%08X", kInstrumentVendorId, kInstrumentProductId);
-    return id;
-}
-
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kReplyWait = 5s;
-
-std::atomic<bool> interrupted{false};
 
 std::optional<long> ParseNumber(const std::string& text) {
     long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
-}
-
-// hidraw nodes of the instrument that this user may not open: the udev rule is missing.
-std::vector<std::string> InaccessibleInstrumentNodes() {
-    std::vector<std::string> nodes;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/hidraw", ec)) {
-        std::ifstream uevent(entry.path() / "device" / "uevent");
-        std::string line;
-        bool instrument = false;
-        while (std::getline(uevent, line)) {
-            if (line.rfind("HID_ID=", 0) == 0 && line.find(InstrumentHidId()) != std::string::npos)
-                instrument = true;
-        }
-        const std::string node = "/dev/" + entry.path().filename().string();
-        if (instrument && access(node.c_str(), R_OK | W_OK) != 0) nodes.push_back(node);
-    }
-    return nodes;
 }
 
 // Prints what the link hands over: live readings, captures decoded as `decode` prints them, the
@@ -139,80 +113,26 @@ private:
     Clock::time_point start_ = Clock::now();
 };
 
-// The controller, the owner queue and the link of one command.
-class Session {
+// The link session of a command, with the printing events told when it has started.
+class Session : public LinkSession {
 public:
     Session(bool simulate, PrintingEvents& events, std::shared_ptr<LinkTrace> trace = {},
             sim::SourceProfile charger = sim::SourceProfile::Standard)
-        : events_(events), trace_(std::move(trace)) {
-        LinkOptions options;
-        if (simulate) {
-            VirtualInstrumentOptions virtualOptions;
-            virtualOptions.Profile = charger;
-            controller_ = CreateVirtualHidController(virtualOptions);
-            virtualLockFolder_ = std::make_unique<PrivateLockFolder>();
-            options.LockFolder = virtualLockFolder_->Path();
-        } else {
-            controller_ = CreateSystemHidController();
-        }
-        controller_ = WithTrace(std::move(controller_), trace_);
-        link_ = std::make_unique<InstrumentLink>(
-            *controller_, events_, [this](InstrumentLink::Task task) { queue_.Post(std::move(task)); },
-            options);
-    }
-    ~Session() {
-        link_.reset();
-        queue_.Clear();
-        controller_.reset();
-        CloseTrace(trace_);
-    }
+        : LinkSession(events, VirtualOptions(simulate, charger), std::move(trace)), events_(events) {}
 
-    // Looks for the instrument; false (with the reason on stderr) when it cannot be used.
-    bool Connect(bool simulate) {
-        link_->Start();
-        queue_.RunPending();
-        events_.Started();
-        switch (link_->State()) {
-            case ConnectionState::Connected:
-                return true;
-            case ConnectionState::InUse:
-                std::fprintf(stderr, "%s: another copy of the program uses the instrument\n",
-                             ConnectionStatusText(ConnectionState::InUse).c_str());
-                return false;
-            case ConnectionState::NotConnected:
-                std::fprintf(stderr, "%s\n", ConnectionStatusText(ConnectionState::NotConnected).c_str());
-                if (!simulate) {
-                    for (const std::string& node : InaccessibleInstrumentNodes()) {
-                        std::fprintf(stderr,
-                                     "%s is the instrument, but this user may not open it: install "
-                                     "packaging/70-tq740.rules into /etc/udev/rules.d and plug it in again\n",
-                                     node.c_str());
-                    }
-                }
-                return false;
-        }
-        return false;
+    bool Connect() {
+        return LinkSession::Connect([this] { events_.Started(); });
     }
-
-    // Runs the link's calls until done() or the deadline (or Ctrl-C). Returns done().
-    bool RunUntil(Clock::time_point deadline, const std::function<bool()>& done = {}) {
-        while (!interrupted.load()) {
-            const Clock::time_point slice = std::min(deadline, Clock::now() + 100ms);
-            if (queue_.RunUntil(slice, done)) return true;
-            if (slice >= deadline) break;
-        }
-        return done && done();
-    }
-
-    InstrumentLink& Link() { return *link_; }
 
 private:
+    static std::optional<VirtualInstrumentOptions> VirtualOptions(bool simulate, sim::SourceProfile charger) {
+        if (!simulate) return std::nullopt;
+        VirtualInstrumentOptions options;
+        options.Profile = charger;
+        return options;
+    }
+
     PrintingEvents& events_;
-    std::shared_ptr<LinkTrace> trace_;
-    std::unique_ptr<PrivateLockFolder> virtualLockFolder_;  // the virtual instrument's own device lock
-    std::unique_ptr<HidController> controller_;
-    OwnerQueue queue_;
-    std::unique_ptr<InstrumentLink> link_;
 };
 
 }  // namespace
@@ -226,10 +146,6 @@ bool TakeSimulateOption(const std::string& argument, bool& simulate, sim::Source
 }
 
 namespace {
-
-void OnInterrupt(int) {
-    interrupted.store(true);
-}
 
 void PrintDeviceInfo(InstrumentLink& link, std::FILE* out) {
     if (!link.ReadDeviceInfo()) {
@@ -265,9 +181,8 @@ int Monitor(Args args, const TraceOption& trace) {
     }
     PrintingEvents events(csv);
     Session session(simulate, events, trace.Trace, charger);
-    if (!session.Connect(simulate)) return kExitFailure;
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
+    if (!session.Connect()) return kExitFailure;
+    CatchInterrupts();
 
     PrintDeviceInfo(session.Link(), csv ? stderr : stdout);
     if (csv) std::fputs(ReadingsCsvHeader().c_str(), stdout);
@@ -367,11 +282,11 @@ int Sink(Args args, const TraceOption& trace) {
 
     PrintingEvents events(false);
     Session session(simulate, events, trace.Trace, charger);
-    if (!session.Connect(simulate)) {
+    if (!session.Connect()) {
         std::fprintf(stderr, "%s\n", SinkNotConnectedText().c_str());
         return kExitFailure;
     }
-    std::signal(SIGINT, OnInterrupt);
+    CatchInterrupts();
     if (request) return RequestPower(session, events, *position, millivolts);
 
     const SinkAction sink = action == "attach"   ? SinkAction::Attach

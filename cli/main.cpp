@@ -19,6 +19,8 @@ void PrintUsage(std::FILE* out) {
         "       tq740-cli check [--json] [--channel NAME] [--part N] FILE\n"
         "       tq740-cli monitor [--simulate[=epr]] [--seconds N] [--csv] [--trace FILE]\n"
         "       tq740-cli sink attach|detach|emarker|request POS [--mv MV] [--simulate[=epr]] [--trace FILE]\n"
+        "       tq740-cli sweep [--simulate[=epr]] [--fault NAME] [--step MV] [--settle MS] --report OUT.html\n"
+        "                 [--csv OUT.csv] [--json OUT.json] [--trace FILE]\n"
         "       tq740-cli trace FILE\n"
         "       tq740-cli companion [--refuse] [--count N]\n"
 #ifdef TQ740_CLI_RENDER
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
     if (command == "sink") return tq::cli::RunSink(args);
     if (command == "companion") return tq::cli::RunCompanion(args);
     if (command == "trace") return tq::cli::RunTrace(args);
+    if (command == "sweep") return tq::cli::RunSweep(args);
 #ifdef TQ740_CLI_RENDER
     if (command == "render") return tq::cli::RunRender(args);
 #endif

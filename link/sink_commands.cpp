@@ -31,18 +31,25 @@ LinkCommand SinkControlCommand(SinkAction action) {
 
 std::optional<LinkCommand> RequestCommand(uint32_t pdo, uint32_t listPosition) {
     switch (PdoKind(pdo)) {
-        case TPdoKind::Fixed: {
-            LinkCommand command{cmdRequestFixedPdo, {}};
-            PutU32(command.Payload, listPosition);
-            PutU32(command.Payload, static_cast<uint32_t>(FixedPdoMaxCurrentMa(pdo)));
-            return command;
-        }
+        case TPdoKind::Fixed:
+            return FixedRequestCommand(listPosition, static_cast<uint32_t>(FixedPdoMaxCurrentMa(pdo)));
         case TPdoKind::Apdo:
             return PpsCommand(listPosition, static_cast<uint32_t>(ApdoMaxCurrentMa(pdo)),
                               static_cast<uint32_t>(ApdoMinVoltageMv(pdo)));
         default:
             return std::nullopt;
     }
+}
+
+LinkCommand FixedRequestCommand(uint32_t position, uint32_t milliamps) {
+    LinkCommand command{cmdRequestFixedPdo, {}};
+    PutU32(command.Payload, position);
+    PutU32(command.Payload, milliamps);
+    return command;
+}
+
+LinkCommand ProgrammableRequestCommand(uint32_t position, uint32_t milliamps, uint32_t millivolts) {
+    return PpsCommand(position, milliamps, millivolts);
 }
 
 std::optional<LinkCommand> PpsVoltageCommand(uint32_t pdo, uint32_t listPosition, uint32_t millivolts) {

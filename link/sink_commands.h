@@ -33,6 +33,11 @@ std::optional<LinkCommand> RequestCommand(uint32_t pdo, uint32_t listPosition);
 // programmable.
 std::optional<LinkCommand> PpsVoltageCommand(uint32_t pdo, uint32_t listPosition, uint32_t millivolts);
 
+// A request for an object at a position with its current (and a programmable object's voltage), as
+// a test program makes it: the values go out as given.
+LinkCommand FixedRequestCommand(uint32_t position, uint32_t milliamps);
+LinkCommand ProgrammableRequestCommand(uint32_t position, uint32_t milliamps, uint32_t millivolts);
+
 // sliderPPS after clicking or requesting an entry: shown from the object's minimum voltage to
 // 21000 mV for a programmable object, hidden for a fixed one.
 struct PpsSliderRange {

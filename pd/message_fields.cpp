@@ -22,16 +22,18 @@ bool ReadCableRating(std::span<const uint32_t> objects, TCableRating& rating) {
     const uint32_t header = objects[0];
     if (!VdmIsStructured(header) || VdmCommand(header) != kDiscoverIdentity || VdmCommandType(header) != kAck)
         return false;
-    const uint32_t product = PdWordValue(pdf::kIdHeaderCableProductType, objects[1]);
+    return ReadCableVdos(objects[1], objects[kCableVdoIndex], VdmVersionMajor(header) == 0, rating);
+}
+
+bool ReadCableVdos(uint32_t idHeader, uint32_t vdo, bool svdm1, TCableRating& rating) {
+    const uint32_t product = PdWordValue(pdf::kIdHeaderCableProductType, idHeader);
     if (product != kPassiveCable && product != kActiveCable) return false;
     const bool active = product == kActiveCable;
-    const uint32_t vdo = objects[kCableVdoIndex];
     const uint32_t current = PdWordValue(active ? pdf::kActiveCableCurrent : pdf::kPassiveCableCurrent, vdo);
     const uint32_t vbus = PdWordValue(active ? pdf::kActiveCableMaxVbus : pdf::kPassiveCableMaxVbus, vdo);
     rating.Active = active;
     rating.MaxMa = current == 1 ? 3000 : current == 2 ? 5000 : 0;
     // Under SVDM 1.0 the cable VDO has neither a maximum VBUS field (20 V) nor an EPR Capable bit.
-    const bool svdm1 = VdmVersionMajor(header) == 0;
     rating.MaxMv = svdm1 ? 20000 : 20000 + 10000 * int(vbus);
     rating.EprCapable =
         !svdm1 && PdWordValue(active ? pdf::kActiveCableEprCapable : pdf::kPassiveCableEprCapable, vdo) != 0;

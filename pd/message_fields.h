@@ -162,6 +162,9 @@ struct TCableRating {
 };
 // Nothing unless objects are a Discover Identity ACK from a passive or active cable.
 bool ReadCableRating(std::span<const uint32_t> objects, TCableRating& rating);
+// The same from the cable's ID Header and Cable VDO alone (an e-Marker read without its VDM header);
+// svdm1: the cable answered under SVDM 1.0.
+bool ReadCableVdos(uint32_t idHeader, uint32_t cableVdo, bool svdm1, TCableRating& rating);
 
 // The Extended_Control type of an Extended_Control message's objects (extended header first).
 int ExtendedControlTypeOf(std::span<const uint32_t> objects);

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config qt6-base-dev qt6-translations-l10n libhidapi-dev libudev-dev libzip-dev libdeflate-dev
           libgtest-dev libbenchmark-dev fonts-wqy-microhei xvfb xauth
-          desktop-file-utils appstream shared-mime-info libxml2-utils dpkg-dev file
+          desktop-file-utils appstream shared-mime-info libxml2-utils jq chromium dpkg-dev file
           tshark sigrok-cli)
 missing=()
 for p in "${packages[@]}"; do

@@ -36,6 +36,7 @@ constexpr int kContractLoadMa = 1200;
 
 // The supply's ring after a ramp: its first swing is this share of the step (per mille).
 constexpr int kRingPerMille = 40;
+constexpr int kPsRdyWithinPercent = 1;  // how close the ring is to the target when PS_RDY goes out
 // EPR mode: the power the sink asks for on entry (W), the keep-alive period of the sink (within
 // tSinkEPRKeepAlive, 250..500 ms) and a keep-alive exchange's length on the line.
 constexpr int kSinkEprWatts = 140;
@@ -328,7 +329,11 @@ SimMicros BenchPort::PlanTransition(SimMicros acceptEnd, const Contract& next) {
     const int to = Charger.OutputMv(next);
     const SimMicros rampEnd =
         rampStart + std::max<SimMicros>(1000, std::abs(to - from) * kMicrosPerMillivoltSlew);
-    SimMicros psRdyAt = rampEnd + kSettleBeforePsRdy;
+    // A sound source reports PS_RDY once the ring has died down well inside the new voltage's
+    // tolerance (a big step down to a low PPS voltage rings longer than 3 ms).
+    const int ringMv = (to - from) * kRingPerMille / 1000;
+    SimMicros psRdyAt =
+        rampEnd + std::max(kSettleBeforePsRdy, VbusCurve::RingWithin(ringMv, to * kPsRdyWithinPercent / 100));
     if (faults.SlowVbus) {
         VbusLine.RampTo(rampStart, rampStart + kSlowRamp, to);
     } else if (faults.VbusOvershoot) {
@@ -336,7 +341,7 @@ SimMicros BenchPort::PlanTransition(SimMicros acceptEnd, const Contract& next) {
         VbusLine.RampTo(rampEnd + kOvershootHold, rampEnd + kOvershootHold + 1000, to);
         psRdyAt += kOvershootHold + 1000;
     } else {
-        VbusLine.RampTo(rampStart, rampEnd, to, (to - from) * kRingPerMille / 1000);
+        VbusLine.RampTo(rampStart, rampEnd, to, ringMv);
     }
     if (faults.LatePsRdy) psRdyAt = std::max(psRdyAt, acceptEnd + kLatePsRdy);
     return psRdyAt;

@@ -1,7 +1,9 @@
 #include "sim/vbus_curve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace tq::sim {
 namespace {
@@ -10,17 +12,23 @@ namespace {
 constexpr double kRingPeriodMicros = 4000;
 constexpr double kRingDecayMicros = 1500;
 constexpr SimMicros kRingLength = 15000;
-constexpr int kNoiseMv = 6;  // +- this much, a new value every 100 us
+constexpr double kRingPeak = 0.5767;  // the damped sine's first maximum
+constexpr int kNoiseMv = 6;           // +- this much, a new value every 100 us
 
 // The ring's share of the first swing after dt (the sine's first peak is scaled to 1).
 double Ring(SimMicros dt) {
     constexpr double kPi = 3.14159265358979323846;
-    constexpr double kPeak = 0.5767;  // the damped sine's first maximum
     const double x = static_cast<double>(dt);
-    return std::exp(-x / kRingDecayMicros) * std::sin(2 * kPi * x / kRingPeriodMicros) / kPeak;
+    return std::exp(-x / kRingDecayMicros) * std::sin(2 * kPi * x / kRingPeriodMicros) / kRingPeak;
 }
 
 }  // namespace
+
+SimMicros VbusCurve::RingWithin(int ringMv, int withinMv) {
+    // The damped sine never leaves its envelope, |ringMv| e^(-t / decay) / peak.
+    const double ratio = std::abs(ringMv) / (kRingPeak * std::max(withinMv, 1));
+    return ratio <= 1 ? 0 : static_cast<SimMicros>(std::ceil(kRingDecayMicros * std::log(ratio)));
+}
 
 int VbusCurve::At(SimMicros t) const {
     if (Points.empty() || t <= Points.front().Time) return Points.empty() ? 0 : Points.front().Millivolts;
@@ -30,7 +38,8 @@ int VbusCurve::At(SimMicros t) const {
         if (t < b.Time) {
             const double f = static_cast<double>(t - a.Time) / static_cast<double>(b.Time - a.Time);
             int mv = a.Millivolts + static_cast<int>(f * (b.Millivolts - a.Millivolts));
-            if (a.RingMv != 0 && t - a.Time < kRingLength) mv += static_cast<int>(a.RingMv * Ring(t - a.Time));
+            if (a.RingMv != 0 && t - a.Time < kRingLength)
+                mv += static_cast<int>(a.RingMv * Ring(t - a.Time));
             return mv;
         }
     }

@@ -21,6 +21,8 @@ public:
     // ringMv: the first swing of the ring past the target after the ramp (signed), 0 for none.
     // Points later than start are dropped: the newest plan wins.
     void RampTo(SimMicros start, SimMicros end, int millivolts, int ringMv = 0);
+    // How long after a ramp's end its ring (first swing ringMv) stays within withinMv of the target.
+    static SimMicros RingWithin(int ringMv, int withinMv);
     // Forgets points that no reading or capture can ask for any more.
     void ForgetBefore(SimMicros t);
     // Forgets everything; the noise counts its time from origin (the power-up), so that the same

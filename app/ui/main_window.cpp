@@ -46,6 +46,7 @@
 #include "misc/ui/skin_message.h"
 #include "misc/ui/start_form.h"
 #include "pd/ui/identity_window.h"
+#include "sweep/ui/charger_test_dialog.h"
 
 namespace tq {
 
@@ -191,6 +192,7 @@ void TfmMain::closeEvent(QCloseEvent* event) {
 void TfmMain::FormClose() {
     if (closed_) return;
     closed_ = true;
+    if (chargerTest_) chargerTest_->Abandon();
     maintenance_->Stop();
     link_->Stop();
     // A settings file that cannot be written is said; the file stays as it was on disk.

@@ -52,6 +52,7 @@ class PdControllerPage;
 class PowerTab;
 class ProtocolPanels;
 class SettingsPage;
+class ChargerTestDialog;
 class TfmStart;
 class TfmView;
 class WaveformView;
@@ -168,6 +169,8 @@ private:
     void InstallPowerTab();
     void ShowMarkedCapture(uint64_t fingerprint);
     void InstallMaintenance();
+    // "充电器测试…": the charger sweep's window, made on first use; it gets the link's events.
+    void OpenChargerTest();
     QWidget* Page(const char* name) const;
     void ConnectWaveform();
     void ConnectSlotFileCommands();
@@ -234,6 +237,7 @@ private:
     DiskTab* diskTab_ = nullptr;
     std::unique_ptr<TfmView> fmView_;  // a top-level window of its own
     MaintenanceMenu* maintenance_ = nullptr;
+    ChargerTestDialog* chargerTest_ = nullptr;
     QProgressBar* GaugeCC1_ = nullptr;
     QProgressBar* GaugeCC2_ = nullptr;
     QTabWidget* spSkinPageControl1_ = nullptr;

@@ -99,6 +99,7 @@ void TfmMain::BuildMenu() {
     AddMenuItem(menu, "menuUpdataFirmware", QStringLiteral("更新仪器固件程序"));
     AddMenuItem(menu, "N1", QStringLiteral("更改开机画面"));
     AddMenuItem(menu, "N2", QStringLiteral("仪器信息"));
+    AddMenuItem(menu, "MenuChargerTest", QStringLiteral("充电器测试…"));
     AddMenuItem(menu, "MenuItem7", QStringLiteral("帮助"));
     menu->addSeparator();
     AddMenuItem(menu, "menuAbout", QStringLiteral("关于"));

@@ -1,15 +1,20 @@
 // The main window as the instrument link's receiver. The link runs its reader thread and the HID
 // controller's device watch elsewhere; both hand their work over through PostToOwner, which queues
 // it into the GUI thread as a call carrying its own copy of the data.
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QStringDecoder>
 
 #include "app/ui/main_window.h"
+#include "app/ui/settings_page.h"
+#include "capture/capture_intake.h"
 #include "link/tracing_hid_controller.h"
+#include "link/ui/pd_controller_page.h"
 #include "link/ui/power_tab.h"
 #include "misc/text.h"
 #include "sim/kept_state_file.h"
 #include "sim/virtual_instrument.h"
+#include "sweep/ui/charger_test_dialog.h"
 
 namespace tq {
 
@@ -36,11 +41,13 @@ void TfmMain::CreateLink() {
 
 void TfmMain::OnConnectionState(ConnectionState state) {
     ShowConnectionState(state);
+    if (chargerTest_) chargerTest_->OnConnectionState(state);
 }
 
 void TfmMain::OnLiveReadings(const LiveReadingValues& readings) {
     ShowLiveReadings(readings);
     powerTab_->AddReading(readings);
+    if (chargerTest_) chargerTest_->OnLiveReadings(readings);
 }
 
 void TfmMain::OnCaptureGauge(int ccLine, uint32_t bytes) {
@@ -57,10 +64,29 @@ void TfmMain::OnDebugLine(const std::string& line) {
 
 void TfmMain::OnCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload) {
     ReceiveCaptureBlock(block, lastPayload);
+    // The charger test judges every capture, whatever the receive switch and the slots do with it.
+    if (chargerTest_ && chargerTest_->Running()) {
+        if (auto stored = ReceivedCapture(ReceivedBlock{block, lastPayload}, CaptureAcceptance{}))
+            chargerTest_->OnCapture(BuildCaptureRecord(*stored));
+    }
 }
 
 void TfmMain::OnEMarker(const TIdentityData& identity) {
     emit EMarkerArrived(identity);
+    if (chargerTest_) chargerTest_->OnEMarker(identity);
+}
+
+void TfmMain::OpenChargerTest() {
+    if (!chargerTest_) {
+        auto send = [this](const LinkCommand& command) { return link_->SendCommand(command); };
+        auto endTime = [this] {
+            return EndTimeFromText(settingsPage_->EndTime()->Edit()->text().toStdString());
+        };
+        chargerTest_ = new ChargerTestDialog(send, endTime, this);
+    }
+    chargerTest_->show();
+    chargerTest_->raise();
+    chargerTest_->activateWindow();
 }
 
 void TfmMain::OnCalibrationText(CalibrationField field, const std::string& text) {

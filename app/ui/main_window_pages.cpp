@@ -152,6 +152,8 @@ void TfmMain::InstallPages() {
     connect(diskTab_, &DiskTab::FileChosen, this, qOverload<const QString&>(&TfmMain::OpenCaptureFile));
     connect(findChild<QAction*>(QStringLiteral("MenuItem1")), &QAction::triggered, settingsPage_,
             &SettingsPage::MenuItem1Click);
+    connect(findChild<QAction*>(QStringLiteral("MenuChargerTest")), &QAction::triggered, this,
+            &TfmMain::OpenChargerTest);
     InstallMaintenance();
 }
 

@@ -124,6 +124,7 @@ TEST(MainWindowLayout, MainMenuItemsInOrder) {
                                                                {"menuUpdataFirmware", "更新仪器固件程序"},
                                                                {"N1", "更改开机画面"},
                                                                {"N2", "仪器信息"},
+                                                               {"MenuChargerTest", "充电器测试…"},
                                                                {"MenuItem7", "帮助"},
                                                                {"", ""},
                                                                {"menuAbout", "关于"}};

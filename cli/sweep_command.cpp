@@ -1,0 +1,180 @@
+// sweep: the charger test without windows. A progress line per step, the verdict at the end, the
+// report files; exit 0 when every step passed, 1 when one failed, 2 when the sweep could not run.
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "capture/capture_intake.h"
+#include "cli/commands.h"
+#include "cli/link_session.h"
+#include "cli/trace_option.h"
+#include "sweep/charger_sweep.h"
+#include "sweep/sweep_reports.h"
+
+namespace tq::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using sweep::ChargerSweep;
+
+constexpr const char* kUsage =
+    "sweep [--simulate[=epr]] [--fault NAME] [--step MV] [--settle MS] --report OUT.html [--csv OUT.csv] "
+    "[--json OUT.json] [--trace FILE]";
+constexpr auto kReturnWait = 5s;  // for an instrument that went away to come back
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(SessionClock::now().time_since_epoch())
+        .count();
+}
+
+std::optional<int> ParseCount(const std::string& text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+    return value;
+}
+
+// Hands the link's events to the sweep.
+class SweepEvents : public LinkEvents {
+public:
+    explicit SweepEvents(ChargerSweep& sweep) : sweep_(sweep) {}
+
+    void Started() { started_ = true; }
+    void OnConnectionState(ConnectionState state) override {
+        if (!started_) return;
+        if (state == ConnectionState::Connected) {
+            sweep_.OnInstrumentBack(NowMs());
+        } else {
+            std::fprintf(stderr, "%s\n", ConnectionStatusText(state).c_str());
+            sweep_.OnInstrumentGone(NowMs());
+        }
+    }
+    void OnLiveReadings(const LiveReadingValues& r) override { sweep_.OnLiveReadings(r, NowMs()); }
+    void OnCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload) override {
+        if (auto stored = ReceivedCapture(ReceivedBlock{block, lastPayload}, CaptureAcceptance{}))
+            sweep_.OnCapture(BuildCaptureRecord(*stored), NowMs());
+    }
+    void OnEMarker(const TIdentityData& identity) override { sweep_.OnEMarker(identity, NowMs()); }
+
+private:
+    ChargerSweep& sweep_;
+    bool started_ = false;
+};
+
+std::string StepLine(const sweep::SweepStep& s, int number, int total) {
+    char line[256];
+    auto value = [](const std::optional<double>& v) { return v ? *v : 0.0; };
+    std::snprintf(line, sizeof line, "step %d/%d  %-16s %6.2f V %5d mA  %-6s", number, total,
+                  s.Object.Name().c_str(), s.RequestMv / 1000.0, s.RequestMa,
+                  std::string(sweep::AnswerName(s.Answer)).c_str());
+    std::string text = line;
+    if (s.MeanMv) {
+        std::snprintf(line, sizeof line,
+                      "  PS_RDY %5.1f ms  settle %5.1f ms  mean %6.3f V  error %+5d mV  ripple %3d mVpp",
+                      value(s.RequestToPsRdyMs), value(s.SettleMs), *s.MeanMv / 1000.0, s.ErrorMv.value_or(0),
+                      s.RippleMv.value_or(0));
+        text += line;
+    }
+    text += "  " + std::string(sweep::StepVerdictName(s.Verdict));
+    if (!s.Why.empty()) text += " (" + s.Why + ")";
+    return text;
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    out.close();
+    if (out) return true;
+    std::fprintf(stderr, "tq740-cli: cannot write %s\n", path.c_str());
+    return false;
+}
+
+}  // namespace
+
+int RunSweep(const Args& arguments) {
+    Args args = arguments;
+    TraceOption trace = TakeTraceOption(args);
+    if (trace.ExitStatus != 0) return trace.ExitStatus;
+    bool simulate = false;
+    sim::SourceProfile charger = sim::SourceProfile::Standard;
+    sim::SourceFaults faults;
+    sweep::SweepSettings settings;
+    std::string report, csv, json;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (TakeSimulateOption(a, simulate, charger)) {
+            if (!simulate) return Usage(kUsage);
+        } else if (a == "--fault" && hasValue) {
+            const auto named = sim::FaultsNamed(args[++i]);
+            if (!named) return Usage(kUsage);
+            faults = *named;
+        } else if ((a == "--step" || a == "--settle") && hasValue) {
+            const std::optional<int> value = ParseCount(args[++i]);
+            if (!value) return Usage(kUsage);
+            (a == "--step" ? settings.StepMv : settings.SettleMs) = *value;
+        } else if (a == "--report" && hasValue) {
+            report = args[++i];
+        } else if (a == "--csv" && hasValue) {
+            csv = args[++i];
+        } else if (a == "--json" && hasValue) {
+            json = args[++i];
+        } else {
+            return Usage(kUsage);
+        }
+    }
+    if (report.empty() || (faults.Any() && !simulate) || settings.SettleMs < 50 || settings.SettleMs > 7000 ||
+        (settings.StepMv > 0 && settings.StepMv < 20))
+        return Usage(kUsage);
+
+    LinkSession* link = nullptr;  // made after the sweep, which its events go to
+    ChargerSweep sweep(settings,
+                       [&link](const LinkCommand& c) { return link && link->Link().SendCommand(c); });
+    SweepEvents events(sweep);
+    std::optional<VirtualInstrumentOptions> virtualInstrument;
+    if (simulate) {
+        virtualInstrument = VirtualInstrumentOptions{};
+        virtualInstrument->Profile = charger;
+        virtualInstrument->Faults = faults;
+    }
+    LinkSession session(events, virtualInstrument, trace.Trace);
+    link = &session;
+    sweep.StepDone = [](const sweep::SweepStep& s, int number, int total) {
+        std::printf("%s\n", StepLine(s, number, total).c_str());
+        std::fflush(stdout);
+    };
+    if (!session.Connect([&] { events.Started(); })) return kExitUsage;
+    CatchInterrupts();
+
+    sweep.Start(NowMs());
+    bool stopped = false;
+    while (!sweep.Finished()) {
+        session.RunUntil(
+            SessionClock::now() + 100ms, [&] { return sweep.Finished(); }, false);
+        sweep.OnTick(NowMs());
+        if (Interrupted() && !stopped) {
+            stopped = true;
+            std::fprintf(stderr, "stopping: 5 V, then the sink detaches\n");
+            sweep.Stop(NowMs());
+        }
+    }
+    if (!sweep.Result().SafeEnd) {
+        // The instrument went away: when it comes back, it is set to 5 V and detached.
+        session.RunUntil(SessionClock::now() + kReturnWait, [&] { return sweep.Result().SafeEnd; });
+    }
+    // Let the last commands leave before the link closes.
+    session.RunUntil(SessionClock::now() + 200ms, {}, false);
+
+    const sweep::SweepResult& result = sweep.Result();
+    std::printf("%s\n", result.Verdict.c_str());
+    bool written = WriteFile(report, sweep::ReportHtml(result));
+    if (!csv.empty()) written = WriteFile(csv, sweep::ReportCsv(result)) && written;
+    if (!json.empty()) written = WriteFile(json, sweep::ReportJson(result)) && written;
+    if (!written) return kExitUsage;
+    std::printf("report: %s\n", report.c_str());
+    return result.ExitStatus();
+}
+
+}  // namespace tq::cli

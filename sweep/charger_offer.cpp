@@ -1,0 +1,116 @@
+#include "sweep/charger_offer.h"
+
+#include <cstdio>
+
+#include "checker/pd_limits.h"
+#include "pd/contract_tracker.h"
+#include "pd/message_fields.h"
+#include "pd/power_fields.h"
+
+namespace tq::sweep {
+namespace {
+
+std::string Volts(int mv) {
+    char text[32];
+    std::snprintf(text, sizeof text, mv % 1000 == 0 ? "%.0f" : "%.1f", mv / 1000.0);
+    return text;
+}
+
+}  // namespace
+
+std::string SweepObject::Name() const {
+    const std::string range = Volts(Power.MinMv) + "\u2013" + Volts(Power.MaxMv) + " V";
+    switch (Power.Type) {
+        case TPdoType::SprPps:
+            return "PPS " + range;
+        case TPdoType::SprAvs:
+            return "AVS " + range;
+        case TPdoType::EprAvs:
+            return "EPR AVS " + range;
+        default:
+            return Volts(Power.MaxMv) + " V";
+    }
+}
+
+std::string_view SweepObject::KindName() const {
+    return ContractKindName(ContractKindOf(TRequestReading{.PointedAt = Power.Type}));
+}
+
+std::optional<ChargerOffer> OfferIn(const std::vector<TPdPacket>& packets) {
+    const TNegotiation n = TrackCapture(packets);
+    if (!n.OfferSeen()) return std::nullopt;
+    ChargerOffer offer;
+    offer.EprOfferSeen = n.EprOffer();
+    const std::vector<uint32_t>& pdos = n.Offer();
+    offer.SourceEprCapable = !pdos.empty() && PdoKind(pdos[0]) == TPdoKind::Fixed &&
+                             PdWordValue(pdf::kFixedEprCapable, pdos[0]) != 0;
+    for (int position = 1; position <= int(pdos.size()); ++position) {
+        const uint32_t* pdo = n.ObjectAt(position);
+        if (!pdo) continue;
+        const TPowerOffer power = ReadPowerObject(*pdo);
+        if (power.Type != TPdoType::Fixed && !IsAdjustable(power.Type)) continue;
+        offer.Objects.push_back({position, *pdo, power});
+    }
+    return offer;
+}
+
+std::string_view AnswerName(RequestAnswer answer) {
+    switch (answer) {
+        case RequestAnswer::Accept:
+            return "Accept";
+        case RequestAnswer::Reject:
+            return "Reject";
+        case RequestAnswer::Wait:
+            return "Wait";
+        case RequestAnswer::None:
+            return "none";
+    }
+    return {};
+}
+
+std::optional<RequestOutcome> FirstRequestOutcome(const std::vector<TPdPacket>& packets) {
+    TNegotiation n;
+    std::optional<RequestOutcome> outcome;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        const TPdPacket& p = packets[i];
+        const TNegotiationStep step = n.Take(p, int(i));
+        if (!outcome) {
+            if (step == TNegotiationStep::Request) {
+                outcome = RequestOutcome{};
+                outcome->Position = n.Pending()->Position;
+                outcome->RequestTick = p.StartTick;
+            }
+            continue;
+        }
+        switch (step) {
+            case TNegotiationStep::Accepted:
+                outcome->Answer = RequestAnswer::Accept;
+                outcome->AnswerEndTick = p.EndTick;
+                break;
+            case TNegotiationStep::Rejected:
+                outcome->Answer = p.Is(TPdMessageType::Wait) ? RequestAnswer::Wait : RequestAnswer::Reject;
+                outcome->AnswerEndTick = p.EndTick;
+                return outcome;
+            case TNegotiationStep::InForce:
+                outcome->PsRdyTick = p.StartTick;
+                return outcome;
+            case TNegotiationStep::SoftReset:
+            case TNegotiationStep::HardReset:
+            case TNegotiationStep::NewSession:
+                return outcome;
+            default:
+                break;
+        }
+    }
+    return outcome;
+}
+
+int CableMaxMa(const std::optional<TIdentityData>& cable) {
+    TCableRating rating;
+    if (cable && cable->HasCableVdo && ReadCableVdos(cable->IdHeaderVdo, cable->CableVdo, false, rating) &&
+        rating.MaxMa > 0)
+        return rating.MaxMa;
+    return limits::kUnmarkedCableMa;
+}
+
+}  // namespace tq::sweep

@@ -1,0 +1,57 @@
+#pragma once
+// What the charger sweep reads from a capture, through the contract tracker: the source's offer in
+// force at its end (the EPR offer once EPR mode was entered) as objects with their ranges, and how
+// the source answered the first request in it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pd/decode_lists.h"
+#include "pd/identity_view.h"
+#include "pd/power_objects.h"
+
+namespace tq::sweep {
+
+struct SweepObject {
+    int Position = 0;  // 1-based place in the offer; 8 and up are EPR objects
+    uint32_t Pdo = 0;
+    TPowerOffer Power;
+
+    bool Programmable() const { return IsAdjustable(Power.Type); }
+    bool Epr() const { return Position >= 8 || Power.Epr; }
+    // "9 V", "PPS 3.3–21 V", "AVS 9–20 V", "EPR AVS 15–28 V", "28 V".
+    std::string Name() const;
+    // "fixed", "pps", "avs".
+    std::string_view KindName() const;
+};
+
+struct ChargerOffer {
+    std::vector<SweepObject> Objects;  // fixed and programmable objects, by position
+    bool SourceEprCapable = false;     // the first fixed object says so
+    bool EprOfferSeen = false;         // the objects come from an EPR_Source_Capabilities
+};
+
+// The offer in force at the end of the packets; nothing when none was seen. Battery and variable
+// objects are left out (the sweep does not ask for them).
+std::optional<ChargerOffer> OfferIn(const std::vector<TPdPacket>& packets);
+
+enum class RequestAnswer { None, Accept, Reject, Wait };
+// "Accept", "Reject", "Wait", "none".
+std::string_view AnswerName(RequestAnswer answer);
+
+struct RequestOutcome {
+    int Position = 0;
+    int32_t RequestTick = 0;  // start of the request
+    RequestAnswer Answer = RequestAnswer::None;
+    int32_t AnswerEndTick = 0;         // end of the Accept, Reject or Wait
+    std::optional<int32_t> PsRdyTick;  // start of the PS_RDY after an Accept
+};
+
+// The first request among the packets and what the source made of it; nothing without a request.
+std::optional<RequestOutcome> FirstRequestOutcome(const std::vector<TPdPacket>& packets);
+
+// The most current the cable carries: its e-Marker's rating, 3 A for a cable without one.
+int CableMaxMa(const std::optional<TIdentityData>& cable);
+
+}  // namespace tq::sweep

@@ -1,0 +1,282 @@
+// The sweep's HTML report: verdict, the three plots, the table of steps, the source's offer and the
+// cable's identity, in one file that needs nothing else.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "pd/identity_view.h"
+#include "sweep/svg_chart.h"
+#include "sweep/sweep_reports.h"
+
+namespace tq::sweep {
+namespace {
+
+constexpr const char* kStyle = R"(body{font-family:sans-serif;margin:24px;color:#222;max-width:1100px}
+h1{font-size:22px;margin-bottom:4px}h2{font-size:17px;margin-top:28px;border-bottom:1px solid #ccc}
+.verdict{font-size:16px;padding:10px 14px;border-radius:6px;margin:12px 0}
+.good{background:#e3f4e1;border:1px solid #7bbf72}.bad{background:#fbe5e1;border:1px solid #d9826f}
+table{border-collapse:collapse;font-size:12px}td,th{border:1px solid #ccc;padding:3px 7px;text-align:right;white-space:nowrap}
+td.findings{white-space:normal;font-size:11px;max-width:260px}td.why{white-space:normal;max-width:220px}
+th{background:#f0f0f4}td.text{text-align:left}.pass{color:#23802b}.fail{color:#b3261e;font-weight:bold}
+.note{font-size:12px;color:#555}svg{display:block;margin:8px 0})";
+
+constexpr double kSettleShownMinMs = 100;  // the settle plot shows at least this much after PS_RDY
+
+constexpr const char* kPalette[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
+                                    "#8c564b", "#e377c2", "#17becf", "#bcbd22", "#7f7f7f"};
+
+std::string Fixed1(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", v);
+    return text;
+}
+
+std::string Volts(int mv) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", mv / 1000.0);
+    return text;
+}
+
+std::string Cell(const std::string& text, bool isText = false) {
+    return std::string(isText ? "<td class=\"text\">" : "<td>") + XmlText(text) + "</td>";
+}
+
+template <typename T>
+std::string Maybe(const std::optional<T>& v, std::string (*format)(T)) {
+    return v ? format(*v) : std::string("–");
+}
+
+std::string IntText(int v) {
+    return std::to_string(v);
+}
+std::string MsText(double v) {
+    return Fixed1(v);
+}
+
+const char* VerdictColour(StepVerdict v) {
+    switch (v) {
+        case StepVerdict::Pass:
+            return "#2ca02c";
+        case StepVerdict::OutOfTolerance:
+            return "#d62728";
+        case StepVerdict::Rejected:
+            return "#ff7f0e";
+        case StepVerdict::NoAnswer:
+            return "#7f7f7f";
+    }
+    return "#000";
+}
+
+// Requested against measured voltage for every step, with the ideal line and the tolerance band.
+std::string VoltagePlot(const SweepResult& r) {
+    int top = 5000;
+    for (const SweepStep& s : r.Steps) top = std::max({top, s.RequestMv, s.MeanMv.value_or(0), s.BandHighMv});
+    const double maxV = std::ceil(top / 1000.0 + 1);
+    SvgChart chart("plot-voltage", 0, maxV, 0, maxV, "requested voltage (V)", "measured voltage (V)");
+    std::vector<const SweepStep*> sorted;
+    for (const SweepStep& s : r.Steps) sorted.push_back(&s);
+    std::sort(sorted.begin(), sorted.end(), [](auto a, auto b) { return a->RequestMv < b->RequestMv; });
+    std::vector<double> xs, low, high;
+    for (const SweepStep* s : sorted) {
+        xs.push_back(s->RequestMv / 1000.0);
+        low.push_back(s->BandLowMv / 1000.0);
+        high.push_back(s->BandHighMv / 1000.0);
+    }
+    chart.Band(xs, low, high, "#2ca02c");
+    chart.Line({{0, 0}, {maxV, maxV}}, "#999", 1);
+    for (size_t i = 0; i < r.Steps.size(); ++i) {
+        const SweepStep& s = r.Steps[i];
+        const double measured = s.MeanMv.value_or(0) / 1000.0;
+        chart.Dot(s.RequestMv / 1000.0, measured, VerdictColour(s.Verdict),
+                  "step " + std::to_string(i + 1) + ": " + s.Object.Name() + " at " + Volts(s.RequestMv) +
+                      " V, " + std::string(StepVerdictName(s.Verdict)));
+    }
+    for (StepVerdict v :
+         {StepVerdict::Pass, StepVerdict::OutOfTolerance, StepVerdict::Rejected, StepVerdict::NoAnswer})
+        chart.Legend(StepVerdictName(v), VerdictColour(v));
+    return chart.Svg();
+}
+
+// VBUS around PS_RDY for every fixed step, overlaid.
+std::string SettlePlot(const SweepResult& r) {
+    int top = 5000;
+    size_t longest = kCurveLeadMs + 1;
+    // The plot reaches as far past PS_RDY as the slowest step needs to settle, with room to see it
+    // stay: a whole window of a flat line would squeeze the ramps into a few pixels.
+    double shown = kSettleShownMinMs;
+    for (const SweepStep& s : r.Steps) {
+        if (s.Object.Programmable()) continue;
+        for (int mv : s.Curve) top = std::max(top, mv);
+        longest = std::max(longest, s.Curve.size());
+        shown = std::max(shown, s.SettleMs ? 2 * *s.SettleMs + kSettleShownMinMs : 1e9);
+    }
+    shown = std::min(shown, static_cast<double>(longest) - kCurveLeadMs);
+    SvgChart chart("plot-settle", -kCurveLeadMs, shown, 0, std::ceil(top / 1000.0 + 1),
+                   "time from PS_RDY (ms)", "VBUS (V)");
+    size_t colour = 0;
+    for (size_t i = 0; i < r.Steps.size(); ++i) {
+        const SweepStep& s = r.Steps[i];
+        if (s.Object.Programmable() || s.Curve.empty()) continue;
+        std::vector<std::pair<double, double>> points;
+        const double start = -static_cast<double>(s.CurveLeadMs);
+        for (size_t k = 0; k < s.Curve.size() && start + static_cast<double>(k) <= shown; ++k)
+            points.emplace_back(start + static_cast<double>(k), s.Curve[k] / 1000.0);
+        const char* c = kPalette[colour++ % std::size(kPalette)];
+        chart.Line(points, c, 1.5, "step " + std::to_string(i + 1) + ": " + s.Object.Name());
+        chart.Legend("step " + std::to_string(i + 1) + ": " + s.Object.Name(), c);
+    }
+    return chart.Svg();
+}
+
+// The error of every PPS and AVS step against its request, one series per object, with the band.
+std::string TrackingPlot(const SweepResult& r) {
+    // Scaled to the errors (at least the band's 100 mV floor), so that a few millivolts show; the
+    // wider band of the higher voltages runs off the top and bottom.
+    int minMv = 100000, maxMv = 0, worst = 100;
+    for (const SweepStep& s : r.Steps) {
+        if (!s.Object.Programmable()) continue;
+        minMv = std::min(minMv, s.RequestMv);
+        maxMv = std::max(maxMv, s.RequestMv);
+        worst = std::max(worst, std::abs(s.ErrorMv.value_or(0)));
+    }
+    if (minMv > maxMv) minMv = 0, maxMv = 20000;
+    const double span = std::ceil(worst * 1.2 / 50.0) * 50.0;
+    SvgChart chart("plot-tracking", std::floor(minMv / 1000.0), std::ceil(maxMv / 1000.0), -span, span,
+                   "requested voltage (V)", "measured − requested (mV)");
+    std::map<int, std::vector<const SweepStep*>> byObject;
+    for (const SweepStep& s : r.Steps)
+        if (s.Object.Programmable()) byObject[s.Object.Position].push_back(&s);
+    size_t colour = 0;
+    for (const auto& [position, steps] : byObject) {
+        const char* c = kPalette[colour++ % std::size(kPalette)];
+        std::vector<double> xs, low, high;
+        std::vector<std::pair<double, double>> line;
+        for (const SweepStep* s : steps) {
+            xs.push_back(s->RequestMv / 1000.0);
+            low.push_back(s->BandLowMv - s->RequestMv);
+            high.push_back(s->BandHighMv - s->RequestMv);
+            if (s->ErrorMv) line.emplace_back(s->RequestMv / 1000.0, *s->ErrorMv);
+        }
+        chart.Band(xs, low, high, c);
+        chart.Line(line, c, 1.5, steps.front()->Object.Name());
+        for (const SweepStep* s : steps)
+            if (s->ErrorMv)
+                chart.Dot(s->RequestMv / 1000.0, *s->ErrorMv, c,
+                          s->Object.Name() + " " + Volts(s->RequestMv) + " V", 3);
+        chart.Legend(steps.front()->Object.Name(), c);
+    }
+    return chart.Svg();
+}
+
+std::string StepsTable(const SweepResult& r) {
+    std::string t =
+        "<table id=\"steps\"><tr><th>step</th><th>object</th><th>requested V</th><th>mA</th><th>answer</th>"
+        "<th>to PS_RDY ms</th><th>settle ms</th><th>band V</th><th>mean V</th><th>error mV</th>"
+        "<th>ripple mVpp</th><th>meter V</th><th>checker</th><th>verdict</th></tr>\n";
+    for (size_t i = 0; i < r.Steps.size(); ++i) {
+        const SweepStep& s = r.Steps[i];
+        std::string checker;
+        for (const std::string& f : s.Findings) checker += (checker.empty() ? "" : "<br/>") + XmlText(f);
+        if (checker.empty()) checker = "clean";
+        t += "<tr class=\"step\">" + Cell(std::to_string(i + 1)) + Cell(s.Object.Name(), true) +
+             Cell(Volts(s.RequestMv)) + Cell(std::to_string(s.RequestMa)) +
+             Cell(std::string(AnswerName(s.Answer)), true) + Cell(Maybe(s.RequestToPsRdyMs, MsText)) +
+             Cell(Maybe(s.SettleMs, MsText)) + Cell(Volts(s.BandLowMv) + "–" + Volts(s.BandHighMv)) +
+             Cell(s.MeanMv ? Volts(*s.MeanMv) : "–") + Cell(Maybe(s.ErrorMv, IntText)) +
+             Cell(Maybe(s.RippleMv, IntText)) + Cell(s.MeterMv ? Volts(*s.MeterMv) : "–") +
+             "<td class=\"text findings\">" + checker + "</td>" + "<td class=\"text why " +
+             (s.Verdict == StepVerdict::Pass ? "pass" : "fail") + "\">" +
+             XmlText(std::string(StepVerdictName(s.Verdict)) + (s.Why.empty() ? "" : ": " + s.Why)) +
+             "</td></tr>\n";
+    }
+    return t + "</table>\n";
+}
+
+std::string OfferTable(const SweepResult& r) {
+    if (!r.Offer) return "<p>No offer was received.</p>\n";
+    std::string t =
+        "<table id=\"offer\"><tr><th>position</th><th>object</th><th>range V</th><th>current / power</th>"
+        "<th>PDO</th></tr>\n";
+    for (const SweepObject& o : r.Offer->Objects) {
+        char pdo[16];
+        std::snprintf(pdo, sizeof pdo, "%08X", o.Pdo);
+        const TPowerOffer& p = o.Power;
+        const std::string power = p.Type == TPdoType::EprAvs ? std::to_string(p.MaxMw / 1000) + " W"
+                                  : p.Type == TPdoType::SprAvs
+                                      ? Fixed1(p.MaxMaTo15V / 1000.0) + " A to 15 V, " +
+                                            Fixed1(p.MaxMaAbove15V / 1000.0) + " A to 20 V"
+                                      : Fixed1(p.MaxMa / 1000.0) + " A";
+        t += "<tr>" + Cell(std::to_string(o.Position)) + Cell(o.Name(), true) +
+             Cell(Volts(p.MinMv) + (o.Programmable() ? "–" + Volts(p.MaxMv) : "")) + Cell(power, true) +
+             Cell(pdo) + "</tr>\n";
+    }
+    t += "</table>\n<p class=\"note\">The source " +
+         std::string(r.Offer->SourceEprCapable ? "is EPR capable" : "offers no EPR") +
+         (r.Offer->EprOfferSeen ? "; the offer above is its EPR offer (after EPR mode entry)." : ".") +
+         "</p>\n";
+    return t;
+}
+
+std::string CableTable(const SweepResult& r) {
+    if (!r.Cable) return "<p>No e-Marker answered (an unmarked cable carries at most 3 A).</p>\n";
+    char vdos[128];
+    std::snprintf(vdos, sizeof vdos, "ID Header %08X, Cert Stat %08X, Product %08X, Cable %08X",
+                  r.Cable->IdHeaderVdo, r.Cable->CertStatVdo, r.Cable->ProductVdo, r.Cable->CableVdo);
+    std::string t = "<p>" + std::string(vdos) + "</p>\n<table id=\"cable\">\n";
+    const TIdentityView view = BuildIdentityView(*r.Cable);
+    for (const TIdentityControlValue& c : view.Controls) {
+        std::string value = c.Text;
+        if (c.IsCombo()) {
+            const auto items = IdentityComboItems(c.Name);
+            value = static_cast<size_t>(c.ItemIndex) < items.size()
+                        ? std::string(items[static_cast<size_t>(c.ItemIndex)])
+                        : "";
+        }
+        if (value.empty()) continue;
+        t += "<tr>" + Cell(std::string(c.Name), true) + Cell(value, true) + "</tr>\n";
+    }
+    return t + "</table>\n";
+}
+
+}  // namespace
+
+std::string_view ToleranceNote() {
+    return "Tolerances: a fixed object within vSrcNew, \u00b15 % of its voltage; a PPS or AVS request within "
+           "\u00b15 % of the requested voltage and never tighter than \u00b1100 mV; VBUS inside its band no "
+           "later "
+           "than tSrcSettle, 275 ms after the Accept (USB PD R3.1, Table 7.22, Source Electrical "
+           "Parameters).";
+}
+
+std::string ReportHtml(const SweepResult& r) {
+    const bool good = r.ExitStatus() == 0;
+    // Well-formed XHTML as well as HTML, so that any XML tool reads it back.
+    std::string html =
+        "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\"><head><meta "
+        "charset=\"utf-8\"/>"
+        "<title>Charger test</title><style>";
+    html += kStyle;
+    html += "</style></head><body>\n<h1>Charger test</h1>\n";
+    html += "<div id=\"verdict\" class=\"verdict " + std::string(good ? "good" : "bad") + "\">" +
+            XmlText(r.Verdict) + "</div>\n";
+    html += "<p class=\"note\">" + std::to_string(r.Steps.size()) + " of " + std::to_string(r.PlannedSteps) +
+            " steps ran; settle window " + std::to_string(r.Settings.SettleMs) + " ms after PS_RDY; " +
+            (r.Settings.StepMv > 0
+                 ? "programmable ranges in steps of " + std::to_string(r.Settings.StepMv) + " mV"
+                 : std::string("8 points across each programmable range")) +
+            "; the sweep ended " + (r.SafeEnd ? "at 5 V and detached" : "without reaching the instrument") +
+            (r.StopReason.empty() ? "" : " (" + XmlText(r.StopReason) + ")") + ".</p>\n";
+    html += "<p class=\"note\">" + XmlText(ToleranceNote()) + "</p>\n";
+    html += "<h2>Requested and measured voltage</h2>\n" + VoltagePlot(r);
+    html += "<h2>Settling of the fixed objects</h2>\n" + SettlePlot(r);
+    html += "<h2>PPS and AVS tracking error</h2>\n" + TrackingPlot(r);
+    html += "<h2>Steps</h2>\n" + StepsTable(r);
+    html += "<h2>The source's offer</h2>\n" + OfferTable(r);
+    html += "<h2>The cable</h2>\n" + CableTable(r);
+    html += "</body></html>\n";
+    return html;
+}
+
+}  // namespace tq::sweep

@@ -1,0 +1,23 @@
+#pragma once
+// A sweep's result as files: a self-contained HTML report (inline CSS and SVG plots, nothing
+// fetched), the steps as CSV, and everything as JSON.
+#include <string>
+#include <string_view>
+
+#include "sweep/sweep_result.h"
+
+namespace tq::sweep {
+
+// The tolerance figures the steps are judged by, and where they come from (one line).
+std::string_view ToleranceNote();
+
+std::string ReportHtml(const SweepResult& result);
+// Header line, then one row per step (columns in SweepCsvColumns).
+std::string ReportCsv(const SweepResult& result);
+std::string ReportJson(const SweepResult& result);
+
+inline constexpr std::string_view kSweepCsvColumns =
+    "step,position,object,kind,epr,request_mv,request_ma,answer,request_to_ps_rdy_ms,settle_ms,"
+    "band_low_mv,band_high_mv,mean_mv,error_mv,ripple_mv,meter_mv,errors,warnings,verdict,why";
+
+}  // namespace tq::sweep
