@@ -89,8 +89,10 @@ void MeasureStep(const TCaptureRecord& capture, int settleMs, SweepStep& step) {
     // Settled from the first sample after which VBUS stays inside the band.
     size_t settled = end;
     while (settled > first && band.Holds(vbus[settled - 1])) --settled;
-    // The steady part: the second half of the window, or from the settling on when that is later.
-    const size_t steadyFrom = std::min(end - 1, std::max(settled, first + (end - first) / 2));
+    // The steady part: the second half of the window, or from the settling on when that is later
+    // (and the second half when VBUS never stays inside the band).
+    const size_t half = first + (end - first) / 2;
+    const size_t steadyFrom = std::min(end - 1, settled < end ? std::max(settled, half) : half);
     int64_t sum = 0;
     int low = 65535, high = 0;
     for (size_t k = steadyFrom; k < end; ++k) {
@@ -106,8 +108,10 @@ void MeasureStep(const TCaptureRecord& capture, int settleMs, SweepStep& step) {
     const double settleLimitMs = limits::kSrcSettleMax / static_cast<double>(kTicksPerMs);
     if (settled == end) {
         step.Verdict = StepVerdict::OutOfTolerance;
-        step.Why =
-            "outside " + BandText(band) + " at the end of the " + std::to_string(settleMs) + " ms window";
+        step.Why = band.Holds(*step.MeanMv)
+                       ? "not inside " + BandText(band) + " to the end of the " + std::to_string(settleMs) +
+                             " ms window"
+                       : "steady " + VoltsText(*step.MeanMv) + " outside " + BandText(band);
         return;
     }
     step.SettleMs = std::max(0.0, static_cast<double>(settled) - psRdy / static_cast<double>(kTicksPerMs));

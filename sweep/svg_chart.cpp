@@ -76,34 +76,33 @@ double SvgChart::Y(double y) const {
 }
 
 void SvgChart::Line(const std::vector<std::pair<double, double>>& points, std::string_view colour,
-                    double width, std::string_view title) {
+                    double width, std::string_view title, std::string_view dashes) {
     if (points.empty()) return;
     std::string coordinates;
-    for (const auto& [x, y] : points)
-        coordinates += Num(X(x)) + "," + Num(Y(std::clamp(y, YMin, YMax))) + " ";
-    Body += "<polyline class=\"series\" fill=\"none\" stroke=\"" + std::string(colour) +
-            "\" stroke-width=\"" + Num(width) + "\" points=\"" + coordinates + "\">";
-    if (!title.empty()) Body += "<title>" + XmlText(title) + "</title>";
-    Body += "</polyline>\n";
+    for (const auto& [x, y] : points) coordinates += Num(X(x)) + "," + Num(Y(y)) + " ";
+    Clipped += "<polyline class=\"series\" fill=\"none\" stroke=\"" + std::string(colour) +
+               "\" stroke-width=\"" + Num(width) + "\"";
+    if (!dashes.empty()) Clipped += " stroke-dasharray=\"" + std::string(dashes) + "\"";
+    Clipped += " points=\"" + coordinates + "\">";
+    if (!title.empty()) Clipped += "<title>" + XmlText(title) + "</title>";
+    Clipped += "</polyline>\n";
 }
 
 void SvgChart::Dot(double x, double y, std::string_view colour, std::string_view title, double radius) {
-    Body += "<circle class=\"point\" cx=\"" + Num(X(x)) + "\" cy=\"" + Num(Y(std::clamp(y, YMin, YMax))) +
-            "\" r=\"" + Num(radius) + "\" fill=\"" + std::string(colour) + "\">";
-    if (!title.empty()) Body += "<title>" + XmlText(title) + "</title>";
-    Body += "</circle>\n";
+    Marks += "<circle class=\"point\" cx=\"" + Num(X(x)) + "\" cy=\"" + Num(Y(std::clamp(y, YMin, YMax))) +
+             "\" r=\"" + Num(radius) + "\" fill=\"" + std::string(colour) + "\">";
+    if (!title.empty()) Marks += "<title>" + XmlText(title) + "</title>";
+    Marks += "</circle>\n";
 }
 
 void SvgChart::Band(const std::vector<double>& xs, const std::vector<double>& low,
                     const std::vector<double>& high, std::string_view colour) {
     if (xs.empty()) return;
     std::string coordinates;
-    for (size_t i = 0; i < xs.size(); ++i)
-        coordinates += Num(X(xs[i])) + "," + Num(Y(std::clamp(high[i], YMin, YMax))) + " ";
-    for (size_t i = xs.size(); i-- > 0;)
-        coordinates += Num(X(xs[i])) + "," + Num(Y(std::clamp(low[i], YMin, YMax))) + " ";
-    Body += "<polygon class=\"band\" fill=\"" + std::string(colour) +
-            "\" fill-opacity=\"0.18\" stroke=\"none\" points=\"" + coordinates + "\"/>\n";
+    for (size_t i = 0; i < xs.size(); ++i) coordinates += Num(X(xs[i])) + "," + Num(Y(high[i])) + " ";
+    for (size_t i = xs.size(); i-- > 0;) coordinates += Num(X(xs[i])) + "," + Num(Y(low[i])) + " ";
+    Clipped += "<polygon class=\"band\" fill=\"" + std::string(colour) +
+               "\" fill-opacity=\"0.18\" stroke=\"none\" points=\"" + coordinates + "\"/>\n";
 }
 
 void SvgChart::Legend(std::string_view text, std::string_view colour) {
@@ -133,7 +132,10 @@ std::string SvgChart::Svg() const {
            "\" text-anchor=\"middle\">" + XmlText(XLabel) + "</text>\n";
     svg += "<text transform=\"translate(14," + Num((kTop + kHeight - kBottom) / 2) +
            ") rotate(-90)\" text-anchor=\"middle\">" + XmlText(YLabel) + "</text>\n";
-    svg += Body;
+    // Lines and bands are cut at the plot's edges; points outside it sit on the edge.
+    svg += "<defs><clipPath id=\"" + Id + "-area\"><rect x=\"" + Num(kLeft) + "\" y=\"" + Num(kTop) +
+           "\" width=\"" + Num(kWidth - kLeft - kRight) + "\" height=\"" + Num(kHeight - kTop - kBottom) +
+           "\"/></clipPath></defs>\n<g clip-path=\"url(#" + Id + "-area)\">\n" + Clipped + "</g>\n" + Marks;
     double legendY = kTop + 14;
     for (const auto& [text, colour] : Legends) {
         svg += "<rect x=\"" + Num(kWidth - kRight + 14) + "\" y=\"" + Num(legendY - 9) +

@@ -16,8 +16,9 @@ public:
     SvgChart(std::string id, double xMin, double xMax, double yMin, double yMax, std::string xLabel,
              std::string yLabel);
 
+    // dashes: an SVG dash pattern ("4 3"), none for a solid line.
     void Line(const std::vector<std::pair<double, double>>& points, std::string_view colour,
-              double width = 1.5, std::string_view title = {});
+              double width = 1.5, std::string_view title = {}, std::string_view dashes = {});
     void Dot(double x, double y, std::string_view colour, std::string_view title = {}, double radius = 4);
     // A band between two lines over the same x values.
     void Band(const std::vector<double>& xs, const std::vector<double>& low, const std::vector<double>& high,
@@ -36,7 +37,8 @@ private:
     std::string Id;
     double XMin, XMax, YMin, YMax;
     std::string XLabel, YLabel;
-    std::string Body;
+    std::string Clipped;  // lines and bands
+    std::string Marks;    // points
     std::vector<std::pair<std::string, std::string>> Legends;
 };
 

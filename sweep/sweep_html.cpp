@@ -7,19 +7,21 @@
 #include <map>
 
 #include "pd/identity_view.h"
+#include "pd/pd_vdm_decode.h"
 #include "sweep/svg_chart.h"
 #include "sweep/sweep_reports.h"
 
 namespace tq::sweep {
 namespace {
 
-constexpr const char* kStyle = R"(body{font-family:sans-serif;margin:24px;color:#222;max-width:1100px}
+constexpr const char* kStyle = R"(body{font-family:sans-serif;margin:24px;color:#222;max-width:1400px}
 h1{font-size:22px;margin-bottom:4px}h2{font-size:17px;margin-top:28px;border-bottom:1px solid #ccc}
 .verdict{font-size:16px;padding:10px 14px;border-radius:6px;margin:12px 0}
 .good{background:#e3f4e1;border:1px solid #7bbf72}.bad{background:#fbe5e1;border:1px solid #d9826f}
 table{border-collapse:collapse;font-size:12px}td,th{border:1px solid #ccc;padding:3px 7px;text-align:right;white-space:nowrap}
-td.findings{white-space:normal;font-size:11px;max-width:260px}td.why{white-space:normal;max-width:220px}
-th{background:#f0f0f4}td.text{text-align:left}.pass{color:#23802b}.fail{color:#b3261e;font-weight:bold}
+td.findings{white-space:normal;font-size:11px;min-width:150px;max-width:280px}
+td.why{white-space:normal;min-width:170px;max-width:280px}
+th{background:#f0f0f4;white-space:normal}td.text,th.text{text-align:left}.pass{color:#23802b}.fail{color:#b3261e;font-weight:bold}
 .note{font-size:12px;color:#555}svg{display:block;margin:8px 0})";
 
 constexpr double kSettleShownMinMs = 100;  // the settle plot shows at least this much after PS_RDY
@@ -36,6 +38,13 @@ std::string Fixed1(double v) {
 std::string Volts(int mv) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", mv / 1000.0);
+    return text;
+}
+
+// A band's edges: two decimals are enough to tell them from the mean.
+std::string Volts2(int mv) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", mv / 1000.0);
     return text;
 }
 
@@ -151,15 +160,17 @@ std::string TrackingPlot(const SweepResult& r) {
     size_t colour = 0;
     for (const auto& [position, steps] : byObject) {
         const char* c = kPalette[colour++ % std::size(kPalette)];
-        std::vector<double> xs, low, high;
-        std::vector<std::pair<double, double>> line;
+        std::vector<std::pair<double, double>> line, low, high;
         for (const SweepStep* s : steps) {
-            xs.push_back(s->RequestMv / 1000.0);
-            low.push_back(s->BandLowMv - s->RequestMv);
-            high.push_back(s->BandHighMv - s->RequestMv);
-            if (s->ErrorMv) line.emplace_back(s->RequestMv / 1000.0, *s->ErrorMv);
+            const double x = s->RequestMv / 1000.0;
+            low.emplace_back(x, s->BandLowMv - s->RequestMv);
+            high.emplace_back(x, s->BandHighMv - s->RequestMv);
+            if (s->ErrorMv) line.emplace_back(x, *s->ErrorMv);
         }
-        chart.Band(xs, low, high, c);
+        // The band's edges, dashed: they leave the plot where the band is wider than the errors.
+        const std::string band = steps.front()->Object.Name() + " tolerance";
+        chart.Line(low, c, 1, band, "5 4");
+        chart.Line(high, c, 1, band, "5 4");
         chart.Line(line, c, 1.5, steps.front()->Object.Name());
         for (const SweepStep* s : steps)
             if (s->ErrorMv)
@@ -183,7 +194,7 @@ std::string StepsTable(const SweepResult& r) {
         t += "<tr class=\"step\">" + Cell(std::to_string(i + 1)) + Cell(s.Object.Name(), true) +
              Cell(Volts(s.RequestMv)) + Cell(std::to_string(s.RequestMa)) +
              Cell(std::string(AnswerName(s.Answer)), true) + Cell(Maybe(s.RequestToPsRdyMs, MsText)) +
-             Cell(Maybe(s.SettleMs, MsText)) + Cell(Volts(s.BandLowMv) + "–" + Volts(s.BandHighMv)) +
+             Cell(Maybe(s.SettleMs, MsText)) + Cell(Volts2(s.BandLowMv) + "–" + Volts2(s.BandHighMv)) +
              Cell(s.MeanMv ? Volts(*s.MeanMv) : "–") + Cell(Maybe(s.ErrorMv, IntText)) +
              Cell(Maybe(s.RippleMv, IntText)) + Cell(s.MeterMv ? Volts(*s.MeterMv) : "–") +
              "<td class=\"text findings\">" + checker + "</td>" + "<td class=\"text why " +
@@ -219,23 +230,29 @@ std::string OfferTable(const SweepResult& r) {
     return t;
 }
 
+// The cable's e-Marker, read field by field by the program's full decode (its VDOs as a cable plug
+// sends them on SOP').
 std::string CableTable(const SweepResult& r) {
     if (!r.Cable) return "<p>No e-Marker answered (an unmarked cable carries at most 3 A).</p>\n";
-    char vdos[128];
-    std::snprintf(vdos, sizeof vdos, "ID Header %08X, Cert Stat %08X, Product %08X, Cable %08X",
-                  r.Cable->IdHeaderVdo, r.Cable->CertStatVdo, r.Cable->ProductVdo, r.Cable->CableVdo);
-    std::string t = "<p>" + std::string(vdos) + "</p>\n<table id=\"cable\">\n";
-    const TIdentityView view = BuildIdentityView(*r.Cable);
-    for (const TIdentityControlValue& c : view.Controls) {
-        std::string value = c.Text;
-        if (c.IsCombo()) {
-            const auto items = IdentityComboItems(c.Name);
-            value = static_cast<size_t>(c.ItemIndex) < items.size()
-                        ? std::string(items[static_cast<size_t>(c.ItemIndex)])
-                        : "";
+    std::vector<uint32_t> vdos = {r.Cable->IdHeaderVdo, r.Cable->CertStatVdo, r.Cable->ProductVdo};
+    if (r.Cable->HasCableVdo) vdos.push_back(r.Cable->CableVdo);
+    // The VDOs as a cable plug sends them on SOP' (the e-Marker reply carries no VDM header: SVDM 2.x).
+    const std::vector<TIdentityVdo> layout = IdentityVdoLayout(true, false, vdos.front());
+    std::vector<TPdField> objects;
+    for (size_t i = 0; i < vdos.size() && i < layout.size(); ++i) {
+        TPdField node{std::string(layout[i].Name), PdHex(vdos[i], 8), {}, {}};
+        AddPdFields(node.Children, layout[i].Table, vdos[i]);
+        objects.push_back(std::move(node));
+    }
+    std::string t = "<table id=\"cable\">\n";
+    for (const TPdField& object : objects) {
+        t += "<tr><th class=\"text\" colspan=\"2\">" + XmlText(object.Name) + " " + XmlText(object.Value) +
+             "</th></tr>\n";
+        for (const TPdField& field : object.Children) {
+            if (field.Name.empty()) continue;
+            t += "<tr>" + Cell(field.Name, true) +
+                 Cell(field.Value + (field.Text.empty() ? "" : " (" + field.Text + ")"), true) + "</tr>\n";
         }
-        if (value.empty()) continue;
-        t += "<tr>" + Cell(std::string(c.Name), true) + Cell(value, true) + "</tr>\n";
     }
     return t + "</table>\n";
 }
@@ -272,6 +289,9 @@ std::string ReportHtml(const SweepResult& r) {
     html += "<h2>Requested and measured voltage</h2>\n" + VoltagePlot(r);
     html += "<h2>Settling of the fixed objects</h2>\n" + SettlePlot(r);
     html += "<h2>PPS and AVS tracking error</h2>\n" + TrackingPlot(r);
+    html +=
+        "<p class=\"note\">Dashed: each object's tolerance band, where it is narrow enough to fall inside "
+        "the plot.</p>\n";
     html += "<h2>Steps</h2>\n" + StepsTable(r);
     html += "<h2>The source's offer</h2>\n" + OfferTable(r);
     html += "<h2>The cable</h2>\n" + CableTable(r);
