@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "checker/checker.h"
 #include "checker/pd_limits.h"
@@ -108,10 +109,17 @@ void MeasureStep(const TCaptureRecord& capture, int settleMs, SweepStep& step) {
     const double settleLimitMs = limits::kSrcSettleMax / static_cast<double>(kTicksPerMs);
     if (settled == end) {
         step.Verdict = StepVerdict::OutOfTolerance;
-        step.Why = band.Holds(*step.MeanMv)
-                       ? "not inside " + BandText(band) + " to the end of the " + std::to_string(settleMs) +
-                             " ms window"
-                       : "steady " + VoltsText(*step.MeanMv) + " outside " + BandText(band);
+        // VBUS still on its way across the second half of the window has no steady value yet.
+        const bool moving = std::abs(vbus[end - 1] - vbus[half]) > (band.High - band.Low) / 2;
+        if (moving) {
+            step.Why = "still moving at the end of the " + std::to_string(settleMs) +
+                       " ms window: " + VoltsText(vbus[end - 1]) + ", band " + BandText(band);
+        } else if (band.Holds(*step.MeanMv)) {
+            step.Why = "not inside " + BandText(band) + " to the end of the " + std::to_string(settleMs) +
+                       " ms window";
+        } else {
+            step.Why = "steady " + VoltsText(*step.MeanMv) + " outside " + BandText(band);
+        }
         return;
     }
     step.SettleMs = std::max(0.0, static_cast<double>(settled) - psRdy / static_cast<double>(kTicksPerMs));
