@@ -35,6 +35,12 @@ std::string Fixed1(double v) {
     return text;
 }
 
+std::string Fixed2(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return text;
+}
+
 std::string Volts(int mv) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", mv / 1000.0);
@@ -216,9 +222,9 @@ std::string OfferTable(const SweepResult& r) {
         const TPowerOffer& p = o.Power;
         const std::string power = p.Type == TPdoType::EprAvs ? std::to_string(p.MaxMw / 1000) + " W"
                                   : p.Type == TPdoType::SprAvs
-                                      ? Fixed1(p.MaxMaTo15V / 1000.0) + " A to 15 V, " +
-                                            Fixed1(p.MaxMaAbove15V / 1000.0) + " A to 20 V"
-                                      : Fixed1(p.MaxMa / 1000.0) + " A";
+                                      ? Fixed2(p.MaxMaTo15V / 1000.0) + " A to 15 V, " +
+                                            Fixed2(p.MaxMaAbove15V / 1000.0) + " A to 20 V"
+                                      : Fixed2(p.MaxMa / 1000.0) + " A";
         t += "<tr>" + Cell(std::to_string(o.Position)) + Cell(o.Name(), true) +
              Cell(Volts(p.MinMv) + (o.Programmable() ? "–" + Volts(p.MaxMv) : "")) + Cell(power, true) +
              Cell(pdo) + "</tr>\n";
