@@ -63,11 +63,18 @@ private:
     bool started_ = false;
 };
 
+// text followed by spaces to width characters on a terminal (an en dash is three bytes, one place).
+std::string Padded(const std::string& text, size_t width) {
+    size_t shown = 0;
+    for (unsigned char c : text) shown += (c & 0xC0) != 0x80;
+    return text + std::string(width > shown ? width - shown : 0, ' ');
+}
+
 std::string StepLine(const sweep::SweepStep& s, int number, int total) {
     char line[256];
     auto value = [](const std::optional<double>& v) { return v ? *v : 0.0; };
-    std::snprintf(line, sizeof line, "step %d/%d  %-16s %6.2f V %5d mA  %-6s", number, total,
-                  s.Object.Name().c_str(), s.RequestMv / 1000.0, s.RequestMa,
+    std::snprintf(line, sizeof line, "step %d/%d  %s %6.2f V %5d mA  %-6s", number, total,
+                  Padded(s.Object.Name(), 16).c_str(), s.RequestMv / 1000.0, s.RequestMa,
                   std::string(sweep::AnswerName(s.Answer)).c_str());
     std::string text = line;
     if (s.MeanMv) {
