@@ -4,6 +4,9 @@
 
 #include "misc/number_text.h"
 #include "pd/message_catalogue.h"
+#include "pd/message_fields.h"
+#include "pd/pd_header.h"
+#include "pd/power_fields.h"
 #include "pd/vendor_nodes.h"
 
 namespace tq {
@@ -22,23 +25,23 @@ std::string MessageTypeSuffix(uint32_t header) {
     return Bracketed(HeaderMessageName(uint16_t(header)));
 }
 std::string PdoKindSuffix(uint32_t pdo) {
-    return " [" + std::string(PdoKindNames[pdo >> 30]) + " ]";
+    return " [" + std::string(PdoKindNames[PdWordValue(pdf::kPdoKind, pdo)]) + " ]";
 }
 std::string CommandSuffix(uint32_t vdmHeader) {
-    return Bracketed(VdmCommandName(static_cast<int>(vdmHeader & 0x1F)));
+    return Bracketed(VdmCommandName(VdmCommand(vdmHeader)));
 }
 std::string CommandTypeSuffix(uint32_t vdmHeader) {
-    return Bracketed(VdmCommandTypeNames[(vdmHeader >> 6) & 3]);
+    return Bracketed(VdmCommandTypeNames[VdmCommandType(vdmHeader)]);
 }
 std::string SvidSuffix(uint32_t vdmHeader) {
-    return Bracketed(VendorName(vdmHeader >> 16));
+    return Bracketed(VendorName(VdmSvid(vdmHeader)));
 }
 std::string VidSuffix(uint32_t vdmHeader) {
-    const std::string_view name = VendorName(vdmHeader >> 16);
+    const std::string_view name = VendorName(VdmSvid(vdmHeader));
     return name.empty() ? std::string() : Bracketed(name);
 }
 std::string UsbVendorSuffix(uint32_t idHeader) {
-    return Bracketed(VendorName(idHeader & 0xFFFF));
+    return Bracketed(VendorName(PdWordValue(pdf::kIdHeaderCableVendorId, idHeader)));
 }
 
 constexpr std::array<std::string_view, 2> kDataRoleNames = {" [ UFP ]", " [ DFP ]"};
@@ -83,6 +86,33 @@ constexpr TFieldLine Scaled(std::string_view label, uint8_t high, uint8_t low, u
             .ScaleText = scaleText,
             .Unit = unit};
 }
+// The same lines with their bits from a field table entry (a scaled line also takes its step from
+// it). The designed labels keep their texts; where a designed line spans fields the table keeps apart,
+// its bits run from the high entry's top to the low entry's bottom.
+constexpr TFieldLine Plain(std::string_view label, const TPdBits& bits) {
+    return Plain(label, bits.HighBit, bits.LowBit);
+}
+constexpr TFieldLine Plain(std::string_view label, const TPdBits& high, const TPdBits& low) {
+    return Plain(label, high.HighBit, low.LowBit);
+}
+constexpr TFieldLine Hex(std::string_view label, const TPdBits& bits, uint8_t digits) {
+    return Hex(label, bits.HighBit, bits.LowBit, digits);
+}
+constexpr TFieldLine Hex(std::string_view label, const TPdBits& high, const TPdBits& low, uint8_t digits) {
+    return Hex(label, high.HighBit, low.LowBit, digits);
+}
+constexpr TFieldLine Scaled(std::string_view label, const TPdBits& bits, uint8_t digits,
+                            std::string_view scaleText, char unit) {
+    return Scaled(label, bits.HighBit, bits.LowBit, digits, bits.Step, scaleText, unit);
+}
+// The top bit of an entry alone (a designed line for a bit the table gives to a wider field).
+constexpr TFieldLine TopBit(std::string_view label, const TPdBits& bits) {
+    return Plain(label, bits.HighBit, bits.HighBit);
+}
+// The request's position without its top bit (the designed tree's three-bit position).
+constexpr TFieldLine PositionBelowTop(std::string_view label) {
+    return Plain(label, pdf::kRdoPosition.HighBit - 1, pdf::kRdoPosition.LowBit);
+}
 constexpr TFieldLine Named(TFieldLine line, Names names, std::string_view otherName = {}) {
     line.Names = names;
     line.OtherName = otherName;
@@ -93,86 +123,92 @@ constexpr TFieldLine Suffixed(TFieldLine line, std::string (*suffixOf)(uint32_t)
     return line;
 }
 
-const TFieldLine kPdoTypeLine = Suffixed(Plain("Power Data Object Type : B31~30 = ", 31, 30), PdoKindSuffix);
-const TFieldLine kVdmTypeLine = Named(Plain("VDM Type : B15 = ", 15, 15), kVdmTypeNames);
+using namespace pdf;
+
+const TFieldLine kPdoTypeLine =
+    Suffixed(Plain("Power Data Object Type : B31~30 = ", kPdoKind), PdoKindSuffix);
+const TFieldLine kVdmTypeLine = Named(Plain("VDM Type : B15 = ", kVdmType), kVdmTypeNames);
 
 const TFieldLine kMessageHeader[] = {
-    Suffixed(Hex("Message Type : B4~0 = 0x", 4, 0, 2), MessageTypeSuffix),
-    Named(Plain("Port Data Role : B5 = ", 5, 5), kDataRoleNames),
-    Named(Plain("Specification Revision : B7~6 = ", 7, 6), kRevisionNames),
-    Named(Plain("Port Power Role : B8 = ", 8, 8), kPowerRoleNames),
-    Plain("Message ID : B11~9 = ", 11, 9),
-    Plain("Number of Data Objects : B14~12 = ", 14, 12),
-    Plain("Extended : B15 = ", 15, 15),
+    Suffixed(Hex("Message Type : B4~0 = 0x", kHeaderMessageType, 2), MessageTypeSuffix),
+    Named(Plain("Port Data Role : B5 = ", kHeaderDataRole), kDataRoleNames),
+    Named(Plain("Specification Revision : B7~6 = ", kHeaderRevision), kRevisionNames),
+    Named(Plain("Port Power Role : B8 = ", kHeaderPowerRole), kPowerRoleNames),
+    Plain("Message ID : B11~9 = ", kHeaderMessageId),
+    Plain("Number of Data Objects : B14~12 = ", kHeaderObjectCount),
+    Plain("Extended : B15 = ", kHeaderExtended),
 };
 
 const TFieldLine kFixedPdo[] = {
-    Scaled("Maximum Current : B9~0 = 0x", 9, 0, 3, 10, " * 10mA = ", 'A'),
-    Scaled("Voltage : B19~10 = 0x", 19, 10, 3, 50, " * 50mV = ", 'V'),
-    Plain("Peak Current : B21~20 = ", 21, 20),
-    Plain("Reserved : B23~22 = ", 23, 22),
-    Plain("Unchunked Extended Messages Supported : B24 = ", 24, 24),
-    Plain("Dual-Role Data : B25 = ", 25, 25),
-    Plain("USB Communications Capable : B26 = ", 26, 26),
-    Plain("Unconstrained Power : B27 = ", 27, 27),
-    Plain("USB Suspend Supported : B28 = ", 28, 28),
-    Plain("Dual-Role Power : B29 = ", 29, 29),
+    Scaled("Maximum Current : B9~0 = 0x", kFixedMaxCurrent, 3, " * 10mA = ", 'A'),
+    Scaled("Voltage : B19~10 = 0x", kFixedVoltage, 3, " * 50mV = ", 'V'),
+    Plain("Peak Current : B21~20 = ", kFixedPeakCurrent),
+    Plain("Reserved : B23~22 = ", kFixedEprCapable, kFixedReserved22),
+    Plain("Unchunked Extended Messages Supported : B24 = ", kFixedUnchunked),
+    Plain("Dual-Role Data : B25 = ", kFixedDualRoleData),
+    Plain("USB Communications Capable : B26 = ", kFixedUsbCommunications),
+    Plain("Unconstrained Power : B27 = ", kFixedUnconstrained),
+    Plain("USB Suspend Supported : B28 = ", kFixedUsbSuspend),
+    Plain("Dual-Role Power : B29 = ", kFixedDualRolePower),
     kPdoTypeLine,
 };
 
 const TFieldLine kApdo[] = {
-    Scaled("Maximum Current : B6~0 = 0x", 6, 0, 2, 50, " * 50mA = ", 'A'),
-    Plain("Reserved : B7 = ", 7, 7),
-    Scaled("Minimum Voltage : B15~8 = 0x", 15, 8, 2, 100, " * 100mV = ", 'V'),
-    Plain("Reserved : B16 = ", 16, 16),
-    Scaled("Maximum Voltage : B24~17 = 0x", 24, 17, 2, 100, " * 100mV = ", 'V'),
-    Plain("Reserved : B27~25 = ", 27, 25),
-    Named(Plain("APDO Type : B29~28 = ", 29, 28), kApdoTypeNames, kReserved),
+    Scaled("Maximum Current : B6~0 = 0x", kPpsMaxCurrent, 2, " * 50mA = ", 'A'),
+    Plain("Reserved : B7 = ", kPpsReserved7),
+    Scaled("Minimum Voltage : B15~8 = 0x", kPpsMinVoltage, 2, " * 100mV = ", 'V'),
+    Plain("Reserved : B16 = ", kPpsReserved16),
+    Scaled("Maximum Voltage : B24~17 = 0x", kPpsMaxVoltage, 2, " * 100mV = ", 'V'),
+    Plain("Reserved : B27~25 = ", kPpsPowerLimited, kPpsReserved26),
+    Named(Plain("APDO Type : B29~28 = ", kApdoType), kApdoTypeNames, kReserved),
     kPdoTypeLine,
 };
 
+// The designed request lines split the position: bits 30..28 as "Object Position" and its top bit
+// as "Reserved : B31", so an EPR position shows with both lines.
 const TFieldLine kPpsRequest[] = {
-    Scaled("Operating Current : B6~0 = 0x", 6, 0, 2, 50, " * 50mA = ", 'A'),
-    Plain("Reserved : B8~7 = ", 8, 7),
-    Scaled("Output Voltage : B19~9 = 0x", 19, 9, 3, 20, " * 20mV = ", 'V'),
-    Plain("Reserved : B22~20 = ", 22, 20),
-    Plain("Unchunked Extended Messages Supported : B23 = ", 23, 23),
-    Plain("No USB Suspend : B24 = ", 24, 24),
-    Plain("USB Communications Capable : B25 = ", 25, 25),
-    Plain("Capability Mismatch : B26 = ", 26, 26),
-    Plain("Reserved : B27 = ", 27, 27),
-    Plain("Object Position : B30~28 = ", 30, 28),
-    Plain("Reserved : B31 = ", 31, 31),
+    Scaled("Operating Current : B6~0 = 0x", kRdoPpsCurrent, 2, " * 50mA = ", 'A'),
+    Plain("Reserved : B8~7 = ", kRdoReserved8),
+    Scaled("Output Voltage : B19~9 = 0x", kRdoPpsVoltageR30, 3, " * 20mV = ", 'V'),
+    Plain("Reserved : B22~20 = ", kRdoReserved22R30),
+    Plain("Unchunked Extended Messages Supported : B23 = ", kRdoUnchunked),
+    Plain("No USB Suspend : B24 = ", kRdoNoUsbSuspend),
+    Plain("USB Communications Capable : B25 = ", kRdoUsbCommunications),
+    Plain("Capability Mismatch : B26 = ", kRdoCapabilityMismatch),
+    Plain("Reserved : B27 = ", kRdoReserved27),
+    PositionBelowTop("Object Position : B30~28 = "),
+    TopBit("Reserved : B31 = ", kRdoPosition),
 };
 
 const TFieldLine kFixedRequest[] = {
-    Scaled("Maximum Operating Current : B9~0 = 0x", 9, 0, 3, 10, " * 10mA = ", 'A'),
-    Scaled("Operating Current : B19~10 = 0x", 19, 10, 3, 10, " * 10mA = ", 'A'),
-    Plain("Reserved : B22~20 = ", 22, 20),
-    Plain("Unchunked Extended Messages Supported : B23 = ", 23, 23),
-    Plain("No USB Suspend : B24 = ", 24, 24),
-    Plain("USB Communications Capable : B25 = ", 25, 25),
-    Plain("Capability Mismatch : B26 = ", 26, 26),
-    Plain("Give Back Flag : B27 = ", 27, 27),
-    Plain("Object Position : B30~28 = ", 30, 28),
-    Plain("Reserved : B31 = ", 31, 31),
+    Scaled("Maximum Operating Current : B9~0 = 0x", kRdoMaxCurrent, 3, " * 10mA = ", 'A'),
+    Scaled("Operating Current : B19~10 = 0x", kRdoOperatingCurrent, 3, " * 10mA = ", 'A'),
+    Plain("Reserved : B22~20 = ", kRdoEprCapable, kRdoReserved21),
+    Plain("Unchunked Extended Messages Supported : B23 = ", kRdoUnchunked),
+    Plain("No USB Suspend : B24 = ", kRdoNoUsbSuspend),
+    Plain("USB Communications Capable : B25 = ", kRdoUsbCommunications),
+    Plain("Capability Mismatch : B26 = ", kRdoCapabilityMismatch),
+    Plain("Give Back Flag : B27 = ", kRdoGiveBack),
+    PositionBelowTop("Object Position : B30~28 = "),
+    TopBit("Reserved : B31 = ", kRdoPosition),
 };
 
 const TFieldLine kStructuredVdmHeader[] = {
-    Suffixed(Hex("Command : B4~0 = 0x", 4, 0, 2), CommandSuffix),
-    Hex("Reserved1 : B5 = 0x", 5, 5, 1),
-    Suffixed(Hex("Command Type : B7~6 = 0x", 7, 6, 1), CommandTypeSuffix),
-    Hex("Object Position : B10~8 = 0x", 10, 8, 1),
-    Hex("Reserved2 : B12~11 = 0x", 12, 11, 1),
-    Named(Hex("Structured VDMVersion : B14~13 = 0x", 14, 13, 1), kVdmVersionNames, kReserved),
+    Suffixed(Hex("Command : B4~0 = 0x", kVdmCommand, 2), CommandSuffix),
+    Hex("Reserved1 : B5 = 0x", kVdmReserved5, 1),
+    Suffixed(Hex("Command Type : B7~6 = 0x", kVdmCommandType, 1), CommandTypeSuffix),
+    Hex("Object Position : B10~8 = 0x", kVdmObjectPosition, 1),
+    Hex("Reserved2 : B12~11 = 0x", kVdmVersionMinor, 1),
+    Named(Hex("Structured VDMVersion : B14~13 = 0x", kVdmVersionMajor, 1), kVdmVersionNames, kReserved),
     kVdmTypeLine,
-    Suffixed(Hex("SVID : B31~16 = 0x", 31, 16, 4), SvidSuffix),
+    Suffixed(Hex("SVID : B31~16 = 0x", kVdmSvid, 4), SvidSuffix),
 };
 
+// An unstructured header's vendor bits are everything below its VDM type.
 const TFieldLine kUnstructuredVdmHeader[] = {
-    Hex("Vendor Use : B14~0 = 0x", 14, 0, 4),
+    Hex("Vendor Use : B14~0 = 0x", kVdmVersionMajor, kVdmCommand, 4),
     kVdmTypeLine,
-    Suffixed(Hex("VID : B31~16 = 0x", 31, 16, 4), VidSuffix),
+    Suffixed(Hex("VID : B31~16 = 0x", kVdmSvid, 4), VidSuffix),
 };
 
 const TFieldLine kIdHeaderVdo[] = {
