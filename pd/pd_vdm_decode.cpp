@@ -1,5 +1,7 @@
 #include "pd/pd_vdm_decode.h"
 
+#include "pd/identity_fields.h"
+
 #include <array>
 #include <string_view>
 
@@ -62,15 +64,13 @@ const TPdBits kIdHeaderPort[] = {
     PdHexField("vdo.id_header.usb_vendor_id", "USB Vendor ID", 15, 0, 4),
 };
 const TPdBits kIdHeaderCable[] = {
-    PdFlag("vdo.id_header.cable.usb_communications_capable_as_usb_host",
-           "USB Communications Capable as USB Host", 31),
-    PdFlag("vdo.id_header.cable.usb_communications_capable_as_a_usb_device",
-           "USB Communications Capable as a USB Device", 30),
+    pdf::kIdHeaderCableHost,
+    pdf::kIdHeaderCableDevice,
     pdf::kIdHeaderCableProductType,
-    PdFlag("vdo.id_header.cable.modal_operation_supported", "Modal Operation Supported", 26),
-    PdReserved("vdo.id_header.cable.reserved_25_23", 25, 23),
+    pdf::kIdHeaderCableModal,
+    pdf::kIdHeaderCableReserved25,
     PdEnum("vdo.id_header.cable.connector_type", "Connector Type", 22, 21, kConnectorTypes),
-    PdReserved("vdo.id_header.cable.reserved_20_16", 20, 16),
+    pdf::kIdHeaderCableReserved20,
     pdf::kIdHeaderCableVendorId,
 };
 
@@ -147,18 +147,12 @@ constexpr std::array<SV, 11> kActiveLatencies = {"Reserved",         "<10 ns (~1
 constexpr std::array<SV, 4> kActiveTerminations = {"Reserved", "Reserved", "One end Active, one end passive",
                                                    "Both ends Active"};
 const TPdBits kPassiveCable[] = {
-    pdf::kPassiveCableHwVersion,
-    pdf::kPassiveCableFirmwareVersion,
-    PdNumber("vdo.cable.passive.vdo_version", "VDO Version", 23, 21),
-    PdReserved("vdo.cable.passive.reserved_20_20", 20, 20),
-    pdf::kPassiveCablePlugType,
-    pdf::kPassiveCableEprCapable,
-    pdf::kPassiveCableLatency,
-    pdf::kPassiveCableTermination,
-    pdf::kPassiveCableMaxVbus,
-    PdReserved("vdo.cable.passive.reserved_8_7", 8, 7),
-    pdf::kPassiveCableCurrent,
-    PdReserved("vdo.cable.passive.reserved_4_3", 4, 3),
+    pdf::kPassiveCableHwVersion,  pdf::kPassiveCableFirmwareVersion,
+    pdf::kPassiveCableVdoVersion, pdf::kPassiveCableReserved20,
+    pdf::kPassiveCablePlugType,   pdf::kPassiveCableEprCapable,
+    pdf::kPassiveCableLatency,    pdf::kPassiveCableTermination,
+    pdf::kPassiveCableMaxVbus,    pdf::kPassiveCableReserved8,
+    pdf::kPassiveCableCurrent,    PdReserved("vdo.cable.passive.reserved_4_3", 4, 3),
     pdf::kPassiveCableUsbSpeed,
 };
 constexpr std::array<SV, 2> kSbuSupport = {"SBUs connections supported",
@@ -178,8 +172,8 @@ const TPdBits kActiveCable1[] = {
     PdEnum("vdo.cable.active.sbu_supported", "SBU Supported", 8, 8, kSbuSupport),
     PdEnum("vdo.cable.active.sbu_type", "SBU Type", 7, 7, kSbuTypes),
     pdf::kActiveCableCurrent,
-    PdFlag("vdo.cable.active.vbus_through_cable", "VBUS Through Cable", 4),
-    PdFlag("vdo.cable.active.sop_double_prime_controller_present", "SOP'' Controller Present", 3),
+    pdf::kActiveCableVbusThrough,
+    pdf::kActiveCableSopDoublePrime,
     PdEnum("vdo.cable.active.usb_highest_speed", "USB Highest Speed", 2, 0, kUsbSpeedNames),
 };
 // Active Cable VDO2: several bits read inverted (0 = supported).

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "misc/number_text.h"
+#include "pd/identity_fields.h"
 #include "pd/message_catalogue.h"
 #include "pd/message_fields.h"
 #include "pd/pd_header.h"
@@ -212,38 +213,40 @@ const TFieldLine kUnstructuredVdmHeader[] = {
 };
 
 const TFieldLine kIdHeaderVdo[] = {
-    Suffixed(Hex("USB Vendor ID : B15~0 = 0x", 15, 0, 4), UsbVendorSuffix),
-    Hex("Reserved : B25~16 = 0x", 25, 16, 3),
-    Plain("Modal Opertion Supported : B26 = ", 26, 26),
-    Plain("Product_Type : B29~27 = ", 29, 27),
-    Plain("Data Capable as USB Device : B30 = ", 30, 30),
-    Plain("Data Capable as USB Host : B31 = ", 31, 31),
+    Suffixed(Hex("USB Vendor ID : B15~0 = 0x", kIdHeaderCableVendorId, 4), UsbVendorSuffix),
+    Hex("Reserved : B25~16 = 0x", kIdHeaderCableReserved25, kIdHeaderCableReserved20, 3),
+    Plain("Modal Opertion Supported : B26 = ", kIdHeaderCableModal),
+    Plain("Product_Type : B29~27 = ", kIdHeaderCableProductType),
+    Plain("Data Capable as USB Device : B30 = ", kIdHeaderCableDevice),
+    Plain("Data Capable as USB Host : B31 = ", kIdHeaderCableHost),
 };
 
 const TFieldLine kCertStatVdo[] = {
-    Hex("XID : B31~0 = 0x", 31, 0, 8),
+    Hex("XID : B31~0 = 0x", kCertStatXid, 8),
 };
 
 const TFieldLine kProductVdo[] = {
-    Hex("Device Version : B15~0 = 0x", 15, 0, 4),
-    Hex("Product ID : B31~16 = 0x", 31, 16, 4),
+    Hex("Device Version : B15~0 = 0x", kProductBcdDevice, 4),
+    Hex("Product ID : B31~16 = 0x", kProductId, 4),
 };
 
+// The designed cable lines mix the passive and the active cable's layouts.
 const TFieldLine kCableVdo[] = {
-    Named(Plain("USB SuperSpeed Signaling Support : B2~0 = ", 2, 0), kSpeedNames, kReserved),
-    Named(Plain("SOP\u201D Controller Present? : B3 = ", 3, 3), kNoYesNames),
-    Named(Hex("VBUS Through Cable : B4 = ", 4, 4, 1), kNoYesNames),
-    Named(Hex("VBUS Current Handling Capability : B6~5 = ", 6, 5, 1), kVbusCurrentNames),
-    Hex("Reserved : B8~7 = ", 8, 7, 1),
-    Named(Hex("Maximum VBUS Voltage : B10~9 = ", 10, 9, 1), kMaxVbusNames),
-    Named(Hex("Cable Termination Type : B12~11 = ", 12, 11, 1), kTerminationNames, kReserved),
-    Named(Hex("Cable Latency : B16~13 = 0x", 16, 13, 1), kLatencyNames, kReserved),
-    Hex("Reserved : B17 = ", 17, 17, 1),
-    Named(Hex("Type-C plug to Type-C/Captive : B19~18 = ", 19, 18, 1), kPlugNames),
-    Hex("Reserved : B20 = ", 20, 20, 1),
-    Named(Plain("VDO Version : B23~21 = ", 23, 21), kVdoVersionNames, kReserved),
-    Hex("Firmware Version: B27~24 = 0x", 27, 24, 1),
-    Hex("HW Version: B31~28 = 0x", 31, 28, 1),
+    Named(Plain("USB SuperSpeed Signaling Support : B2~0 = ", kPassiveCableUsbSpeed), kSpeedNames, kReserved),
+    Named(Plain("SOP\u201D Controller Present? : B3 = ", kActiveCableSopDoublePrime), kNoYesNames),
+    Named(Hex("VBUS Through Cable : B4 = ", kActiveCableVbusThrough, 1), kNoYesNames),
+    Named(Hex("VBUS Current Handling Capability : B6~5 = ", kPassiveCableCurrent, 1), kVbusCurrentNames),
+    Hex("Reserved : B8~7 = ", kPassiveCableReserved8, 1),
+    Named(Hex("Maximum VBUS Voltage : B10~9 = ", kPassiveCableMaxVbus, 1), kMaxVbusNames),
+    Named(Hex("Cable Termination Type : B12~11 = ", kPassiveCableTermination, 1), kTerminationNames,
+          kReserved),
+    Named(Hex("Cable Latency : B16~13 = 0x", kPassiveCableLatency, 1), kLatencyNames, kReserved),
+    Hex("Reserved : B17 = ", kPassiveCableEprCapable, 1),
+    Named(Hex("Type-C plug to Type-C/Captive : B19~18 = ", kPassiveCablePlugType, 1), kPlugNames),
+    Hex("Reserved : B20 = ", kPassiveCableReserved20, 1),
+    Named(Plain("VDO Version : B23~21 = ", kPassiveCableVdoVersion), kVdoVersionNames, kReserved),
+    Hex("Firmware Version: B27~24 = 0x", kPassiveCableFirmwareVersion, 1),
+    Hex("HW Version: B31~28 = 0x", kPassiveCableHwVersion, 1),
 };
 
 std::string ValueText(const TFieldLine& field, uint32_t value) {
