@@ -1,5 +1,7 @@
 #include "pd/identity_view.h"
 
+#include "pd/identity_fields.h"
+
 #include <array>
 
 #include "misc/number_text.h"
@@ -113,63 +115,81 @@ struct TControlField {
 
 using S = TShow;
 using V = TVdo;
+using namespace pdf;
 
-// Cable VDO groups of both tabs, filled only when the identity has a Cable VDO.
+// A control reading one field entry, or (the designed groups) the bits from one entry's top to another's
+// bottom.
+constexpr TControlField Field(std::string_view name, V vdo, const TPdBits& bits, S show, uint8_t digits = 0,
+                              std::string_view prefix = {}) {
+    return {name, vdo, bits.HighBit, bits.LowBit, show, digits, prefix};
+}
+constexpr TControlField Group(std::string_view name, V vdo, const TPdBits& high, const TPdBits& low, S show,
+                              uint8_t digits = 0, std::string_view prefix = {}) {
+    return {name, vdo, high.HighBit, low.LowBit, show, digits, prefix};
+}
+
+// Cable VDO groups of both tabs, filled only when the identity has a Cable VDO: the first tab in the
+// Structured VDM 1.0 layout, the second ("30") in the PD 3.x passive layout with the active cable's
+// bits 4 and 3.
 constexpr TControlField kCableControls[] = {
-    {"edCable_HW_Version", V::Cable, 31, 28, S::Hex, 1},
-    {"edCable_Firmware_Version", V::Cable, 27, 24, S::Hex, 1},
-    {"cbType_C_to_Type_ABC", V::Cable, 19, 18, S::Combo},
-    {"cbType_C_to_Plug_Receptacle", V::Cable, 17, 17, S::Combo},
-    {"cbCable_Latency", V::Cable, 16, 13, S::Combo},
-    {"cbCable_Termination_Type", V::Cable, 12, 11, S::Combo},
-    {"cbSSTX1_Direct", V::Cable, 10, 10, S::Combo},
-    {"cbSSTX2_Direct", V::Cable, 9, 9, S::Combo},
-    {"cbSSRX1_Direct", V::Cable, 8, 8, S::Combo},
-    {"cbSSRX2_Direct", V::Cable, 7, 7, S::Combo},
-    {"cbVbus_Current_Capacity", V::Cable, 6, 5, S::Combo},
-    {"cbVbus_Through_Cable", V::Cable, 4, 4, S::Combo},
-    {"cbSOP_Present", V::Cable, 3, 3, S::Combo},
-    {"cbUSB_Signaling_Speed", V::Cable, 2, 0, S::Combo},
-    {"lbCableVDO_Reserved", V::Cable, 23, 20, S::Hex, 1, "CableVDO.Reserved = 0x"},
-    {"edCable_HW_Version30", V::Cable, 31, 28, S::Hex, 1},
-    {"edCable_Firmware_Version30", V::Cable, 27, 24, S::Hex, 1},
-    {"cbType_C_to30", V::Cable, 19, 18, S::Combo},
-    {"cbCable_Latency30", V::Cable, 16, 13, S::Combo},
-    {"cbCable_Termination_Type30", V::Cable, 12, 11, S::Combo},
-    {"cbVDO_Version", V::Cable, 23, 21, S::Combo},
-    {"cbMaximumVBUSVoltage", V::Cable, 10, 9, S::Combo},
-    {"cbVbus_Current_Capacity30", V::Cable, 6, 5, S::Combo},
-    {"cbVbus_Through_Cable30", V::Cable, 4, 4, S::Combo},
-    {"cbSOP_Present30", V::Cable, 3, 3, S::Combo},
-    {"cbUSB_Signaling_Speed30", V::Cable, 2, 0, S::Combo},
-    {"lbCableVDO_Reserved1", V::Cable, 8, 7, S::Hex, 1, "CableVDO.Reserved1 = 0x"},
-    {"lbCableVDO_Reserved2", V::Cable, 17, 17, S::Hex, 1, "CableVDO.Reserved2 = 0x"},
-    {"lbCableVDO_Reserved3", V::Cable, 20, 20, S::Hex, 1, "CableVDO.Reserved3 = 0x"},
+    Field("edCable_HW_Version", V::Cable, kSvdm1CableHwVersion, S::Hex, 1),
+    Field("edCable_Firmware_Version", V::Cable, kSvdm1CableFirmwareVersion, S::Hex, 1),
+    Field("cbType_C_to_Type_ABC", V::Cable, kSvdm1CablePlugType, S::Combo),
+    Field("cbType_C_to_Plug_Receptacle", V::Cable, kSvdm1CableReserved17, S::Combo),
+    Field("cbCable_Latency", V::Cable, kSvdm1CableLatency, S::Combo),
+    Field("cbCable_Termination_Type", V::Cable, kSvdm1CableTermination, S::Combo),
+    Field("cbSSTX1_Direct", V::Cable, kSvdm1CableSstx1, S::Combo),
+    Field("cbSSTX2_Direct", V::Cable, kSvdm1CableSstx2, S::Combo),
+    Field("cbSSRX1_Direct", V::Cable, kSvdm1CableSsrx1, S::Combo),
+    Field("cbSSRX2_Direct", V::Cable, kSvdm1CableSsrx2, S::Combo),
+    Field("cbVbus_Current_Capacity", V::Cable, kSvdm1CableCurrent, S::Combo),
+    Field("cbVbus_Through_Cable", V::Cable, kSvdm1CableVbusThrough, S::Combo),
+    Field("cbSOP_Present", V::Cable, kSvdm1CableSopDoublePrime, S::Combo),
+    Field("cbUSB_Signaling_Speed", V::Cable, kSvdm1CableSignaling, S::Combo),
+    Field("lbCableVDO_Reserved", V::Cable, kSvdm1CableReserved23, S::Hex, 1, "CableVDO.Reserved = 0x"),
+    Field("edCable_HW_Version30", V::Cable, kPassiveCableHwVersion, S::Hex, 1),
+    Field("edCable_Firmware_Version30", V::Cable, kPassiveCableFirmwareVersion, S::Hex, 1),
+    Field("cbType_C_to30", V::Cable, kPassiveCablePlugType, S::Combo),
+    Field("cbCable_Latency30", V::Cable, kPassiveCableLatency, S::Combo),
+    Field("cbCable_Termination_Type30", V::Cable, kPassiveCableTermination, S::Combo),
+    Field("cbVDO_Version", V::Cable, kPassiveCableVdoVersion, S::Combo),
+    Field("cbMaximumVBUSVoltage", V::Cable, kPassiveCableMaxVbus, S::Combo),
+    Field("cbVbus_Current_Capacity30", V::Cable, kPassiveCableCurrent, S::Combo),
+    Field("cbVbus_Through_Cable30", V::Cable, kActiveCableVbusThrough, S::Combo),
+    Field("cbSOP_Present30", V::Cable, kActiveCableSopDoublePrime, S::Combo),
+    Field("cbUSB_Signaling_Speed30", V::Cable, kPassiveCableUsbSpeed, S::Combo),
+    Field("lbCableVDO_Reserved1", V::Cable, kPassiveCableReserved8, S::Hex, 1, "CableVDO.Reserved1 = 0x"),
+    Field("lbCableVDO_Reserved2", V::Cable, kPassiveCableEprCapable, S::Hex, 1, "CableVDO.Reserved2 = 0x"),
+    Field("lbCableVDO_Reserved3", V::Cable, kPassiveCableReserved20, S::Hex, 1, "CableVDO.Reserved3 = 0x"),
 };
 
-// ID Header, Cert Stat and Product groups of both tabs, always filled.
+// ID Header, Cert Stat and Product groups of both tabs, always filled. The first tab reads the Cert
+// Stat VDO as the designed 20-bit test ID under a reserved part.
 constexpr TControlField kIdentityControls[] = {
-    {"edProduct_ID", V::Product, 31, 16, S::Hex, 4},
-    {"edDevice_Version", V::Product, 15, 0, S::Hex, 4},
-    {"edUSB_TID", V::CertStat, 19, 0, S::Decimal},
-    {"lbTID", V::CertStat, 19, 0, S::Hex, 5, "0x"},
-    {"lbCertStatVDO_Reserved", V::CertStat, 31, 20, S::Hex, 3, "CertStatVDO.Reserved = 0x"},
-    {"cbData_Capable_as_Host", V::IdHeader, 31, 31, S::Combo},
-    {"cbData_Capable_as_Device", V::IdHeader, 30, 30, S::Combo},
-    {"cbProduct_Type", V::IdHeader, 29, 27, S::Combo},
-    {"cbModal_Opertion_Supported", V::IdHeader, 26, 26, S::Combo},
-    {"edUSB_Vendor_ID", V::IdHeader, 15, 0, S::Hex, 4},
-    {"lbIDHeader_Reserved", V::IdHeader, 25, 16, S::Hex, 3, "IDHeader.Reserved = 0x"},
-    {"edProduct_ID30", V::Product, 31, 16, S::Hex, 4},
-    {"edDevice_Version30", V::Product, 15, 0, S::Hex, 4},
-    {"edUSB_XID", V::CertStat, 31, 0, S::Decimal},
-    {"lbXID", V::CertStat, 31, 0, S::Hex, 8, "0x"},
-    {"cbData_Capable_as_Host30", V::IdHeader, 31, 31, S::Combo},
-    {"cbData_Capable_as_Device30", V::IdHeader, 30, 30, S::Combo},
-    {"cbProduct_Type30", V::IdHeader, 29, 27, S::Combo},
-    {"cbModal_Opertion_Supported30", V::IdHeader, 26, 26, S::Combo},
-    {"edUSB_Vendor_ID30", V::IdHeader, 15, 0, S::Hex, 4},
-    {"lbIDHeader_Reserved30", V::IdHeader, 25, 16, S::Hex, 3, "IDHeader.Reserved = 0x"},
+    Field("edProduct_ID", V::Product, kProductId, S::Hex, 4),
+    Field("edDevice_Version", V::Product, kProductBcdDevice, S::Hex, 4),
+    Field("edUSB_TID", V::CertStat, kSvdm1CertStatTid, S::Decimal),
+    Field("lbTID", V::CertStat, kSvdm1CertStatTid, S::Hex, 5, "0x"),
+    Field("lbCertStatVDO_Reserved", V::CertStat, kSvdm1CertStatReserved, S::Hex, 3,
+          "CertStatVDO.Reserved = 0x"),
+    Field("cbData_Capable_as_Host", V::IdHeader, kIdHeaderCableHost, S::Combo),
+    Field("cbData_Capable_as_Device", V::IdHeader, kIdHeaderCableDevice, S::Combo),
+    Field("cbProduct_Type", V::IdHeader, kIdHeaderCableProductType, S::Combo),
+    Field("cbModal_Opertion_Supported", V::IdHeader, kIdHeaderCableModal, S::Combo),
+    Field("edUSB_Vendor_ID", V::IdHeader, kIdHeaderCableVendorId, S::Hex, 4),
+    Group("lbIDHeader_Reserved", V::IdHeader, kIdHeaderCableReserved25, kIdHeaderCableReserved20, S::Hex, 3,
+          "IDHeader.Reserved = 0x"),
+    Field("edProduct_ID30", V::Product, kProductId, S::Hex, 4),
+    Field("edDevice_Version30", V::Product, kProductBcdDevice, S::Hex, 4),
+    Field("edUSB_XID", V::CertStat, kCertStatXid, S::Decimal),
+    Field("lbXID", V::CertStat, kCertStatXid, S::Hex, 8, "0x"),
+    Field("cbData_Capable_as_Host30", V::IdHeader, kIdHeaderCableHost, S::Combo),
+    Field("cbData_Capable_as_Device30", V::IdHeader, kIdHeaderCableDevice, S::Combo),
+    Field("cbProduct_Type30", V::IdHeader, kIdHeaderCableProductType, S::Combo),
+    Field("cbModal_Opertion_Supported30", V::IdHeader, kIdHeaderCableModal, S::Combo),
+    Field("edUSB_Vendor_ID30", V::IdHeader, kIdHeaderCableVendorId, S::Hex, 4),
+    Group("lbIDHeader_Reserved30", V::IdHeader, kIdHeaderCableReserved25, kIdHeaderCableReserved20, S::Hex, 3,
+          "IDHeader.Reserved = 0x"),
 };
 
 uint32_t VdoOf(const TIdentityData& identity, TVdo vdo) {

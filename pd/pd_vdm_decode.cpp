@@ -207,29 +207,12 @@ const TPdBits kActiveCable2[] = {
 // Cable VDO under Structured VDM Version 1.0 (USB PD R2.0, section 6.4.4.3.1.5): bits 10..7 give the
 // direction of each SuperSpeed pair, bit 4 says whether VBUS goes through the cable; no EPR, no
 // maximum VBUS field (20 V).
-constexpr std::array<SV, 2> kSsDirections = {"Fixed", "Configurable"};
-constexpr std::array<SV, 4> kSvdm1Terminations = {
-    "Both ends Passive, VCONN not required", "Both ends Passive, VCONN required",
-    "One end Active, one end passive, VCONN required", "Both ends Active, VCONN required"};
-constexpr std::array<SV, 5> kSvdm1Signaling = {"USB 2.0 only", "USB 3.1 Gen1", "USB 3.1 Gen1 and Gen2",
-                                               "Reserved", "Reserved"};
 const TPdBits kCableSvdm1[] = {
-    PdNumber("vdo.cable.svdm1.hw_version", "HW Version", 31, 28),
-    PdNumber("vdo.cable.svdm1.firmware_version", "Firmware Version", 27, 24),
-    PdReserved("vdo.cable.svdm1.reserved_23_20", 23, 20),
-    PdEnum("vdo.cable.svdm1.plug_type", "USB Type-C plug to USB Type-A/B/C/Captive", 19, 18,
-           kCablePlugTypeNames),
-    PdReserved("vdo.cable.svdm1.reserved_17_17", 17, 17),
-    PdEnum("vdo.cable.svdm1.cable_latency", "Cable Latency", 16, 13, kCableLatencyNames),
-    PdEnum("vdo.cable.svdm1.cable_termination_type", "Cable Termination Type", 12, 11, kSvdm1Terminations),
-    PdEnum("vdo.cable.svdm1.sstx1_direction", "SSTX1 Directionality Support", 10, 10, kSsDirections),
-    PdEnum("vdo.cable.svdm1.sstx2_direction", "SSTX2 Directionality Support", 9, 9, kSsDirections),
-    PdEnum("vdo.cable.svdm1.ssrx1_direction", "SSRX1 Directionality Support", 8, 8, kSsDirections),
-    PdEnum("vdo.cable.svdm1.ssrx2_direction", "SSRX2 Directionality Support", 7, 7, kSsDirections),
-    PdEnum("vdo.cable.svdm1.vbus_current", "VBUS Current Handling Capability", 6, 5, kCableCurrentNames),
-    PdFlag("vdo.cable.svdm1.vbus_through_cable", "VBUS Through Cable", 4),
-    PdFlag("vdo.cable.svdm1.sop_double_prime_present", "SOP'' Controller Present", 3),
-    PdEnum("vdo.cable.svdm1.usb_signaling", "USB SuperSpeed Signaling Support", 2, 0, kSvdm1Signaling),
+    pdf::kSvdm1CableHwVersion,   pdf::kSvdm1CableFirmwareVersion, pdf::kSvdm1CableReserved23,
+    pdf::kSvdm1CablePlugType,    pdf::kSvdm1CableReserved17,      pdf::kSvdm1CableLatency,
+    pdf::kSvdm1CableTermination, pdf::kSvdm1CableSstx1,           pdf::kSvdm1CableSstx2,
+    pdf::kSvdm1CableSsrx1,       pdf::kSvdm1CableSsrx2,           pdf::kSvdm1CableCurrent,
+    pdf::kSvdm1CableVbusThrough, pdf::kSvdm1CableSopDoublePrime,  pdf::kSvdm1CableSignaling,
 };
 
 // VPD VDO: USB PD R3.2, section 6.4.4.3.1.8; impedances in 2 mOhm and 1 mOhm.
