@@ -4,6 +4,7 @@
 
 #include "misc/number_text.h"
 #include "pd/message_fields.h"
+#include "pd/message_texts.h"
 #include "pd/power_objects.h"
 
 namespace tq {
@@ -12,39 +13,42 @@ namespace {
 
 struct TMessageEntry {
     std::string_view Name;  // empty: no entry
-    std::string_view Description;
+    TriText Description;
 };
+
+// A control message whose description is its name.
+constexpr TMessageEntry Named(std::string_view name) {
+    return {name, {name, name, name}};
+}
 
 // Control messages by type; types past the end or with an empty name are unknown.
 constexpr std::array<TMessageEntry, 25> kControlMessages = {{
-    {"", ""},
-    {"GoodCRC", "CRC校验正确"},
-    {"GotoMin", "GotoMin"},
-    {"Accept", "电源接受请求"},
-    {"Reject", "电源拒绝请求"},
-    {"Ping", "Ping"},
-    {"PS RDY", "电源输出准备好"},
-    {"Get Source Cap", "获取电源供电能力"},
-    {"Get Sink Cap", "获取耗电量"},
-    {"DR Swap", "DR Swap"},
-    {"PR Swap", "PR Swap"},
-    {"Vconn Swap", "Vconn Swap"},
-    {"WAIT", "WAIT"},
-    {"Soft Reset", "软复位"},
-    {"Data Reset", "Data Reset"},
-    {"Data Reset Complete", "Data Reset Complete"},
-    {"Not Supported", "不支持"},
-    {"Get Source Cap Ext", "Get Source Cap Ext"},
-    {"Get Status", "Get Status"},
-    {"FR Swap", "FR Swap"},
-    {"Get PPS Status", "读取PPS状态"},
-    {"Get Country Codes", "Get Country Codes"},
-    {"Get Sink Cap Ext", "Get Sink Cap Ext"},
-    {"Get Source Info", "Get Source Info"},
-    {"Get Revision", "Get Revision"},
+    Named(""),
+    {"GoodCRC", kGoodCrcText},
+    Named("GotoMin"),
+    {"Accept", kAcceptText},
+    {"Reject", kRejectText},
+    Named("Ping"),
+    {"PS RDY", kPsReadyText},
+    {"Get Source Cap", kGetSourceCapText},
+    {"Get Sink Cap", kGetSinkCapText},
+    Named("DR Swap"),
+    Named("PR Swap"),
+    Named("Vconn Swap"),
+    Named("WAIT"),
+    {"Soft Reset", kSoftResetText},
+    Named("Data Reset"),
+    Named("Data Reset Complete"),
+    {"Not Supported", kNotSupportedText},
+    Named("Get Source Cap Ext"),
+    Named("Get Status"),
+    Named("FR Swap"),
+    {"Get PPS Status", kGetPpsStatusText},
+    Named("Get Country Codes"),
+    Named("Get Sink Cap Ext"),
+    Named("Get Source Info"),
+    Named("Get Revision"),
 }};
-
-constexpr std::string_view kUnknownControlDescription = "未定义的指令";
 
 struct TDataMessageNames {
     std::string_view List;
@@ -152,39 +156,42 @@ std::string EprModeDescription(uint32_t eprmdo) {
 
 // "报告耗电量" + voltage and current, the first object read as a Fixed PDO whatever its kind (the first
 // object of a sink's capabilities is always its 5 V fixed supply).
-std::string SinkCapabilitiesDescription(uint32_t pdo) {
-    return "报告耗电量" + FormatMilli(FixedPdoVoltageMv(pdo), 2) + "V/" +
-           FormatMilli(FixedPdoMaxCurrentMa(pdo), 2) + "A";
+std::string SinkCapabilitiesDescription(uint32_t pdo, int language) {
+    return PickFilled(kSinkNeedsText,
+                      {FormatMilli(FixedPdoVoltageMv(pdo), 2), FormatMilli(FixedPdoMaxCurrentMa(pdo), 2)},
+                      language);
 }
 
-void DescribeDataMessage(TPdPacket& packet, int type, int objectCount, const uint32_t* offered) {
+void DescribeDataMessage(TPdPacket& packet, int type, int objectCount, const uint32_t* offered,
+                         int language) {
     const uint32_t first = packet.Objects[0];
     packet.TypeName = std::string(DataMessageName(type));
     switch (type) {
         case 1:
-            packet.Description = "收到" + std::to_string(objectCount) + "个供电能力数据包";
+            packet.Description = PickFilled(kSourceCapCountText, {std::to_string(objectCount)}, language);
             break;
         case 2:
-            packet.Description = RequestDescription(first, offered);
+            packet.Description = RequestDescription(first, offered, language);
             break;
         case 3:
-            packet.Description = "测试模式";
+            packet.Description = Pick(kBistText, language);
             break;
         case 4:
-            packet.Description = SinkCapabilitiesDescription(first);
+            packet.Description = SinkCapabilitiesDescription(first, language);
             break;
         case 5:
-            packet.Description = "电池状态";
+            packet.Description = Pick(kBatteryStatusText, language);
             break;
         case 6:
-            packet.Description = "报警";
+            packet.Description = Pick(kAlertText, language);
             break;
         case 7:
-            packet.Description = "取国家信息";
+            packet.Description = Pick(kGetCountryInfoText, language);
             break;
         case PdMessageNumber(TPdMessageType::EprRequest):
             // An EPR_Request carries a copy of the object it asks for.
-            packet.Description = RequestDescription(first, objectCount > 1 ? &packet.Objects[1] : offered);
+            packet.Description =
+                RequestDescription(first, objectCount > 1 ? &packet.Objects[1] : offered, language);
             break;
         case PdMessageNumber(TPdMessageType::EprMode):
             packet.Description = EprModeDescription(first);
@@ -234,7 +241,7 @@ std::string_view ExtendedMessageName(int type) {
     return kExtendedMessages[size_t(type)];
 }
 
-void DescribeMessage(TPdPacket& packet, const uint32_t* offered) {
+void DescribeMessage(TPdPacket& packet, const uint32_t* offered, int language) {
     if (packet.IsReset()) return;
     const TPdHeader& h = packet.Head;
     const int type = PdMessageNumber(h.Type);
@@ -244,12 +251,12 @@ void DescribeMessage(TPdPacket& packet, const uint32_t* offered) {
         return;
     }
     if (h.Class == TPdMessageClass::Data) {
-        DescribeDataMessage(packet, type, h.ObjectCount, offered);
+        DescribeDataMessage(packet, type, h.ObjectCount, offered, language);
         return;
     }
     packet.TypeName = ControlMessageName(type);
     const TMessageEntry* entry = FindControlMessage(type);
-    packet.Description = std::string(entry ? entry->Description : kUnknownControlDescription);
+    packet.Description = Pick(entry ? entry->Description : kUnknownControlText, language);
 }
 
 void AddObjectNotes(const TPdPacket& packet, const TWaveSegment* objectWords, int objectWordCount,

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "misc/text.h"
 #include "pd/decode_lists.h"
 
 namespace tq {
@@ -34,8 +35,8 @@ std::string_view VdmCommandName(int command);
 
 // Sets packet.TypeName and packet.Description from its header and objects (both empty when the
 // catalogue has no entry for the message). Resets are left alone. offered: the object a Request
-// points at, when the capture holds the offer before it.
-void DescribeMessage(TPdPacket& packet, const uint32_t* offered = nullptr);
+// points at, when the capture holds the offer before it. The description is in `language`.
+void DescribeMessage(TPdPacket& packet, const uint32_t* offered = nullptr, int language = CurrentLanguage);
 
 // Appends to notes one summary per Source Capabilities Fixed/APDO object, one over the first object
 // of a Request and one per Vendor Defined object. objectWords are the packet's data-object word

@@ -1,6 +1,7 @@
 #include "pd/message_rows.h"
 
 #include "misc/number_text.h"
+#include "pd/message_texts.h"
 #include "pd/vendor_info.h"
 
 namespace tq {
@@ -14,9 +15,9 @@ std::string DirectionText(const TPdPacket& packet) {
     return packet.Head.Side ? "SRC-->SNK" : "SRC<--SNK";
 }
 
-std::string DescriptionText(const TPdPacket& packet) {
-    if (packet.SopKind == kHardReset) return "硬复位";
-    if (packet.SopKind == kCableReset) return "线缆复位";
+std::string DescriptionText(const TPdPacket& packet, int language) {
+    if (packet.SopKind == kHardReset) return Pick(kHardResetText, language);
+    if (packet.SopKind == kCableReset) return Pick(kCableResetText, language);
     return packet.Description;
 }
 
@@ -65,7 +66,7 @@ std::string PrintableText(const std::vector<uint8_t>& bytes) {
 }
 
 TMessageRow BuildRow(const std::vector<TPdPacket>& packets, std::span<const uint16_t> vbusSamples,
-                     size_t index) {
+                     size_t index, int language) {
     const TPdPacket& packet = packets[index];
     TMessageRow row;
     row.PacketIndex = static_cast<int>(index);
@@ -75,7 +76,7 @@ TMessageRow BuildRow(const std::vector<TPdPacket>& packets, std::span<const uint
     texts[0] = std::to_string(index + 1);
     texts[1] = DirectionText(packet);
     texts[2] = packet.TypeName;
-    texts[3] = DescriptionText(packet);
+    texts[3] = DescriptionText(packet, language);
     texts[4] = VbusText(packet, vbusSamples);
     texts[5] = TicksAsMilliseconds(packet.StartTick);
     const int64_t gap = index == 0 ? int64_t{packet.StartTick}
@@ -135,30 +136,35 @@ std::string BuildCopyText(const TMessageList& list, bool skipGoodCrc) {
 
 }  // namespace
 
-TRowTexts MessageListTitles(int slot) {
+TRowTexts MessageListTitles(int language) {
+    static_assert(kMessageTitleTexts.size() == kMessageColumnCount);
     TRowTexts titles;
-    for (int column = 0; column < kMessageColumnCount; ++column) {
-        titles[static_cast<size_t>(column)] = std::string(kMessageListTitles[static_cast<size_t>(column)]);
-    }
+    for (size_t column = 0; column < titles.size(); ++column)
+        titles[column] = Pick(kMessageTitleTexts[column], language);
+    return titles;
+}
+
+TRowTexts SlotListTitles(int slot, int language) {
+    TRowTexts titles = MessageListTitles(language);
     titles[0] = "CH" + std::to_string(slot + 1);
     return titles;
 }
 
 std::vector<TMessageRow> BuildMessageRows(const std::vector<TPdPacket>& packets,
-                                          std::span<const uint16_t> vbusSamples) {
+                                          std::span<const uint16_t> vbusSamples, int language) {
     std::vector<TMessageRow> rows;
     rows.reserve(packets.size());
-    for (size_t i = 0; i < packets.size(); ++i) rows.push_back(BuildRow(packets, vbusSamples, i));
+    for (size_t i = 0; i < packets.size(); ++i) rows.push_back(BuildRow(packets, vbusSamples, i, language));
     return rows;
 }
 
 TMessageList BuildMessageList(const std::vector<TPdPacket>& packets, std::span<const uint16_t> vbusSamples,
-                              int slot, int selectedIndex) {
+                              int slot, int selectedIndex, int language) {
     TMessageList list;
     list.Slot = slot;
-    list.Titles = MessageListTitles(slot);
-    list.Rows = BuildMessageRows(packets, vbusSamples);
-    list.VendorLines = BuildVendorInfoLines(packets);
+    list.Titles = SlotListTitles(slot, language);
+    list.Rows = BuildMessageRows(packets, vbusSamples, language);
+    list.VendorLines = BuildVendorInfoLines(packets, language);
     list.Capabilities = BuildCapabilityEntries(packets);
     list.ObjectInForce = ObjectInForce(packets);
     if (selectedIndex >= 0 && selectedIndex < static_cast<int>(list.Rows.size())) {

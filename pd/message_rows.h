@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "misc/text.h"
 #include "pd/capability_entries.h"
 #include "pd/decode_lists.h"
 
@@ -16,10 +17,8 @@ namespace tq {
 inline constexpr int kMessageColumnCount = 9;
 using TRowTexts = std::array<std::string, kMessageColumnCount>;
 
-// Column titles of row 0 as the main window sets them (the first one is replaced by the slot name).
-inline constexpr std::array<std::string_view, kMessageColumnCount> kMessageListTitles = {
-    "序号",     "信息方向", "信息类型",     "信息描述",      "Vbus",
-    "时间(ms)", "间隔(ms)", " 数据包(Hex)", "数据包(字符串)"};
+// Column titles of row 0 before any capture is shown, in the language.
+TRowTexts MessageListTitles(int language = CurrentLanguage);
 // Column widths of the grid in pixels.
 inline constexpr std::array<int, kMessageColumnCount> kMessageColumnWidths = {30, 90, 75,  181, 38,
                                                                               66, 65, 239, 185};
@@ -52,19 +51,20 @@ struct TMessageList {
     int ShownPacket = -1;  // packet to show in the analysis tree; -1 empties the tree
 };
 
-// Title row texts of a grid showing `slot`.
-TRowTexts MessageListTitles(int slot);
+// Title row texts of a grid showing `slot`: "CH" + (slot + 1), then the column titles.
+TRowTexts SlotListTitles(int slot, int language = CurrentLanguage);
 
 // The grid rows of a capture's packets, one per packet (columns: number, direction, type,
 // description, Vbus, time, interval, hex bytes, printable bytes). vbusSamples are the capture's
-// VBUS samples in mV, one per millisecond.
+// VBUS samples in mV, one per millisecond. Reset rows are described in `language`.
 std::vector<TMessageRow> BuildMessageRows(const std::vector<TPdPacket>& packets,
-                                          std::span<const uint16_t> vbusSamples);
+                                          std::span<const uint16_t> vbusSamples,
+                                          int language = CurrentLanguage);
 
 // One complete fill of the grid from slot `slot` holding a capture with these packets and VBUS
 // samples, selecting packet `selectedIndex`.
 TMessageList BuildMessageList(const std::vector<TPdPacket>& packets, std::span<const uint16_t> vbusSamples,
-                              int slot, int selectedIndex);
+                              int slot, int selectedIndex, int language = CurrentLanguage);
 
 // Font colour (0x00BBGGRR) of a row's cells (column 0 excepted): blue from a sink, green from a
 // source, black for a reset, grey for a GoodCRC.

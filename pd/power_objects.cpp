@@ -4,6 +4,7 @@
 #include <array>
 
 #include "misc/number_text.h"
+#include "pd/message_texts.h"
 
 namespace tq {
 
@@ -192,21 +193,24 @@ std::string RequestNote(uint32_t rdo, const uint32_t* pdo) {
     return FormatMilli(r.MaxCurrentMa, 2) + "A/" + FormatMilli(r.CurrentMa, 2) + "A";
 }
 
-std::string RequestDescription(uint32_t rdo, const uint32_t* pdo) {
+std::string RequestDescription(uint32_t rdo, const uint32_t* pdo, int language) {
     const TRequestReading r = ReadRequest(rdo, pdo);
     const std::string position = std::to_string(r.Position);
     switch (r.PointedAt) {
         case TPdoType::SprPps:
         case TPdoType::SprAvs:
         case TPdoType::EprAvs:
-            return std::string(r.PointedAt == TPdoType::SprPps ? "PPS" : "AVS") + "请求" + position + "档" +
-                   FormatMilli(r.VoltageMv, 2) + "V/" + FormatMilli(r.CurrentMa, 2) + "A";
+            return PickFilled(kAdjustableRequestText,
+                              {r.PointedAt == TPdoType::SprPps ? "PPS" : "AVS", position,
+                               FormatMilli(r.VoltageMv, 2), FormatMilli(r.CurrentMa, 2)},
+                              language);
         case TPdoType::Battery:
-            return "请求" + FormatMilli(r.PowerMw, 2) + "W取自" + position + "档" +
-                   FormatMilli(r.MaxPowerMw, 2) + "W";
+            return PickFilled(kBatteryRequestText,
+                              {FormatMilli(r.PowerMw, 2), position, FormatMilli(r.MaxPowerMw, 2)}, language);
         default:
-            return "请求" + FormatMilli(r.CurrentMa, 2) + "A取自" + position + "档" +
-                   FormatMilli(r.MaxCurrentMa, 2) + "A";
+            return PickFilled(kFixedRequestText,
+                              {FormatMilli(r.CurrentMa, 2), position, FormatMilli(r.MaxCurrentMa, 2)},
+                              language);
     }
 }
 

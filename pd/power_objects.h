@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "misc/text.h"
 #include "pd/power_fields.h"
 
 namespace tq {
@@ -132,7 +133,7 @@ std::string RequestNote(uint32_t rdo, const uint32_t* pdo = nullptr);
 // Description of a Request message from its object, e.g. "PPS请求4档5.00V/3.00A",
 // "AVS请求2档15.00V/3.00A", "请求1.50A取自1档3.00A" or, for a battery, "请求15.00W取自3档30.00W". The
 // kind comes from the object it points at (pdo), by its own look when the offer was not seen.
-std::string RequestDescription(uint32_t rdo, const uint32_t* pdo = nullptr);
+std::string RequestDescription(uint32_t rdo, const uint32_t* pdo = nullptr, int language = CurrentLanguage);
 
 // Capability-list text of a PDO: Fixed "5.00V/3.00A", APDO "3.30-21.00V/3.00A" (AVS: its voltage range
 // and the current at its top voltage); Battery and Variable objects get no entry.

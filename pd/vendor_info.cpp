@@ -5,6 +5,7 @@
 
 #include "misc/text.h"
 #include "pd/message_catalogue.h"
+#include "pd/message_texts.h"
 
 namespace tq {
 
@@ -29,38 +30,39 @@ std::string ObjectBytesText(const TPdPacket& packet, int first) {
 }
 
 // Adds the serial-number line and the production-date line read from its fourth character on.
-void AddSerialLines(const std::string& serialBytes, std::vector<std::string>& lines) {
-    lines.push_back("序 列 号: " + GbkToUtf8(serialBytes));
+void AddSerialLines(const std::string& serialBytes, std::vector<std::string>& lines, int language) {
+    lines.push_back(Pick(kSerialNumberLine, language) + GbkToUtf8(serialBytes));
     const std::string tail = serialBytes.size() > 3 ? serialBytes.substr(3) : std::string();
-    lines.push_back("生产日期: " + DecodeSerialDate(tail));
+    lines.push_back(Pick(kMadeOnLine, language) + DecodeSerialDate(tail));
 }
 
 // Check 1: the vendor header with a sub-command in object 1 and the payload from object 2.
-void AddSubCommandLines(const TPdPacket& packet, TVendorInfoState& state, std::vector<std::string>& lines) {
+void AddSubCommandLines(const TPdPacket& packet, TVendorInfoState& state, std::vector<std::string>& lines,
+                        int language) {
     if ((packet.Objects[0] & ~kSubCommandIgnoredBits) != kVendorSubCommandHeader) return;
     if (packet.ObjectCount() < 2) return;  // no sub-command object was received
     const std::string payload = ObjectBytesText(packet, 2);
     switch (packet.Objects[1]) {
         case 0xB0:
-            lines.push_back("固件版本: " + GbkToUtf8(payload));
+            lines.push_back(Pick(kFirmwareLine, language) + GbkToUtf8(payload));
             break;
         case 0xC0:
-            lines.push_back("硬件版本: " + GbkToUtf8(payload));
+            lines.push_back(Pick(kHardwareLine, language) + GbkToUtf8(payload));
             break;
         case 0x90:
-            lines.push_back("      ID: " + GbkToUtf8(payload));
+            lines.push_back(Pick(kIdLine, language) + GbkToUtf8(payload));
             break;
         case 0x50:
-            lines.push_back("制 造 商: " + GbkToUtf8(payload));
+            lines.push_back(Pick(kMakerLine, language) + GbkToUtf8(payload));
             break;
         case 0x70:
             state.NameFirstPart = payload.substr(0, 20);
             break;
         case 0x84:
-            lines.push_back("名    称: " + GbkToUtf8(state.NameFirstPart + payload));
+            lines.push_back(Pick(kNameLine, language) + GbkToUtf8(state.NameFirstPart + payload));
             break;
         case 0x30:
-            AddSerialLines(payload, lines);
+            AddSerialLines(payload, lines, language);
             break;
         default:
             break;
@@ -68,46 +70,47 @@ void AddSubCommandLines(const TPdPacket& packet, TVendorInfoState& state, std::v
 }
 
 // Check 2: whole vendor headers that name their payload, which starts at object 1.
-void AddHeaderLines(const TPdPacket& packet, std::vector<std::string>& lines) {
+void AddHeaderLines(const TPdPacket& packet, std::vector<std::string>& lines, int language) {
     const uint32_t header = packet.Objects[0];
-    const char* prefix = nullptr;
+    const TriText* prefix = nullptr;
     switch (header) {
         case 0x05AC0202:
-            prefix = "固件版本: ";
+            prefix = &kFirmwareLine;
             break;
         case 0x05AC00C2:
-            prefix = "硬件版本: ";
+            prefix = &kHardwareLine;
             break;
         case 0x05AC0182:
-            prefix = "      ID: ";
+            prefix = &kIdLine;
             break;
         case 0x05AC0282:
-            prefix = "制 造 商: ";
+            prefix = &kMakerLine;
             break;
         case 0x05AC05C2:
-            prefix = "名    称: ";
+            prefix = &kNameLine;
             break;
         case 0x05AC0442:
-            AddSerialLines(ObjectBytesText(packet, 1), lines);
+            AddSerialLines(ObjectBytesText(packet, 1), lines, language);
             return;
         default:
             return;
     }
-    lines.push_back(prefix + GbkToUtf8(ObjectBytesText(packet, 1)));
+    lines.push_back(Pick(*prefix, language) + GbkToUtf8(ObjectBytesText(packet, 1)));
 }
 
 }  // namespace
 
-void AddVendorInfoLines(const TPdPacket& packet, TVendorInfoState& state, std::vector<std::string>& lines) {
+void AddVendorInfoLines(const TPdPacket& packet, TVendorInfoState& state, std::vector<std::string>& lines,
+                        int language) {
     if (packet.IsReset() || packet.ObjectCount() == 0 || !packet.Is(TPdMessageType::VendorDefined)) return;
-    AddSubCommandLines(packet, state, lines);
-    AddHeaderLines(packet, lines);
+    AddSubCommandLines(packet, state, lines, language);
+    AddHeaderLines(packet, lines, language);
 }
 
-std::vector<std::string> BuildVendorInfoLines(const std::vector<TPdPacket>& packets) {
+std::vector<std::string> BuildVendorInfoLines(const std::vector<TPdPacket>& packets, int language) {
     TVendorInfoState state;
     std::vector<std::string> lines;
-    for (const TPdPacket& packet : packets) AddVendorInfoLines(packet, state, lines);
+    for (const TPdPacket& packet : packets) AddVendorInfoLines(packet, state, lines, language);
     return lines;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "misc/text.h"
 #include "pd/decode_lists.h"
 
 namespace tq {
@@ -15,10 +16,12 @@ struct TVendorInfoState {
 };
 
 // Appends the lines that one Vendor Defined packet contributes (none for other packets).
-void AddVendorInfoLines(const TPdPacket& packet, TVendorInfoState& state, std::vector<std::string>& lines);
+void AddVendorInfoLines(const TPdPacket& packet, TVendorInfoState& state, std::vector<std::string>& lines,
+                        int language = CurrentLanguage);
 
 // The vendor lines of a whole packet list, in order (one fill of the memo).
-std::vector<std::string> BuildVendorInfoLines(const std::vector<TPdPacket>& packets);
+std::vector<std::string> BuildVendorInfoLines(const std::vector<TPdPacket>& packets,
+                                              int language = CurrentLanguage);
 
 // Production date from the first four characters Y, W1, W2, D of a serial number's tail (year digit,
 // two week digits, weekday 1..7), as "201Y-MM-DD"; empty when they do not make a date.

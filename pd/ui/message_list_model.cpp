@@ -6,12 +6,10 @@ namespace tq {
 
 namespace {
 
-// Before the first fill the grid shows the designed titles, "序号" first.
+// Before the first fill the grid shows the column titles, "序号" first.
 TMessageList EmptyList() {
     TMessageList list;
-    for (int column = 0; column < kMessageColumnCount; ++column)
-        list.Titles[static_cast<size_t>(column)] =
-            std::string(kMessageListTitles[static_cast<size_t>(column)]);
+    list.Titles = MessageListTitles();
     return list;
 }
 

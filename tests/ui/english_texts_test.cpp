@@ -21,6 +21,7 @@
 #include "maintenance/ui/setup_window.h"
 #include "misc/tri_text.h"
 #include "misc/ui/looks.h"
+#include "pd/message_texts.h"
 
 namespace tq {
 namespace {
@@ -47,6 +48,7 @@ std::vector<std::pair<std::string, TriText>> AllRows() {
     add("firmware", std::vector<TriText>{kMiniMcuOpenFailedText, kArmOpenFailedText, kFirmwareCurrentText,
                                          kFirmwareConnectFailedText, kFirmwareProgressNote});
     add("files", std::vector<TriText>{kNotValidFileMessage});
+    add("message grid", MessageTextRows());
     return rows;
 }
 

@@ -85,7 +85,7 @@ TEST(MessageListModel, ShowsTheEngineRowsOfARealCaptureUnderTheModelTester) {
     p.panels.FillMessageList(1, 0);
     ExpectModelShowsRows(*p.Model(),
                          BuildMessageRows(p.captures[1].DecodeLists.Packets, p.captures[1].VbusSamples));
-    const TRowTexts titles = MessageListTitles(1);
+    const TRowTexts titles = SlotListTitles(1);
     for (int c = 0; c < kMessageColumnCount; ++c)
         EXPECT_EQ(p.Model()->headerData(c, Qt::Horizontal).toString().toStdString(), titles[c]);
     EXPECT_EQ(p.Model()->headerData(0, Qt::Horizontal).toString(), "CH2");
