@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QMenu>
 #include <QPushButton>
@@ -26,11 +27,12 @@
 #include "files/ui/edit_dialog.h"
 #include "files/ui/history_panel.h"
 #include "link/ui/pd_controller_page.h"
+#include "main_window_fixture.h"
+#include "maintenance/calibration_values.h"
 #include "maintenance/ui/about_window.h"
 #include "maintenance/ui/calibration_window.h"
 #include "maintenance/ui/maintenance_menu.h"
 #include "maintenance/ui/setup_window.h"
-#include "main_window_fixture.h"
 #include "misc/appended_store.h"
 #include "misc/lzhuf.h"
 #include "misc/lzhuf_pack.h"
@@ -191,6 +193,15 @@ TEST(ApplyTextTable, ReachesOnlyTheMainWindowsOwnControls) {
         EXPECT_EQ(caption(calibration, "spSkinButton1"),
                   QString::fromStdString(PickText("读取原校准参数", "讀取原校準參數", "Read Stored Values")));
         EXPECT_EQ(caption(rename, "Button1"), QStringLiteral("&OK"));
+        const QString folder = qEnvironmentVariable("TQ740_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            // The working panel shows once the service password is typed.
+            calibration->findChild<QLineEdit*>(QStringLiteral("Edit1"))
+                ->setText(QString::fromLatin1(kDefaultServicePassword));
+            calibration->adjustSize();
+            calibration->grab().save(folder + QStringLiteral("/calibration-%1.png").arg(language));
+            rename->grab().save(folder + QStringLiteral("/rename-%1.png").arg(language));
+        }
     }
 }
 

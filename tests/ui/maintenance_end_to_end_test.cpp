@@ -70,6 +70,11 @@ TEST(MaintenanceEndToEnd, AfterConnectingADifferingFirmwareIsAskedForAndStreamed
     VirtualHidController& instrument = Instrument(f);
     const uint32_t before = instrument.Identity().FirmwareChecksum;
     ModalAnswerer answers(QMessageBox::Yes, LeaveProgressAlone());
+    // With TQ740_SCREENSHOT_DIR set, the message that ends the update is kept as a picture.
+    answers.Seen = [&answers](QMessageBox* box) {
+        const QString folder = qEnvironmentVariable("TQ740_SCREENSHOT_DIR");
+        if (!folder.isEmpty() && answers.Texts.size() == 2) box->grab().save(folder + "/firmware-end.png");
+    };
     ASSERT_TRUE(QTest::qWaitFor([&] { return !instrument.InstalledFirmware().empty(); }, kWaitMs));
     // Once it is back the instrument is asked what it runs, and the user told.
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.Texts.size() == 2; }, kWaitMs));

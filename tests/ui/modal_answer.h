@@ -25,12 +25,15 @@ public:
 
     QStringList Texts;  // the message boxes' texts, in order
     int Dialogs = 0;    // other dialogs handed to the callback
+    // Called with each message box before it is answered (a test keeps a picture of it).
+    std::function<void(QMessageBox*)> Seen;
 
 private:
     void Answer() {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             Texts << box->text();
+            if (Seen) Seen(box);
             // The box reports the button that was clicked, so the button is clicked.
             if (QAbstractButton* button = box->button(answer_)) {
                 button->click();
