@@ -17,10 +17,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "misc/ui/colour.h"
 #include "app/ui/main_window.h"
 #include "app/ui/tool_icons.h"
 #include "capture/waveform_geometry.h"
+#include "misc/ui/colour.h"
 
 namespace tq {
 
@@ -65,6 +65,15 @@ QLabel* MakeReadingPanel(QWidget* parent, const ReadingPanel& panel, const QStri
     QFontMetrics metrics(font);
     label->setFixedSize(metrics.horizontalAdvance(widestText) + 10, metrics.height() + 8);
     return label;
+}
+
+// The width `text` needs when it may break once at a space: its longer line at the best break.
+int WidestOfTwoLines(const QFontMetrics& metrics, const QString& text) {
+    int widest = metrics.horizontalAdvance(text);
+    for (qsizetype at = text.indexOf(u' '); at > 0; at = text.indexOf(u' ', at + 1))
+        widest = std::min(widest, std::max(metrics.horizontalAdvance(text.left(at)),
+                                           metrics.horizontalAdvance(text.mid(at + 1))));
+    return widest;
 }
 
 QWidget* AddPage(QTabWidget* pages, const char* name, const QString& caption) {
@@ -167,14 +176,17 @@ void TfmMain::BuildToolBar() {
     spSkinStatusPanel2_->setAlignment(Qt::AlignCenter);
     spSkinStatusPanel2_->setFrameShape(QFrame::StyledPanel);
     spSkinStatusPanel2_->setFrameShadow(QFrame::Sunken);
+    // A status of several words may take two lines ("Device already in using"), so that the tool bar
+    // holds every control at the window's default size in each build; one word stays on one line.
+    spSkinStatusPanel2_->setWordWrap(true);
     QFontMetrics statusMetrics(statusFont);
     int statusWidth = 0;
     for (ConnectionState s :
          {ConnectionState::NotConnected, ConnectionState::Connected, ConnectionState::InUse}) {
         statusWidth = std::max(
-            statusWidth, statusMetrics.horizontalAdvance(QString::fromStdString(ConnectionStatusText(s))));
+            statusWidth, WidestOfTwoLines(statusMetrics, QString::fromStdString(ConnectionStatusText(s))));
     }
-    spSkinStatusPanel2_->setMinimumWidth(statusWidth + 16);
+    spSkinStatusPanel2_->setFixedWidth(statusWidth + 16);
     bar->addWidget(spSkinStatusPanel2_);
 
     auto* spacer = new QWidget(bar);
