@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config qt6-base-dev qt6-translations-l10n libhidapi-dev libudev-dev libzip-dev libdeflate-dev
           libgtest-dev libbenchmark-dev fonts-wqy-microhei xvfb xauth
           desktop-file-utils appstream shared-mime-info libxml2-utils jq chromium dpkg-dev file
-          tshark sigrok-cli)
+          tshark sigrok-cli ccache)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
