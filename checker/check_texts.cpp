@@ -3,6 +3,7 @@
 #include <array>
 
 #include "misc/number_text.h"
+#include "misc/tri_text.h"
 
 namespace tq {
 namespace {
@@ -141,21 +142,6 @@ constexpr std::array<Entry, static_cast<size_t>(TCheckText::Count_)> kTexts = {{
     {"说明", "說明", "Finding"},
 }};
 
-std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
-    std::string out;
-    out.reserve(pattern.size() + 32);
-    auto next = args.begin();
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '{' && i + 1 < pattern.size() && pattern[i + 1] == '}' && next != args.end()) {
-            out += *next++;
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
-}
-
 // value/1000 with at most `decimals` decimals, trailing zeros dropped: 20000 -> "20", 3250 -> "3.25".
 std::string ShortMilli(int64_t milli, int decimals) {
     std::string text = FormatMilli(milli, decimals);
@@ -171,11 +157,11 @@ std::string CheckText(TCheckText id, int language, std::initializer_list<std::st
     const Entry& e = kTexts[static_cast<size_t>(id)];
     switch (language) {
         case 0:
-            return Fill(e.Simplified, args);
+            return FillPattern(e.Simplified, args);
         case 1:
-            return Fill(e.Traditional, args);
+            return FillPattern(e.Traditional, args);
         case 2:
-            return Fill(e.English, args);
+            return FillPattern(e.English, args);
         default:
             return {};
     }

@@ -2,10 +2,9 @@
 
 namespace tq {
 
-std::string PickFilled(const TriText& text, std::initializer_list<std::string_view> args, int language) {
-    const std::string pattern = Pick(text, language);
+std::string FillPattern(std::string_view pattern, std::initializer_list<std::string_view> args) {
     std::string out;
-    out.reserve(pattern.size() + 16);
+    out.reserve(pattern.size() + 32);
     auto next = args.begin();
     for (size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == '{' && i + 1 < pattern.size() && pattern[i + 1] == '}' && next != args.end()) {
@@ -16,6 +15,10 @@ std::string PickFilled(const TriText& text, std::initializer_list<std::string_vi
         }
     }
     return out;
+}
+
+std::string PickFilled(const TriText& text, std::initializer_list<std::string_view> args, int language) {
+    return FillPattern(Pick(text, language), args);
 }
 
 }  // namespace tq

@@ -21,6 +21,9 @@ inline std::string Pick(const TriText& text, int language = CurrentLanguage) {
     return PickText(text.Simplified, text.Traditional, text.English, language);
 }
 
+// pattern with each "{}" replaced by the next of args, in order (a "{}" past the last arg stays).
+std::string FillPattern(std::string_view pattern, std::initializer_list<std::string_view> args);
+
 // The row's text with each "{}" replaced by the next of args, in order: the numbers of a composed
 // text sit where each language puts them.
 std::string PickFilled(const TriText& text, std::initializer_list<std::string_view> args,
