@@ -78,6 +78,7 @@ std::optional<RequestOutcome> FirstRequestOutcome(const std::vector<TPdPacket>& 
             if (step == TNegotiationStep::Request) {
                 outcome = RequestOutcome{};
                 outcome->Position = n.Pending()->Position;
+                outcome->Rdo = n.Pending()->Rdo;
                 outcome->RequestTick = p.StartTick;
             }
             continue;

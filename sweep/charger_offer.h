@@ -42,6 +42,7 @@ std::string_view AnswerName(RequestAnswer answer);
 
 struct RequestOutcome {
     int Position = 0;
+    uint32_t Rdo = 0;
     int32_t RequestTick = 0;  // start of the request
     RequestAnswer Answer = RequestAnswer::None;
     int32_t AnswerEndTick = 0;         // end of the Accept, Reject or Wait

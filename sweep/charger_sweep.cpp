@@ -1,6 +1,7 @@
 #include "sweep/charger_sweep.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "sweep/step_measurement.h"
 
@@ -38,9 +39,21 @@ std::vector<int> RangePoints(const SweepObject& o, int stepMv) {
     return points;
 }
 
-bool HasRequest(const TCaptureRecord& capture, int position = 0) {
+bool HasRequest(const TCaptureRecord& capture, int position) {
     const auto outcome = FirstRequestOutcome(capture.DecodeLists.Packets);
-    return outcome && (position == 0 || outcome->Position == position);
+    return outcome && outcome->Position == position;
+}
+
+// Whether the capture records the request of this step, and not the cable's Discover Identity or
+// the late capture of an earlier step that timed out (a stalled host): the object it points at and,
+// in a range, the voltage, within half a step of the object's grid for the instrument's rounding.
+bool RecordsRequestOf(const TCaptureRecord& capture, const PlannedStep& step) {
+    const auto outcome = FirstRequestOutcome(capture.DecodeLists.Packets);
+    if (!outcome || outcome->Position != step.Object.Position) return false;
+    if (!step.Object.Programmable()) return true;
+    const int grid = step.Object.Power.Type == TPdoType::SprPps ? kPpsGridMv : kAvsGridMv;
+    const TRequestReading asked = ReadRequest(outcome->Rdo, &step.Object.Pdo);
+    return std::abs(asked.VoltageMv - step.Millivolts) <= grid / 2;
 }
 
 }  // namespace
@@ -128,8 +141,8 @@ void ChargerSweep::OnCapture(const TCaptureRecord& capture, int64_t nowMs) {
             return;
         }
         case Phase::Stepping: {
-            if (!HasRequest(capture)) return;  // e.g. the cable's Discover Identity
             const PlannedStep& p = plan_[result_.Steps.size()];
+            if (!RecordsRequestOf(capture, p)) return;
             SweepStep step;
             step.Object = p.Object;
             step.RequestMv = p.Millivolts;

@@ -32,17 +32,33 @@ using sweep::StepVerdict;
 constexpr double kTimeScale = 20.0;
 constexpr int kSettleMs = 400;
 
-// Bench milliseconds: the sweep's clock runs with the bench's.
-int64_t BenchMs() {
-    return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                    std::chrono::steady_clock::now().time_since_epoch())
-                                    .count() *
-                                kTimeScale / 1000);
-}
+// The sweep's clock, in bench milliseconds: it follows the real clock kTimeScale times faster, but
+// a stall of the test process (a loaded machine) counts as one short turn at most. The virtual bench
+// went on meanwhile, so the step's capture is already on its way; a stall must not time it out.
+class SweepClock {
+public:
+    int64_t Now() const { return nowMs_; }
+    void Advance() {
+        const auto real = std::chrono::steady_clock::now();
+        const auto turn = std::min<std::chrono::steady_clock::duration>(real - last_, 40ms);
+        last_ = real;
+        nowMs_ += static_cast<int64_t>(std::chrono::duration<double, std::milli>(turn).count() * kTimeScale);
+    }
+    void Skip(int64_t ms) { nowMs_ += ms; }
+
+private:
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+    int64_t nowMs_ = 0;
+};
 
 class SweepEvents : public LinkEvents {
 public:
+    int64_t BenchMs() const { return Clock->Now(); }
+
     sweep::ChargerSweep* Sweep = nullptr;
+    SweepClock* Clock = nullptr;
+    bool HoldCaptures = false;  // kept in Held instead of reaching the sweep
+    std::vector<TCaptureRecord> Held;
     std::vector<LiveReadingValues> Readings;
     std::vector<ConnectionState> States;
 
@@ -61,7 +77,12 @@ public:
     }
     void OnCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload) override {
         auto stored = ReceivedCapture(ReceivedBlock{block, lastPayload}, CaptureAcceptance{false, false});
-        if (stored && Sweep) Sweep->OnCapture(BuildCaptureRecord(*stored), BenchMs());
+        if (!stored || !Sweep) return;
+        if (HoldCaptures) {
+            Held.push_back(BuildCaptureRecord(*stored));
+        } else {
+            Sweep->OnCapture(BuildCaptureRecord(*stored), BenchMs());
+        }
     }
     void OnEMarker(const TIdentityData& identity) override {
         if (Sweep) Sweep->OnEMarker(identity, BenchMs());
@@ -102,7 +123,9 @@ protected:
         Sweep = std::make_unique<sweep::ChargerSweep>(
             settings, [this](const LinkCommand& c) { return Link->SendCommand(c); });
         Events.Sweep = Sweep.get();
+        Events.Clock = &Clock;
     }
+    int64_t BenchMs() const { return Clock.Now(); }
 
     // Runs the sweep until it ends or until(); the bench's clock drives its time-outs.
     bool Run(const std::function<bool()>& until = {}, std::chrono::seconds limit = 60s) {
@@ -110,6 +133,7 @@ protected:
         while (std::chrono::steady_clock::now() < deadline) {
             Queue.RunUntil(std::chrono::steady_clock::now() + 20ms,
                            [&] { return Sweep->Finished() || (until && until()); });
+            Clock.Advance();
             Sweep->OnTick(BenchMs());
             if (Sweep->Finished() || (until && until())) return true;
         }
@@ -122,6 +146,7 @@ protected:
     }
 
     fs::path Folder;
+    SweepClock Clock;
     OwnerQueue Queue;
     SweepEvents Events;
     std::unique_ptr<VirtualHidController> Controller;
@@ -252,6 +277,29 @@ TEST_F(ChargerSweepTest, EprChargerIsSteppedThroughItsEprObjects) {
     EXPECT_EQ(top.Verdict, StepVerdict::Pass);
     EXPECT_NEAR(*top.MeanMv, 28000, 100);
     EXPECT_TRUE(r.Verdict.find("EPR AVS 15\u201328 V tracks within") != std::string::npos) << r.Verdict;
+}
+
+// A step whose capture comes after its time-out (a stalled host) is counted as unanswered, and that
+// late capture is not taken for the next step: every later step is judged from its own capture.
+TEST_F(ChargerSweepTest, ALateCaptureIsNotTakenForTheNextStep) {
+    Open(sim::SourceProfile::Standard);
+    Sweep->Start(BenchMs());
+    ASSERT_TRUE(Run([&] { return Sweep->StepsDone() == 1; }));
+    Events.HoldCaptures = true;  // step 2's capture is late
+    Clock.Skip(60000);
+    Sweep->OnTick(BenchMs());
+    ASSERT_EQ(Sweep->StepsDone(), 2);
+    ASSERT_TRUE(
+        Queue.RunUntil(std::chrono::steady_clock::now() + 10s, [&] { return Events.Held.size() == 2; }));
+    Events.HoldCaptures = false;
+    for (const TCaptureRecord& late : Events.Held) Sweep->OnCapture(late, BenchMs());
+    ASSERT_TRUE(Run());
+    const sweep::SweepResult& r = Sweep->Result();
+    std::vector<StepVerdict> expected(12, StepVerdict::Pass);
+    expected[1] = StepVerdict::NoAnswer;
+    EXPECT_EQ(Verdicts(r), expected);
+    EXPECT_EQ(r.Steps[1].Why, "no capture of the request");
+    EXPECT_NEAR(*r.Steps[2].MeanMv, 15000, 100);
 }
 
 // Stopped or unplugged while the source is at 20 V or above: the sweep asks for 5 V and detaches

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <thread>
 
 #include "app/settings_file.h"
@@ -71,9 +72,14 @@ TEST(AboutWindow, RollsOpenToItsPictureAndShutFromWhereItIs) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return about.height() >= 120; }, 5000));
     about.close();
     const int turned = about.height();
-    QTest::qWait(40);
-    EXPECT_LT(about.height(), turned);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !about.isVisible(); }, 5000));
+    int tallest = turned;  // never grows again, however late the timer comes on a loaded machine
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            tallest = std::max(tallest, about.height());
+            return !about.isVisible();
+        },
+        5000));
+    EXPECT_EQ(tallest, turned);
 }
 
 TEST(AboutWindow, TheMenuItemShowsThePackedPictureAndAPlainCardWithoutOne) {
