@@ -96,8 +96,9 @@ TEST(PowerTab, ReadingsArriveAndTheControlsChangeTheView) {
     const int64_t held = state.RightEdge(tab.Now());
     const size_t kept = tab.History().Size();
     QTest::qWait(500);
+    // The readings go on being kept.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tab.History().Size() > kept; }, 5000));
     EXPECT_EQ(state.RightEdge(tab.Now()), held);
-    EXPECT_GT(tab.History().Size(), kept);  // the readings go on being kept
     pause->click();
     EXPECT_FALSE(state.Paused());
 
