@@ -387,52 +387,37 @@ TJudgedRequest NegotiationWalk::JudgeRequest(int index, const TPdPacket& p) {
         r.Broken = true;
         c.Add(S::Error, index, rule, c.Text(text, args));
     };
-    switch (q.PointedAt) {
-        case TPdoType::SprPps:
-            if (r.VoltageMv < o.MinMv || r.VoltageMv > o.MaxMv) {
+    const bool avs = q.PointedAt == TPdoType::SprAvs || q.PointedAt == TPdoType::EprAvs;
+    const bool pps = q.PointedAt == TPdoType::SprPps;
+    for (const TRequestBreach breach : RequestBreaches(q)) {
+        switch (breach) {
+            case TRequestBreach::VoltageOutside:
                 breaks(
-                    TCheckText::PpsVoltageOutside,
+                    avs ? TCheckText::AvsVoltageOutside : TCheckText::PpsVoltageOutside,
                     {ShortVoltsText(r.VoltageMv), position, ShortVoltsText(o.MinMv), ShortVoltsText(o.MaxMv)},
-                    "PPS");
-            }
-            if (r.CurrentMa > o.MaxMa) {
-                breaks(TCheckText::PpsCurrentAbove,
-                       {ShortAmpsText(r.CurrentMa), position, ShortAmpsText(o.MaxMa)}, "PPS");
-            }
-            break;
-        case TPdoType::SprAvs:
-        case TPdoType::EprAvs:
-            if (r.VoltageMv < o.MinMv || r.VoltageMv > o.MaxMv) {
-                breaks(
-                    TCheckText::AvsVoltageOutside,
-                    {ShortVoltsText(r.VoltageMv), position, ShortVoltsText(o.MinMv), ShortVoltsText(o.MaxMv)},
-                    "AVS");
-            } else if (r.CurrentMa > o.MaxMaAt(r.VoltageMv)) {
-                breaks(TCheckText::AvsCurrentAbove,
-                       {ShortAmpsText(r.CurrentMa), ShortVoltsText(r.VoltageMv), position,
-                        ShortAmpsText(o.MaxMaAt(r.VoltageMv))},
-                       "AVS");
-            }
-            break;
-        case TPdoType::Battery:
-            if (q.PowerMw > o.MaxMw) {
-                breaks(TCheckText::PowerAbove, {WattsText(q.PowerMw), position, WattsText(o.MaxMw)},
-                       "Current");
-            }
-            break;
-        case TPdoType::Fixed:
-        case TPdoType::Variable:
-            if (r.CurrentMa > o.MaxMa) {
-                breaks(TCheckText::CurrentAbove,
-                       {ShortAmpsText(r.CurrentMa), position, ShortAmpsText(o.MaxMa)}, "Current");
-            }
-            if (q.MaxCurrentMa > o.MaxMa && !r.Mismatch) {
+                    avs ? "AVS" : "PPS");
+                break;
+            case TRequestBreach::CurrentAbove:
+                if (avs) {
+                    breaks(TCheckText::AvsCurrentAbove,
+                           {ShortAmpsText(r.CurrentMa), ShortVoltsText(r.VoltageMv), position,
+                            ShortAmpsText(o.MaxMaAt(r.VoltageMv))},
+                           "AVS");
+                } else {
+                    breaks(pps ? TCheckText::PpsCurrentAbove : TCheckText::CurrentAbove,
+                           {ShortAmpsText(r.CurrentMa), position, ShortAmpsText(o.MaxMa)},
+                           pps ? "PPS" : "Current");
+                }
+                break;
+            case TRequestBreach::MaxCurrentAbove:
                 breaks(TCheckText::MaxCurrentAbove,
                        {ShortAmpsText(q.MaxCurrentMa), position, ShortAmpsText(o.MaxMa)}, "Current");
-            }
-            break;
-        case TPdoType::ReservedApdo:
-            break;
+                break;
+            case TRequestBreach::PowerAbove:
+                breaks(TCheckText::PowerAbove, {WattsText(q.PowerMw), position, WattsText(o.MaxMw)},
+                       "Current");
+                break;
+        }
     }
     return r;
 }

@@ -15,6 +15,7 @@ namespace {
 // The SPR AVS range: 9 V to 15 V, and on to 20 V when the object gives current there.
 constexpr int kSprAvsLowMv = 9000;
 constexpr int kSprAvsMidMv = 15000;
+constexpr int kEprMaxMa = 5000;  // an EPR cable's rating, the most any EPR contract carries
 constexpr int kSprAvsHighMv = 20000;
 
 }  // namespace
@@ -68,7 +69,7 @@ int TPowerOffer::MaxMaAt(int mv) const {
         case TPdoType::SprAvs:
             return mv > kSprAvsMidMv ? MaxMaAbove15V : MaxMaTo15V;
         case TPdoType::EprAvs:
-            return mv > 0 ? int(MaxMw * 1000 / mv) : 0;
+            return mv > 0 ? int(std::min<int64_t>(kEprMaxMa, MaxMw * 1000 / mv)) : 0;
         default:
             return MaxMa;
     }
@@ -160,6 +161,39 @@ TRequestReading ReadRequest(uint32_t rdo, const uint32_t* pdo) {
     }
     r.PowerMw = int64_t{r.VoltageMv} * r.CurrentMa / 1000;
     return r;
+}
+
+std::vector<TRequestBreach> RequestBreaches(const TRequestReading& q) {
+    std::vector<TRequestBreach> found;
+    if (!q.OfferKnown) return found;
+    const TPowerOffer o = ReadPowerObject(q.Pdo);
+    const bool outside = q.VoltageMv < o.MinMv || q.VoltageMv > o.MaxMv;
+    switch (q.PointedAt) {
+        case TPdoType::SprPps:
+            if (outside) found.push_back(TRequestBreach::VoltageOutside);
+            if (q.CurrentMa > o.MaxMa) found.push_back(TRequestBreach::CurrentAbove);
+            break;
+        case TPdoType::SprAvs:
+        case TPdoType::EprAvs:
+            // The current allowed depends on the voltage, so it is judged only inside the range.
+            if (outside) {
+                found.push_back(TRequestBreach::VoltageOutside);
+            } else if (q.CurrentMa > o.MaxMaAt(q.VoltageMv)) {
+                found.push_back(TRequestBreach::CurrentAbove);
+            }
+            break;
+        case TPdoType::Battery:
+            if (q.PowerMw > o.MaxMw) found.push_back(TRequestBreach::PowerAbove);
+            break;
+        case TPdoType::Fixed:
+        case TPdoType::Variable:
+            if (q.CurrentMa > o.MaxMa) found.push_back(TRequestBreach::CurrentAbove);
+            if (q.MaxCurrentMa > o.MaxMa && !q.Mismatch) found.push_back(TRequestBreach::MaxCurrentAbove);
+            break;
+        case TPdoType::ReservedApdo:
+            break;
+    }
+    return found;
 }
 
 // A heuristic of the program for requests whose offer it has not seen: the bits a fixed request keeps

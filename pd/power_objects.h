@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "misc/text.h"
 #include "pd/power_fields.h"
@@ -92,7 +93,8 @@ struct TPowerOffer {
     // SPR AVS: the current up to 15 V and above 15 V (0: no range above 15 V).
     int MaxMaTo15V = 0;
     int MaxMaAbove15V = 0;
-    // The most current at a voltage inside the range (AVS: by range or by PDP).
+    // The most current at a voltage inside the range (AVS: by range, or by PDP and never above the
+    // 5 A that EPR carries).
     int MaxMaAt(int mv) const;
 };
 TPowerOffer ReadPowerObject(uint32_t pdo);
@@ -116,6 +118,16 @@ struct TRequestReading {
 };
 // pdo: the object the request points at, when the offer was seen.
 TRequestReading ReadRequest(uint32_t rdo, const uint32_t* pdo);
+
+// How a request breaks the object it points at. These are the rules a source applies before it
+// accepts (the virtual charger) and the checker applies after it, so both hold them from here. The
+// figures: VoltageOutside the requested voltage against the object's range, CurrentAbove the
+// operating current against MaxMaAt(voltage), MaxCurrentAbove a fixed or variable request's maximum
+// current (allowed with Capability Mismatch) against MaxMa, PowerAbove a battery request's power
+// against MaxMw.
+enum class TRequestBreach : uint8_t { VoltageOutside, CurrentAbove, MaxCurrentAbove, PowerAbove };
+// Nothing when the request fits its object or when the object is not known.
+std::vector<TRequestBreach> RequestBreaches(const TRequestReading& request);
 
 // The program's one test for a PPS request (the description, the note and the analysis tree use it):
 // bits 22..20 not all zero, or bits 9..0 differ from bits 19..10 while bits 8..7 are both zero.

@@ -169,22 +169,22 @@ std::optional<PlannedExchange> BenchPort::Attach(SimMicros at, std::string& note
 
 SimMicros BenchPort::EnterEpr(PlannedExchange& ex, SimMicros t) {
     t += Delay(kSinkResponseMin, kSinkResponseMax);
-    t = PutWithGoodCrc(
-        ex, t,
-        MakeMessage(Sender::Sink, kSop, kEprModeMessage, SinkIds.Next(), {EprModeDo(EprModeAction::Enter, kSinkEprWatts)}),
-        Sender::Source);
+    t = PutWithGoodCrc(ex, t,
+                       MakeMessage(Sender::Sink, kSop, kEprModeMessage, SinkIds.Next(),
+                                   {EprModeDo(EprModeAction::Enter, kSinkEprWatts)}),
+                       Sender::Source);
     t += Delay(kSourceResponseMin, kSourceResponseMax);
-    t = PutWithGoodCrc(
-        ex, t,
-        MakeMessage(Sender::Source, kSop, kEprModeMessage, SourceIds.Next(), {EprModeDo(EprModeAction::EnterAcknowledged)}),
-        Sender::Sink);
+    t = PutWithGoodCrc(ex, t,
+                       MakeMessage(Sender::Source, kSop, kEprModeMessage, SourceIds.Next(),
+                                   {EprModeDo(EprModeAction::EnterAcknowledged)}),
+                       Sender::Sink);
     // The source makes sure of the cable before it goes on.
     t = DiscoverCableFromSource(ex, t + Delay(kSourceResponseMin, kSourceResponseMax));
     t += Delay(kSourceResponseMin, kSourceResponseMax);
-    t = PutWithGoodCrc(
-        ex, t,
-        MakeMessage(Sender::Source, kSop, kEprModeMessage, SourceIds.Next(), {EprModeDo(EprModeAction::EnterSucceeded)}),
-        Sender::Sink);
+    t = PutWithGoodCrc(ex, t,
+                       MakeMessage(Sender::Source, kSop, kEprModeMessage, SourceIds.Next(),
+                                   {EprModeDo(EprModeAction::EnterSucceeded)}),
+                       Sender::Sink);
     EprMode = true;
     t = SendEprCapabilities(ex, t + Delay(kSourceResponseMin, kSourceResponseMax));
 
@@ -204,8 +204,8 @@ SimMicros BenchPort::EnterEpr(PlannedExchange& ex, SimMicros t) {
 
 SimMicros BenchPort::DiscoverCableFromSource(PlannedExchange& ex, SimMicros t) {
     t = PutWithGoodCrc(ex, t,
-                       MakeMessage(Sender::PortToCable, kSopPrime, kVendorDefinedMessage, SourceCableIds.Next(),
-                                   {DiscoverIdentityVdmHeader(false)}),
+                       MakeMessage(Sender::PortToCable, kSopPrime, kVendorDefinedMessage,
+                                   SourceCableIds.Next(), {DiscoverIdentityVdmHeader(false)}),
                        Sender::CablePlug);
     const CableIdentity id = Cable();
     t += Delay(kCableResponseMin, kCableResponseMax);
@@ -222,12 +222,14 @@ SimMicros BenchPort::SendEprCapabilities(PlannedExchange& ex, SimMicros t) {
     for (int chunk = 0; chunk < chunks; ++chunk) {
         if (chunk > 0) {  // the sink asks for each further chunk
             t += Delay(kChunkRequestMin, kChunkRequestMax);
-            t = PutWithGoodCrc(ex, t, MakeChunkRequest(Sender::Sink, kEprSourceCapabilitiesMessage, SinkIds.Next(), chunk),
-                               Sender::Source);
+            t = PutWithGoodCrc(
+                ex, t, MakeChunkRequest(Sender::Sink, kEprSourceCapabilitiesMessage, SinkIds.Next(), chunk),
+                Sender::Source);
             t += Delay(kChunkRequestMin, kChunkRequestMax);
         }
         t = PutWithGoodCrc(
-            ex, t, MakeExtendedChunk(Sender::Source, kEprSourceCapabilitiesMessage, SourceIds.Next(), data, chunk),
+            ex, t,
+            MakeExtendedChunk(Sender::Source, kEprSourceCapabilitiesMessage, SourceIds.Next(), data, chunk),
             Sender::Sink);
     }
     return t;
@@ -235,8 +237,9 @@ SimMicros BenchPort::SendEprCapabilities(PlannedExchange& ex, SimMicros t) {
 
 EncodedMessage BenchPort::RequestMessage(uint32_t rdo) {
     if (!EprMode) return MakeMessage(Sender::Sink, kSop, kRequestMessage, SinkIds.Next(), {rdo});
-    const std::optional<OfferedObject> object = Charger.Object(ReadRequest(rdo).Position, true);
-    return MakeMessage(Sender::Sink, kSop, kEprRequestMessage, SinkIds.Next(), {rdo, object ? object->Pdo : 0u});
+    const std::optional<OfferedObject> object = Charger.Object(RdoObjectPosition(rdo), true);
+    return MakeMessage(Sender::Sink, kSop, kEprRequestMessage, SinkIds.Next(),
+                       {rdo, object ? object->Pdo : 0u});
 }
 
 void BenchPort::CatchUpKeepAlives(SimMicros at) {
@@ -293,7 +296,8 @@ std::optional<PlannedExchange> BenchPort::Request(SimMicros at, uint32_t rdo, st
     SimMicros t = at + kRequestLead;
     EncodedMessage request = RequestMessage(rdo);
     const std::optional<uint32_t> copy =
-        EprMode ? std::optional<uint32_t>(request.Objects.size() > 1 ? request.Objects[1] : 0u) : std::nullopt;
+        EprMode ? std::optional<uint32_t>(request.Objects.size() > 1 ? request.Objects[1] : 0u)
+                : std::nullopt;
     if (faults.DropGoodCrc) {
         PutUnanswered(ex, t, request);
         note = "request not acknowledged by the source";
@@ -347,8 +351,8 @@ SimMicros BenchPort::PlanTransition(SimMicros acceptEnd, const Contract& next) {
     return psRdyAt;
 }
 
-std::optional<PlannedExchange> BenchPort::RequestObject(SimMicros at, int position, int milliamps, int millivolts,
-                                                        std::string& note) {
+std::optional<PlannedExchange> BenchPort::RequestObject(SimMicros at, int position, int milliamps,
+                                                        int millivolts, std::string& note) {
     const bool epr = Charger.EprCapable();
     const std::optional<OfferedObject> object = Charger.Object(position, EprMode);
     uint32_t rdo = FixedRdo(position, milliamps, epr);

@@ -82,7 +82,9 @@ std::vector<std::vector<uint8_t>> CaptureFragments(std::span<const uint8_t> stre
 }
 
 InstrumentCore::InstrumentCore(const InstrumentConfig& config)
-    : Config(config), Bench(config.Seed, config.Faults, config.Profile), Meter(config.Seed * 2654435761u + 1) {
+    : Config(config),
+      Bench(config.Seed, config.Faults, config.Profile),
+      Meter(config.Seed * 2654435761u + 1) {
     Flash.Identity = config.Identity;
 }
 
@@ -172,7 +174,8 @@ void InstrumentCore::HandleCommand(uint8_t code, std::span<const uint8_t> payloa
             MeasureRipple(now);
             break;
         case cmdRequestFixedPdo:
-            RequestPower(static_cast<int>(LoadU32(payload, 0)), static_cast<int>(LoadU32(payload, 4)), 0, now);
+            RequestPower(static_cast<int>(LoadU32(payload, 0)), static_cast<int>(LoadU32(payload, 4)), 0,
+                         now);
             break;
         case cmdRequestPps:
             RequestPower(static_cast<int>(LoadU32(payload, 0)), static_cast<int>(LoadU32(payload, 4)),
@@ -253,7 +256,8 @@ void InstrumentCore::SinkControl(uint8_t action, SimMicros now) {
 void InstrumentCore::RequestPower(int position, int milliamps, int millivolts, SimMicros now) {
     // The firmware makes the request object for the kind of object offered at the position.
     std::string note;
-    if (auto ex = Bench.RequestObject(PortFree(now), position, milliamps, millivolts, note)) QueueCapture(*ex);
+    if (auto ex = Bench.RequestObject(PortFree(now), position, milliamps, millivolts, note))
+        QueueCapture(*ex);
     SendText(now + Config.ReplyLatency, note);
 }
 

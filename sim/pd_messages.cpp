@@ -174,18 +174,6 @@ std::vector<uint8_t> ExtendedControlData(int type) {
     return {static_cast<uint8_t>(type), 0};
 }
 
-RequestFields ReadRequest(uint32_t rdo) {
-    RequestFields f;
-    f.Position = RdoObjectPosition(rdo);
-    f.FixedOperatingMa = RdoOperatingCurrentMa(rdo);
-    f.FixedMaxMa = RdoMaxOperatingCurrentMa(rdo);
-    f.ProgrammableMa = RdoPpsOperatingCurrentMa(rdo);
-    f.PpsMv = RdoPpsOutputVoltageMv(rdo);
-    f.AvsMv = RdoAvsOutputVoltageMv(rdo);
-    f.EprCapable = PdWordValue(kRdoEprCapable, rdo) != 0;
-    return f;
-}
-
 uint32_t DiscoverIdentityVdmHeader(bool acknowledge) {
     constexpr int kPdSid = 0xFF00;
     constexpr int kDiscoverIdentity = 1;

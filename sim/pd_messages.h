@@ -107,16 +107,4 @@ CableIdentity BenchCableIdentity();
 // The cable of the EPR bench: passive, 5 A at 50 V, EPR mode capable.
 CableIdentity EprCableIdentity();
 
-// What the source reads back from a request; the field positions pair the writers above.
-struct RequestFields {
-    int Position = 0;  // 4 bits: positions 8 and up are EPR objects
-    int FixedOperatingMa = 0;
-    int FixedMaxMa = 0;
-    int ProgrammableMa = 0;  // PPS and AVS operating current
-    int PpsMv = 0;           // the voltage field read in PPS units
-    int AvsMv = 0;           // the voltage field read in AVS units
-    bool EprCapable = false;
-};
-RequestFields ReadRequest(uint32_t rdo);
-
 }  // namespace tq::sim

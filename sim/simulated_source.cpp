@@ -14,7 +14,10 @@ OfferedObject Fixed(int mv, int ma, bool first = false, bool epr = false) {
 }
 
 std::vector<OfferedObject> StandardSprObjects() {
-    return {Fixed(5000, 3000, true), Fixed(9000, 3000), Fixed(15000, 3000), Fixed(20000, 3250),
+    return {Fixed(5000, 3000, true),
+            Fixed(9000, 3000),
+            Fixed(15000, 3000),
+            Fixed(20000, 3250),
             {Kind::Pps, 3300, 21000, 3000, 0, 0, PpsApdo(3300, 21000, 3000)}};
 }
 
@@ -22,7 +25,10 @@ std::vector<OfferedObject> StandardSprObjects() {
 constexpr int kEprWatts = 140;
 
 std::vector<OfferedObject> EprSprObjects() {
-    return {Fixed(5000, 3000, true, true), Fixed(9000, 3000), Fixed(15000, 3000), Fixed(20000, 5000),
+    return {Fixed(5000, 3000, true, true),
+            Fixed(9000, 3000),
+            Fixed(15000, 3000),
+            Fixed(20000, 5000),
             {Kind::SprAvs, 9000, 20000, 5000, 5000, 0, SprAvsApdo(5000, 5000)}};
 }
 
@@ -63,20 +69,6 @@ std::optional<SourceFaults> FaultsNamed(std::string_view name) {
     return f;
 }
 
-int OfferedObject::MaxMaAt(int millivolts) const {
-    switch (Type) {
-        case Kind::Fixed:
-        case Kind::Pps:
-            return MaxMa;
-        case Kind::SprAvs:
-            return millivolts <= 15000 ? MaxMa : Max20Ma;
-        case Kind::EprAvs:
-            // Power-limited, never above the 5 A of an EPR cable.
-            return std::min(5000, millivolts > 0 ? Watts * 1000 * 1000 / millivolts : 0);
-    }
-    return 0;
-}
-
 SimulatedSource::SimulatedSource(const SourceFaults& faults, SourceProfile profile)
     : Kind(profile),
       SprObjects(profile == SourceProfile::Epr ? EprSprObjects() : StandardSprObjects()),
@@ -103,78 +95,85 @@ std::optional<OfferedObject> SimulatedSource::Object(int position, bool eprMode)
 }
 
 int SimulatedSource::OutputMv(const Contract& c) const {
-    if (Fault.OffTarget && c.VoltageMv > kOffTargetFromMv) return c.VoltageMv * (100 + kOffTargetPercent) / 100;
+    if (Fault.OffTarget && c.VoltageMv > kOffTargetFromMv)
+        return c.VoltageMv * (100 + kOffTargetPercent) / 100;
     return c.VoltageMv;
 }
 
+const uint32_t* SimulatedSource::OfferedPdo(int position, bool eprMode) const {
+    if (!Object(position, eprMode)) return nullptr;
+    const auto index = static_cast<size_t>(position - 1);
+    return index < SprObjects.size() ? &SprObjects[index].Pdo : &EprObjects[index - kSprObjectSlots].Pdo;
+}
+
 RequestDecision SimulatedSource::Evaluate(uint32_t rdo, bool eprMode, std::optional<uint32_t> copy) const {
-    const RequestFields f = ReadRequest(rdo);
-    if (Fault.RejectPosition != 0 && f.Position == Fault.RejectPosition) {
+    const TRequestReading request = ReadRequest(rdo, OfferedPdo(RdoObjectPosition(rdo), eprMode));
+    if (Fault.RejectPosition != 0 && request.Position == Fault.RejectPosition) {
         RequestDecision refused;
-        refused.Reason = "object " + std::to_string(f.Position) + " refused";
+        refused.Reason = "object " + std::to_string(request.Position) + " refused";
         return refused;
     }
-    RequestDecision d = Judge(rdo, eprMode, copy);
-    const std::optional<OfferedObject> object = Object(f.Position, eprMode);
-    if (d.Accepted || !Fault.AcceptBeyondOffer || !object) return d;
+    RequestDecision d = Judge(request, eprMode, copy);
+    if (d.Accepted || !Fault.AcceptBeyondOffer || !request.OfferKnown) return d;
     // The faulty charger takes the request as it stands.
     d.Accepted = true;
-    d.NewContract.Explicit = true;
-    d.NewContract.ObjectPosition = f.Position;
-    d.NewContract.Pps = object->Programmable();
-    d.NewContract.Avs = object->Type == Kind::SprAvs || object->Type == Kind::EprAvs;
-    d.NewContract.Epr = eprMode;
-    d.NewContract.VoltageMv = !d.NewContract.Pps ? object->MinMv : d.NewContract.Avs ? f.AvsMv : f.PpsMv;
-    d.NewContract.CurrentMa = d.NewContract.Pps ? f.ProgrammableMa : f.FixedOperatingMa;
+    d.NewContract = ContractOf(request, eprMode);
     d.Reason = "accepted beyond the offer";
     return d;
 }
 
-RequestDecision SimulatedSource::Judge(uint32_t rdo, bool eprMode, std::optional<uint32_t> copy) const {
-    RequestDecision d;
-    const RequestFields f = ReadRequest(rdo);
-    const std::optional<OfferedObject> object = Object(f.Position, eprMode);
-    if (!object) {
-        d.Reason = "no object at position " + std::to_string(f.Position);
-        return d;
-    }
-    if (copy && *copy != object->Pdo) {
-        d.Reason = "the request's copy is not object " + std::to_string(f.Position);
-        return d;
-    }
+Contract SimulatedSource::ContractOf(const TRequestReading& request, bool eprMode) {
     Contract c;
     c.Explicit = true;
-    c.ObjectPosition = f.Position;
+    c.ObjectPosition = request.Position;
+    c.Pps = request.Adjustable();
+    c.Avs = request.PointedAt == TPdoType::SprAvs || request.PointedAt == TPdoType::EprAvs;
     c.Epr = eprMode;
-    if (object->Programmable()) {  // read as the programmable request its object asks for
-        c.Pps = true;
-        c.Avs = object->Type != Kind::Pps;
-        const int mv = c.Avs ? f.AvsMv : f.PpsMv;
-        const int ma = f.ProgrammableMa;
-        const char* name = c.Avs ? "AVS" : "PPS";
-        if (mv < object->MinMv || mv > object->MaxMv) {
-            d.Reason = std::string(name) + " voltage " + std::to_string(mv) + " mV out of range";
-            return d;
+    c.VoltageMv = request.VoltageMv;
+    c.CurrentMa = request.CurrentMa;
+    return c;
+}
+
+// The source applies the program's own rules for a request that breaks its object; the reason names
+// the first broken rule, in the instrument's debug words.
+RequestDecision SimulatedSource::Judge(const TRequestReading& request, bool eprMode,
+                                       std::optional<uint32_t> copy) const {
+    RequestDecision d;
+    const std::string position = std::to_string(request.Position);
+    if (!request.OfferKnown) {
+        d.Reason = "no object at position " + position;
+        return d;
+    }
+    if (copy && *copy != request.Pdo) {
+        d.Reason = "the request's copy is not object " + position;
+        return d;
+    }
+    const std::vector<TRequestBreach> breaches = RequestBreaches(request);
+    if (!breaches.empty()) {
+        const std::string name =
+            request.Adjustable() ? std::string(PdoTypeName(request.PointedAt)) + " " : "";
+        const TPowerOffer object = ReadPowerObject(request.Pdo);
+        switch (breaches.front()) {
+            case TRequestBreach::VoltageOutside:
+                d.Reason = name + "voltage " + std::to_string(request.VoltageMv) + " mV out of range";
+                break;
+            case TRequestBreach::CurrentAbove:
+                d.Reason = name + "current " + std::to_string(request.CurrentMa) + " mA above " +
+                           std::to_string(object.MaxMaAt(request.VoltageMv)) + " mA";
+                break;
+            case TRequestBreach::MaxCurrentAbove:
+                d.Reason = "maximum current " + std::to_string(request.MaxCurrentMa) + " mA above " +
+                           std::to_string(object.MaxMa) + " mA";
+                break;
+            case TRequestBreach::PowerAbove:
+                d.Reason = "power " + std::to_string(request.PowerMw) + " mW above " +
+                           std::to_string(object.MaxMw) + " mW";
+                break;
         }
-        if (ma > object->MaxMaAt(mv)) {
-            d.Reason = std::string(name) + " current " + std::to_string(ma) + " mA above " +
-                       std::to_string(object->MaxMaAt(mv)) + " mA";
-            return d;
-        }
-        c.VoltageMv = mv;
-        c.CurrentMa = ma;
-    } else {
-        const int offeredMa = object->MaxMa;
-        if (f.FixedOperatingMa > offeredMa || f.FixedMaxMa > offeredMa) {
-            d.Reason = "current " + std::to_string(f.FixedOperatingMa) + " mA above " + std::to_string(offeredMa) +
-                       " mA";
-            return d;
-        }
-        c.VoltageMv = object->MinMv;
-        c.CurrentMa = f.FixedOperatingMa;
+        return d;
     }
     d.Accepted = true;
-    d.NewContract = c;
+    d.NewContract = ContractOf(request, eprMode);
     d.Reason = "accepted";
     return d;
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pd/power_objects.h"
+
 namespace tq::sim {
 
 enum class SourceProfile { Standard, Epr };
@@ -30,8 +32,6 @@ struct OfferedObject {
     uint32_t Pdo = 0;
 
     bool Programmable() const { return Type != Kind::Fixed; }
-    // The most current the object gives at a voltage of its range.
-    int MaxMaAt(int millivolts) const;
 };
 
 // What the source delivers.
@@ -76,7 +76,8 @@ std::optional<SourceFaults> FaultsNamed(std::string_view name);
 
 class SimulatedSource {
 public:
-    explicit SimulatedSource(const SourceFaults& faults = {}, SourceProfile profile = SourceProfile::Standard);
+    explicit SimulatedSource(const SourceFaults& faults = {},
+                             SourceProfile profile = SourceProfile::Standard);
 
     // The objects of Source_Capabilities.
     const std::vector<uint32_t>& Capabilities() const { return SprPdos; }
@@ -88,18 +89,20 @@ public:
     // The object at a position of the offer in force (the EPR offer in EPR mode).
     std::optional<OfferedObject> Object(int position, bool eprMode) const;
 
-    // Judges a request data object against the offered objects: the object position (4 bits) must
-    // exist, the request is read as the kind of object it points at (fixed, PPS or AVS), the current
-    // must fit the object's maximum and a programmable voltage its range. In EPR mode the request
-    // carries a copy of the object, which must be the one offered. With AcceptBeyondOffer a request
-    // that breaks its object is accepted all the same.
+    // Judges a request data object against the offered objects: the object it points at must exist,
+    // the request is read as the kind of object it points at and must break none of its limits (the
+    // program's one set of request rules). In EPR mode the request carries a copy of the object,
+    // which must be the one offered. With AcceptBeyondOffer a request that breaks its object is
+    // accepted all the same.
     RequestDecision Evaluate(uint32_t rdo, bool eprMode = false, std::optional<uint32_t> copy = {}) const;
     // The voltage the output really settles at for a contract (the OffTarget fault lifts it).
     int OutputMv(const Contract& c) const;
     const SourceFaults& Faults() const { return Fault; }
 
 private:
-    RequestDecision Judge(uint32_t rdo, bool eprMode, std::optional<uint32_t> copy) const;
+    const uint32_t* OfferedPdo(int position, bool eprMode) const;
+    RequestDecision Judge(const TRequestReading& request, bool eprMode, std::optional<uint32_t> copy) const;
+    static Contract ContractOf(const TRequestReading& request, bool eprMode);
 
     SourceProfile Kind;
     std::vector<OfferedObject> SprObjects;
