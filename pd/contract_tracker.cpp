@@ -4,6 +4,7 @@
 #include <array>
 
 #include "pd/message_fields.h"
+#include "pd/pd_extended_decode.h"
 
 namespace tq {
 
@@ -12,7 +13,6 @@ namespace {
 using T = TPdMessageType;
 using Step = TNegotiationStep;
 
-constexpr int kChunkBytes = 26;
 constexpr size_t kSprPositions = 7;
 
 std::array<uint8_t, 28> ObjectBytes(std::span<const uint32_t> objects) {
@@ -70,8 +70,7 @@ void TNegotiation::StartSession() {
     EprEntering_ = false;
     DataResetPending_ = false;
     DataResetAccepted_ = false;
-    Chunks_.clear();
-    NextChunk_ = -1;
+    Chunks_.Clear();
     ++Session_;
 }
 
@@ -155,8 +154,7 @@ TNegotiationStep TNegotiation::TakeControl(const TPdHeader& h, int32_t tick, int
             Pending_.reset();
             Accepted_.reset();
             DataResetPending_ = false;
-            Chunks_.clear();
-            NextChunk_ = -1;
+            Chunks_.Clear();
             return Step::SoftReset;
         case T::DataReset:
             DataResetPending_ = true;
@@ -228,34 +226,11 @@ TNegotiationStep TNegotiation::TakeExtended(const TPdHeader& h, std::span<const 
     const std::array<uint8_t, 28> bytes = ObjectBytes(objects);
     const std::span<const uint8_t> all(bytes.data(), std::min(bytes.size(), objects.size() * 4));
     if (all.size() < 2) return Step::None;
-    const bool chunked = PdBitsValue(pdf::kExtChunked, all) != 0;
-    const int number = int(PdBitsValue(pdf::kExtChunkNumber, all));
-    const int size = int(PdBitsValue(pdf::kExtDataSize, all));
-    if (PdBitsValue(pdf::kExtRequestChunk, all) != 0) return Step::None;
-    const std::span<const uint8_t> payload = all.subspan(2);
-    if (!chunked || number == 0) {
-        Chunks_.clear();
-        NextChunk_ = 0;
-        ChunkDataSize_ = size;
-    }
-    if (number != NextChunk_ || size != ChunkDataSize_) {
-        // A chunk repeated (a retry) is taken once; a chunk out of order drops the message.
-        if (number >= NextChunk_) NextChunk_ = -1;
-        return Step::None;
-    }
-    const size_t want = size_t(std::clamp(size - number * kChunkBytes, 0, kChunkBytes));
-    const size_t take =
-        chunked ? std::min(want, payload.size()) : std::min<size_t>(size_t(size), payload.size());
-    Chunks_.insert(Chunks_.end(), payload.begin(), payload.begin() + ptrdiff_t(take));
-    ++NextChunk_;
-    if (int(Chunks_.size()) < size && chunked) return Step::None;
-    std::vector<uint32_t> pdos(Chunks_.size() / 4);
-    for (size_t i = 0; i < pdos.size(); ++i) {
-        pdos[i] = uint32_t(Chunks_[4 * i]) | uint32_t(Chunks_[4 * i + 1]) << 8 |
-                  uint32_t(Chunks_[4 * i + 2]) << 16 | uint32_t(Chunks_[4 * i + 3]) << 24;
-    }
-    Chunks_.clear();
-    NextChunk_ = -1;
+    const TExtendedHeader ext = ReadExtendedHeader(uint16_t(all[0] | all[1] << 8));
+    const TChunkTake take = Chunks_.Take(PdMessageNumber(h.Type), h.MessageId, ext, all.subspan(2));
+    if (!take.Complete) return Step::None;
+    std::vector<uint32_t> pdos = DataWords(take.Whole);
+    pdos.resize(take.Whole.size() / 4);  // a partial object at the end is no object
     SetOffer(pdos, true);
     return Step::Offer;
 }

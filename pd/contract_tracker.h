@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pd/decode_lists.h"
+#include "pd/extended_chunks.h"
 #include "pd/pd_header.h"
 #include "pd/power_objects.h"
 
@@ -115,10 +116,8 @@ private:
     bool SeenAny_ = false;
     int Session_ = 0;
     int32_t LastTick_ = 0;
-    // EPR_Source_Capabilities under way: its data bytes so far and the chunk expected next.
-    std::vector<uint8_t> Chunks_;
-    int NextChunk_ = -1;
-    int ChunkDataSize_ = 0;
+    // EPR_Source_Capabilities under way.
+    TChunkAssembler Chunks_;
 };
 
 // Follows a whole capture. delivered[i] says whether packet i reached its receiver (empty: every

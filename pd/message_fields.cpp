@@ -1,5 +1,6 @@
 #include "pd/message_fields.h"
 
+#include "pd/extended_chunks.h"
 #include "pd/pd_header.h"
 
 namespace tq {
@@ -12,8 +13,6 @@ constexpr uint32_t kPassiveCable = 3;
 constexpr uint32_t kActiveCable = 4;
 // Discover Identity ACK: VDM header, ID Header, Cert Stat, Product, then the cable VDO.
 constexpr size_t kCableVdoIndex = 4;
-// A chunk carries at most 26 bytes of the data block (MaxExtendedMsgChunkLen).
-constexpr size_t kChunkBytes = 26;
 
 }  // namespace
 
@@ -51,7 +50,7 @@ std::vector<uint8_t> ExtendedData(std::span<const uint32_t> objects) {
     const bool chunked = PdBitsValue(pdf::kExtChunked, bytes) != 0;
     bytes.erase(bytes.begin(), bytes.begin() + 2);
     // An unchunked message, or a chunked one that fits one chunk, ends at its Data Size.
-    if (bytes.size() > size && (!chunked || size <= kChunkBytes)) bytes.resize(size);
+    if (bytes.size() > size && (!chunked || size <= size_t(kMaxExtendedChunkBytes))) bytes.resize(size);
     return bytes;
 }
 

@@ -13,22 +13,6 @@ namespace tq {
 
 namespace {
 
-// A chunk carries at most 26 bytes of the data block (USB PD R3.2, section 6.2.1.2.3:
-// MaxExtendedMsgChunkLen).
-constexpr int kChunkBytes = 26;
-
-struct TExtendedHeader {
-    bool Chunked = false;
-    int ChunkNumber = 0;
-    bool RequestChunk = false;
-    int DataSize = 0;
-};
-
-TExtendedHeader ReadExtendedHeader(uint16_t word) {
-    return {PdWordValue(pdf::kExtChunked, word) != 0, int(PdWordValue(pdf::kExtChunkNumber, word)),
-            PdWordValue(pdf::kExtRequestChunk, word) != 0, int(PdWordValue(pdf::kExtDataSize, word))};
-}
-
 std::string_view ClassText(TPdMessageClass kind) {
     switch (kind) {
         case TPdMessageClass::Control:
@@ -105,18 +89,12 @@ void TPdDecoder::Pass(const TPdPacket& packet) {
     Step(packet, nullptr);
 }
 
-TPdDecoder::Assembly* TPdDecoder::FindAssembly(int key) {
-    for (Assembly& a : Assemblies_)
-        if (a.Key == key) return &a;
-    return nullptr;
-}
-
 void TPdDecoder::Step(const TPdPacket& packet, TPdDecode* out) {
     // The offer a request points at is the one before it: a request never changes it.
     Negotiation_.Take(packet);
     if (packet.IsReset()) {
         // A reset ends every contract and every message under way.
-        Assemblies_.clear();
+        Chunks_.Clear();
         if (out) {
             out->Message = packet.SopKind == kHardReset ? "Hard Reset" : "Cable Reset";
             out->Fields.push_back({"Message", out->Message, "Signaling", {}});
@@ -249,83 +227,51 @@ void TPdDecoder::StepExtended(const TPdPacket& packet, std::span<const uint8_t> 
     // Chunks of one message share SOP, type and the sender's power role.
     const int key = packet.SopKind << 8 | type << 1 | packet.Head.Side;
 
-    std::vector<TPdField> notes;
-    std::vector<uint8_t> whole;  // the complete data block, when this packet completes it
-    std::span<const uint8_t> part = payload;
-    bool complete = false;
-    std::string extendedText;
+    const TChunkTake take = Chunks_.Take(key, messageId, ext, payload);
+    if (!out) return;
 
+    std::vector<TPdField> notes;
+    std::string extendedText;
     if (ext.RequestChunk) {
         extendedText = "Chunk Request for chunk " + std::to_string(ext.ChunkNumber);
-        part = {};
     } else if (!ext.Chunked) {
-        const size_t size = std::min<size_t>(size_t(ext.DataSize), payload.size());
-        part = payload.first(size);
-        complete = true;
-        whole.assign(part.begin(), part.end());
         extendedText = "unchunked, " + std::to_string(ext.DataSize) + " bytes";
-        if (size_t(ext.DataSize) > payload.size()) {
-            notes.push_back({"Truncated",
-                             std::to_string(payload.size()) + " bytes",
-                             "Data Size says " + std::to_string(ext.DataSize) + " bytes",
-                             {}});
-        }
     } else {
-        const int chunks = std::max(1, (ext.DataSize + kChunkBytes - 1) / kChunkBytes);
-        const int offset = ext.ChunkNumber * kChunkBytes;
-        const size_t expected = size_t(std::clamp(ext.DataSize - offset, 0, kChunkBytes));
-        part = payload.first(std::min(expected, payload.size()));
+        const int chunks = std::max(1, (ext.DataSize + kMaxExtendedChunkBytes - 1) / kMaxExtendedChunkBytes);
         extendedText = "chunk " + std::to_string(ext.ChunkNumber) + " of chunks 0-" +
                        std::to_string(chunks - 1) + ", " + std::to_string(ext.DataSize) + " bytes in all";
-        Assembly* a = FindAssembly(key);
-        if (ext.ChunkNumber == 0) {
-            // The first chunk sent again (no GoodCRC came) is not a new message.
-            const bool retry =
-                a && a->NextChunk == 1 && a->MessageId == messageId && a->DataSize == ext.DataSize;
-            if (a && !a->Broken && a->NextChunk > 0 && !retry) {
-                notes.push_back({"Missing chunk",
-                                 std::to_string(a->NextChunk),
-                                 "the message before ended without it",
-                                 {}});
-            }
-            if (!a) a = &Assemblies_.emplace_back();
-            *a = Assembly{key, ext.DataSize, 0, messageId, false, {}};
-        } else if (!a || a->DataSize != ext.DataSize) {
-            notes.push_back({"Missing chunk", "0", "this chunk's message was not seen from its start", {}});
-            if (!a) a = &Assemblies_.emplace_back();
-            *a = Assembly{key, ext.DataSize, ext.ChunkNumber, messageId, true, {}};
-        } else if (ext.ChunkNumber < a->NextChunk && messageId == a->MessageId) {
-            notes.push_back({"Repeated chunk", std::to_string(ext.ChunkNumber), "sent again (retry)", {}});
-            a = nullptr;  // already taken in
-        } else if (ext.ChunkNumber != a->NextChunk) {
-            const std::string missing =
-                ext.ChunkNumber > a->NextChunk + 1
-                    ? std::to_string(a->NextChunk) + "-" + std::to_string(ext.ChunkNumber - 1)
-                    : std::to_string(a->NextChunk);
-            notes.push_back({"Missing chunk", missing, "not received", {}});
-            a->Broken = true;
-        }
-        if (a) {
-            if (!a->Broken) a->Data.insert(a->Data.end(), part.begin(), part.end());
-            a->NextChunk = ext.ChunkNumber + 1;
-            a->MessageId = messageId;
-            if (offset + int(expected) >= ext.DataSize) {
-                if (!a->Broken && int(a->Data.size()) >= ext.DataSize) {
-                    complete = true;
-                    whole = std::move(a->Data);
-                    whole.resize(size_t(ext.DataSize));
-                } else {
-                    notes.push_back({"Incomplete",
-                                     std::to_string(ext.DataSize) + " bytes",
-                                     "the message misses chunks and is not decoded",
-                                     {}});
-                }
-                Assemblies_.erase(Assemblies_.begin() + (a - Assemblies_.data()));
-            }
-        }
     }
-
-    if (!out) return;
+    if (take.TruncatedTo >= 0) {
+        notes.push_back({"Truncated",
+                         std::to_string(take.TruncatedTo) + " bytes",
+                         "Data Size says " + std::to_string(ext.DataSize) + " bytes",
+                         {}});
+    }
+    if (take.LeftBehind >= 0) {
+        notes.push_back(
+            {"Missing chunk", std::to_string(take.LeftBehind), "the message before ended without it", {}});
+    }
+    if (take.NotFromStart) {
+        notes.push_back({"Missing chunk", "0", "this chunk's message was not seen from its start", {}});
+    }
+    if (take.Repeated)
+        notes.push_back({"Repeated chunk", std::to_string(ext.ChunkNumber), "sent again (retry)", {}});
+    if (take.MissingFrom >= 0) {
+        const std::string missing =
+            take.MissingTo > take.MissingFrom
+                ? std::to_string(take.MissingFrom) + "-" + std::to_string(take.MissingTo)
+                : std::to_string(take.MissingFrom);
+        notes.push_back({"Missing chunk", missing, "not received", {}});
+    }
+    if (take.Incomplete) {
+        notes.push_back({"Incomplete",
+                         std::to_string(ext.DataSize) + " bytes",
+                         "the message misses chunks and is not decoded",
+                         {}});
+    }
+    const bool complete = take.Complete;
+    const std::vector<uint8_t>& whole = take.Whole;
+    const std::span<const uint8_t> part = take.Part;
 
     out->Chunk = ext.ChunkNumber;
     out->DataSize = ext.DataSize;
@@ -336,10 +282,11 @@ void TPdDecoder::StepExtended(const TPdPacket& packet, std::span<const uint8_t> 
     out->Fields.push_back(std::move(headerNode));
     for (TPdField& note : notes) out->Fields.push_back(std::move(note));
     if (complete) {
-        TPdField block{"Data Block",
-                       std::to_string(whole.size()) + " bytes",
-                       ext.Chunked && ext.DataSize > kChunkBytes ? "reassembled from its chunks" : "",
-                       {}};
+        TPdField block{
+            "Data Block",
+            std::to_string(whole.size()) + " bytes",
+            ext.Chunked && ext.DataSize > kMaxExtendedChunkBytes ? "reassembled from its chunks" : "",
+            {}};
         AddExtendedFields(block.Children, type, whole);
         out->Fields.push_back(std::move(block));
     } else if (!ext.RequestChunk) {

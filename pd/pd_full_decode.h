@@ -11,6 +11,7 @@
 
 #include "pd/contract_tracker.h"
 #include "pd/decode_lists.h"
+#include "pd/extended_chunks.h"
 #include "pd/pd_fields.h"
 
 namespace tq {
@@ -39,22 +40,12 @@ public:
     void Pass(const TPdPacket& packet);
 
 private:
-    struct Assembly {
-        int Key = 0;
-        int DataSize = 0;
-        int NextChunk = 0;
-        int MessageId = -1;
-        bool Broken = false;
-        std::vector<uint8_t> Data;
-    };
-
     void Step(const TPdPacket& packet, TPdDecode* out);
     void StepExtended(const TPdPacket& packet, std::span<const uint8_t> bytes, TPdDecode* out);
     void AddDataMessageFields(const TPdPacket& packet, TPdDecode& out) const;
-    Assembly* FindAssembly(int key);
 
     TNegotiation Negotiation_;
-    std::vector<Assembly> Assemblies_;
+    TChunkAssembler Chunks_;
 };
 
 // Every packet's decode, in order.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capture/bmc_encoder.h"
+#include "pd/extended_chunks.h"
 #include "pd/message_fields.h"
 #include "pd/pd_header.h"
 
@@ -29,7 +30,7 @@ using EprModeAction = TEprModeAction;
 inline constexpr int kEprKeepAlive = static_cast<int>(TExtendedControlType::EprKeepAlive);
 inline constexpr int kEprKeepAliveAck = static_cast<int>(TExtendedControlType::EprKeepAliveAck);
 // The data of one chunk of an extended message: at most 26 bytes.
-inline constexpr size_t kMaxChunkBytes = 26;
+inline constexpr size_t kMaxChunkBytes = size_t(kMaxExtendedChunkBytes);
 // An EPR offer holds the SPR objects in positions 1..7 (zero-padded), the EPR objects from 8 on.
 inline constexpr size_t kSprObjectSlots = 7;
 
