@@ -78,13 +78,18 @@ void BenchPort::PowerUp(SimMicros t) {
     SinkCableIds.Reset();
     CableIds.Reset();
     SourceCableIds.Reset();
-    EprMode = false;
+    Negotiation.HardReset();
     RequestsSinceAttach = 0;
 }
 
 SimMicros BenchPort::Delay(SimMicros low, SimMicros high) {
     const double unit = static_cast<double>(Random()) / 4294967296.0;  // [0, 1)
     return low + static_cast<SimMicros>(unit * static_cast<double>(high - low + 1));
+}
+
+Contract BenchPort::ContractInForce() const {
+    const std::optional<TPdContract>& agreed = Negotiation.InForce();
+    return agreed ? ContractOf(agreed->Request, Negotiation.EprMode()) : Contract{};
 }
 
 int BenchPort::LoadFor(const Contract& c) const {
@@ -100,6 +105,8 @@ SimMicros BenchPort::Put(PlannedExchange& ex, SimMicros start, EncodedMessage m)
 
 SimMicros BenchPort::PutWithGoodCrc(PlannedExchange& ex, SimMicros start, EncodedMessage m, Sender receiver) {
     EncodedMessage ack = GoodCrcFor(m, receiver);
+    // Ticks are not kept: the port itself knows when a new session starts.
+    Negotiation.Take(ReadPdHeader(m.Header, m.SopKind), m.Objects, 0);
     const SimMicros end = Put(ex, start, std::move(m));
     return Put(ex, end + Delay(kGoodCrcGapMin, kGoodCrcGapMax), std::move(ack));
 }
@@ -153,17 +160,16 @@ std::optional<PlannedExchange> BenchPort::Attach(SimMicros at, std::string& note
     t += Delay(kSinkResponseMin, kSinkResponseMax);
     t = PutWithGoodCrc(ex, t, MakeMessage(Sender::Sink, kSop, kRequestMessage, SinkIds.Next(), {rdo}),
                        Sender::Source);
-    const RequestDecision decision = Charger.Evaluate(rdo);
     t += Delay(kSourceResponseMin, kSourceResponseMax);
     t = PutWithGoodCrc(ex, t, MakeMessage(Sender::Source, kSop, kAccept, SourceIds.Next()), Sender::Sink);
     t += kSourceTransition;
     t = PutWithGoodCrc(ex, t, MakeMessage(Sender::Source, kSop, kPsRdy, SourceIds.Next()), Sender::Sink);
-    CurrentContract = decision.NewContract;
+    CurrentContract = ContractInForce();
     State.Set(t, PortState{true, true, LoadFor(CurrentContract)});
     if (Charger.EprCapable()) t = EnterEpr(ex, t);
     NextKeepAlive = t + Delay(kKeepAliveMin, kKeepAliveMax);
     RequestsSinceAttach = 0;
-    note = EprMode ? "Rd connected on CC1, EPR mode" : "Rd connected on CC1";
+    note = InEprMode() ? "Rd connected on CC1, EPR mode" : "Rd connected on CC1";
     return ex;
 }
 
@@ -185,19 +191,17 @@ SimMicros BenchPort::EnterEpr(PlannedExchange& ex, SimMicros t) {
                        MakeMessage(Sender::Source, kSop, kEprModeMessage, SourceIds.Next(),
                                    {EprModeDo(EprModeAction::EnterSucceeded)}),
                        Sender::Sink);
-    EprMode = true;
     t = SendEprCapabilities(ex, t + Delay(kSourceResponseMin, kSourceResponseMax));
 
     // The sink answers the EPR offer: 5 V again, now as an EPR_Request.
     const uint32_t rdo = FixedRdo(1, Charger.Object(1, true)->MaxMa, true);
     t += Delay(kSinkResponseMin, kSinkResponseMax);
     t = PutWithGoodCrc(ex, t, RequestMessage(rdo), Sender::Source);
-    const RequestDecision decision = Charger.Evaluate(rdo, true, Charger.Object(1, true)->Pdo);
     t += Delay(kSourceResponseMin, kSourceResponseMax);
     t = PutWithGoodCrc(ex, t, MakeMessage(Sender::Source, kSop, kAccept, SourceIds.Next()), Sender::Sink);
     t += kSourceTransition;
     t = PutWithGoodCrc(ex, t, MakeMessage(Sender::Source, kSop, kPsRdy, SourceIds.Next()), Sender::Sink);
-    CurrentContract = decision.NewContract;
+    CurrentContract = ContractInForce();
     State.Set(t, PortState{true, true, LoadFor(CurrentContract)});
     return t;
 }
@@ -236,14 +240,14 @@ SimMicros BenchPort::SendEprCapabilities(PlannedExchange& ex, SimMicros t) {
 }
 
 EncodedMessage BenchPort::RequestMessage(uint32_t rdo) {
-    if (!EprMode) return MakeMessage(Sender::Sink, kSop, kRequestMessage, SinkIds.Next(), {rdo});
+    if (!InEprMode()) return MakeMessage(Sender::Sink, kSop, kRequestMessage, SinkIds.Next(), {rdo});
     const std::optional<OfferedObject> object = Charger.Object(RdoObjectPosition(rdo), true);
     return MakeMessage(Sender::Sink, kSop, kEprRequestMessage, SinkIds.Next(),
                        {rdo, object ? object->Pdo : 0u});
 }
 
 void BenchPort::CatchUpKeepAlives(SimMicros at) {
-    if (!EprMode) return;
+    if (!InEprMode()) return;
     while (NextKeepAlive + kKeepAliveSpan <= at) {
         SinkIds.Next();
         SourceIds.Next();
@@ -252,7 +256,7 @@ void BenchPort::CatchUpKeepAlives(SimMicros at) {
 }
 
 void BenchPort::AddKeepAlives(PlannedExchange& ex, SimMicros until) {
-    if (!EprMode || !Attached()) return;
+    if (!InEprMode() || !Attached()) return;
     // Any message of the sink starts its keep-alive period anew.
     NextKeepAlive = std::max(NextKeepAlive, ex.LastMessageEnd + kKeepAliveMin);
     while (NextKeepAlive + kKeepAliveSpan <= until) {
@@ -279,7 +283,7 @@ void BenchPort::Detach(SimMicros at, std::string& note) {
     CurrentContract = Contract{};
     SourceIds.Reset();
     SinkIds.Reset();
-    EprMode = false;
+    Negotiation.HardReset();
     note = "Rd disconnected";
 }
 
@@ -296,8 +300,8 @@ std::optional<PlannedExchange> BenchPort::Request(SimMicros at, uint32_t rdo, st
     SimMicros t = at + kRequestLead;
     EncodedMessage request = RequestMessage(rdo);
     const std::optional<uint32_t> copy =
-        EprMode ? std::optional<uint32_t>(request.Objects.size() > 1 ? request.Objects[1] : 0u)
-                : std::nullopt;
+        InEprMode() ? std::optional<uint32_t>(request.Objects.size() > 1 ? request.Objects[1] : 0u)
+                    : std::nullopt;
     if (faults.DropGoodCrc) {
         PutUnanswered(ex, t, request);
         note = "request not acknowledged by the source";
@@ -308,7 +312,7 @@ std::optional<PlannedExchange> BenchPort::Request(SimMicros at, uint32_t rdo, st
         note = "request not answered by the source";
         return ex;
     }
-    const RequestDecision decision = Charger.Evaluate(rdo, EprMode, copy);
+    const RequestDecision decision = Charger.Evaluate(rdo, InEprMode(), copy);
     t += Delay(kSourceResponseMin, kSourceResponseMax);
     if (!decision.Accepted) {
         PutWithGoodCrc(ex, t, MakeMessage(Sender::Source, kSop, kReject, SourceIds.Next()), Sender::Sink);
@@ -318,7 +322,7 @@ std::optional<PlannedExchange> BenchPort::Request(SimMicros at, uint32_t rdo, st
     t = PutAccept(ex, t);
     t = PutWithGoodCrc(ex, PlanTransition(t, decision.NewContract),
                        MakeMessage(Sender::Source, kSop, kPsRdy, SourceIds.Next()), Sender::Sink);
-    CurrentContract = decision.NewContract;
+    CurrentContract = ContractInForce();
     State.Set(t, PortState{true, true, LoadFor(CurrentContract)});
     note = "request accepted: " + std::to_string(CurrentContract.VoltageMv) + " mV";
     return ex;
@@ -354,7 +358,7 @@ SimMicros BenchPort::PlanTransition(SimMicros acceptEnd, const Contract& next) {
 std::optional<PlannedExchange> BenchPort::RequestObject(SimMicros at, int position, int milliamps,
                                                         int millivolts, std::string& note) {
     const bool epr = Charger.EprCapable();
-    const std::optional<OfferedObject> object = Charger.Object(position, EprMode);
+    const std::optional<OfferedObject> object = Charger.Object(position, InEprMode());
     uint32_t rdo = FixedRdo(position, milliamps, epr);
     if (object && object->Programmable()) {
         const int mv = millivolts > 0 ? millivolts : object->MinMv;

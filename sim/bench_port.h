@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "capture/bmc_encoder.h"
+#include "pd/contract_tracker.h"
 #include "sim/pd_messages.h"
 #include "sim/simulated_source.h"
 #include "sim/vbus_curve.h"
@@ -72,7 +73,7 @@ public:
     PlannedExchange DiscoverCableIdentity(SimMicros at);
 
     bool Attached() const { return State.Last().RdAttached; }
-    bool InEprMode() const { return EprMode; }
+    bool InEprMode() const { return Negotiation.EprMode(); }
     // The identity the cable's e-Marker answers with.
     CableIdentity Cable() const;
     const Contract& PlannedContract() const { return CurrentContract; }
@@ -85,7 +86,8 @@ public:
 private:
     // Appends m at the given time and returns when it ends.
     SimMicros Put(PlannedExchange& ex, SimMicros start, EncodedMessage m);
-    // m from its sender, then the receiver's GoodCRC after the interframe gap; returns the end.
+    // m from its sender, then the receiver's GoodCRC after the interframe gap; returns the end. The
+    // port's negotiation follows every message that reached its receiver.
     SimMicros PutWithGoodCrc(PlannedExchange& ex, SimMicros start, EncodedMessage m, Sender receiver);
     // m and its retries, none of them answered; returns the end of the last try.
     SimMicros PutUnanswered(PlannedExchange& ex, SimMicros start, const EncodedMessage& m);
@@ -94,6 +96,8 @@ private:
     // A uniformly drawn delay in [low, high] microseconds (own mapping: same seed, same bench).
     SimMicros Delay(SimMicros low, SimMicros high);
     int LoadFor(const Contract& c) const;
+    // The contract the port's negotiation holds in force (the default 5 V before the first).
+    Contract ContractInForce() const;
     // The steps of EPR mode entry after the SPR contract; returns the end of the last message.
     SimMicros EnterEpr(PlannedExchange& ex, SimMicros t);
     SimMicros DiscoverCableFromSource(PlannedExchange& ex, SimMicros t);
@@ -109,9 +113,11 @@ private:
     SimulatedSource Charger;
     VbusCurve VbusLine;
     StepTimeline<PortState> State{PortState{}};
+    // What both sides agreed, followed by the program's contract tracker: the offer in force, EPR
+    // mode and the contract once PS_RDY went out. A detach or a power-up starts a new session.
+    TNegotiation Negotiation;
     Contract CurrentContract;
     MessageCounter SourceIds, SinkIds, SinkCableIds, CableIds, SourceCableIds;
-    bool EprMode = false;
     SimMicros NextKeepAlive = 0;
     int RequestsSinceAttach = 0;
 };

@@ -122,7 +122,7 @@ RequestDecision SimulatedSource::Evaluate(uint32_t rdo, bool eprMode, std::optio
     return d;
 }
 
-Contract SimulatedSource::ContractOf(const TRequestReading& request, bool eprMode) {
+Contract ContractOf(const TRequestReading& request, bool eprMode) {
     Contract c;
     c.Explicit = true;
     c.ObjectPosition = request.Position;

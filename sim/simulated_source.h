@@ -45,6 +45,9 @@ struct Contract {
     bool Epr = false;  // made in EPR mode
 };
 
+// The contract a request makes once accepted, read as the object it points at.
+Contract ContractOf(const TRequestReading& request, bool eprMode);
+
 struct RequestDecision {
     bool Accepted = false;
     Contract NewContract;  // when accepted
@@ -102,7 +105,6 @@ public:
 private:
     const uint32_t* OfferedPdo(int position, bool eprMode) const;
     RequestDecision Judge(const TRequestReading& request, bool eprMode, std::optional<uint32_t> copy) const;
-    static Contract ContractOf(const TRequestReading& request, bool eprMode);
 
     SourceProfile Kind;
     std::vector<OfferedObject> SprObjects;
