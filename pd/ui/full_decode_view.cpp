@@ -45,10 +45,13 @@ FullDecodeView::FullDecodeView(QWidget* parent) : QTreeWidget(parent) {
     setColumnCount(3);
     setHeaderLabels(
         {Picked("名称", "名稱", "Name"), Picked("值", "值", "Value"), Picked("含义", "含義", "Meaning")});
-    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(QHeaderView::Interactive);
     header()->setStretchLastSection(true);
     setUniformRowHeights(true);
-    setTextElideMode(Qt::ElideNone);
+    setTextElideMode(Qt::ElideRight);
+    connect(header(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (!Fitting_ && column < 2) UserSized_ = true;
+    });
     setSelectionMode(QAbstractItemView::SingleSelection);
 
     Menu_ = new QMenu(this);
@@ -78,8 +81,29 @@ void FullDecodeView::ShowPacket(std::span<const TPdPacket> packets, int index) {
     clear();
     AddItems(invisibleRootItem(), Shown_.Fields);
     RestoreChildren(invisibleRootItem(), {});
+    FitColumns();
     setUpdatesEnabled(true);
     Filling_ = false;
+}
+
+// The name and value columns take what their texts need, but never so much that a narrow pane loses
+// the value or the meaning: a clipped text ends in "…" and its whole line is the tooltip. Once the
+// user drags a column, the widths are theirs.
+void FullDecodeView::FitColumns() {
+    if (UserSized_) return;
+    Fitting_ = true;
+    const int width = viewport()->width();
+    const int most[2] = {width * 45 / 100, width * 30 / 100};
+    for (int column = 0; column < 2; ++column) {
+        resizeColumnToContents(column);
+        if (columnWidth(column) > most[column]) setColumnWidth(column, most[column]);
+    }
+    Fitting_ = false;
+}
+
+void FullDecodeView::resizeEvent(QResizeEvent* event) {
+    QTreeWidget::resizeEvent(event);
+    FitColumns();
 }
 
 QString FullDecodeView::PathOf(const QTreeWidgetItem* item) {

@@ -36,9 +36,14 @@ private:
     void RestoreChildren(QTreeWidgetItem* parent, const QString& parentPath);
     static QString PathOf(const QTreeWidgetItem* item);
 
+    void FitColumns();
+    void resizeEvent(QResizeEvent* event) override;
+
     TPdDecode Shown_;
     QHash<QString, bool> ExpandedByPath_;  // what the user chose, by path of names
     bool Filling_ = false;
+    bool Fitting_ = false;
+    bool UserSized_ = false;
     QMenu* Menu_ = nullptr;
 };
 

@@ -3,10 +3,12 @@
 // decode points the EPR request at it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeView>
 
 #include "app/ui/main_window.h"
@@ -49,8 +51,22 @@ TEST(EprSessionView, ListCheckTabCapabilitiesAndFullDecode) {
     const TMessageList list = BuildMessageList(packets, window.Slots()[0].VbusSamples, 0, requestRow - 1);
     EXPECT_EQ(list.Rows[size_t(requestRow - 1)].Texts[2], "EPR Request");
     EXPECT_EQ(list.Rows[size_t(requestRow - 1)].Texts[3], "AVS请求9档28.00V/5.00A");
-    window.Protocol()->Grid()->SetCurrentGridRow(requestRow);
+    // A click on the row, as the user makes it: the full decode reads the EPR request against the
+    // EPR offer, and the object it points at (with its copy) is there.
+    MessageGrid* grid = window.Protocol()->Grid();
+    QApplication::processEvents();  // the window's layout, before the row is looked for
+    const QModelIndex requestIndex = grid->model()->index(requestRow - 1, 2);
+    grid->scrollTo(requestIndex);
+    const QRect rowRect = grid->visualRect(requestIndex);
+    ASSERT_TRUE(grid->viewport()->rect().contains(rowRect.center()));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rowRect.center());
     window.Protocol()->TreeTabs()->setCurrentWidget(window.Protocol()->FullDecode());
+    FullDecodeView* decode = window.Protocol()->FullDecode();
+    ASSERT_GT(decode->topLevelItemCount(), 0);
+    EXPECT_EQ(decode->topLevelItem(0)->text(1).toStdString(), "EPR_Request");
+    EXPECT_TRUE(decode->CopyText().contains(QStringLiteral("EPR AVS")));
+    // Long field names do not push the values out of the narrow pane.
+    EXPECT_LT(decode->columnViewportPosition(2), decode->viewport()->width());
     SaveScreenshot(window, "epr-list-and-full-decode.png");
 
     // The capability list: seven entries, the EPR AVS object marked in force.
