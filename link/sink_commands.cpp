@@ -97,12 +97,6 @@ std::string PpsVoltageText(int millivolts) {
     return FormatMilli(millivolts, 2) + "V";
 }
 
-bool PpsVoltageFollowed(int requestedMv, int measuredMv) {
-    constexpr int kLeastToleranceMv = 150;
-    const int tolerance = std::max(kLeastToleranceMv, requestedMv / 20);
-    return std::abs(measuredMv - requestedMv) <= tolerance;
-}
-
 std::string PpsNotFollowedText(int requestedMv, int measuredMv, int language) {
     return PickText("VBUS没有跟随PPS请求: 请求", "VBUS沒有跟隨PPS請求: 請求",
                     "VBUS did not follow the PPS request: asked for ", language) +

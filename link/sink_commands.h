@@ -50,12 +50,9 @@ PpsSliderRange SliderForEntry(uint32_t pdo);
 // The voltage sliderPPS stands at (and asks for when let go), as shown beside it: "12.04V".
 std::string PpsVoltageText(int millivolts);
 
-// Whether VBUS followed a PPS request: within 5 % of the voltage asked for (at least 150 mV), the
-// programmable supply's output tolerance with the cable's drop. Judged only once the source has
-// had kPpsSettleMs to get there.
+// Whether VBUS followed a PPS request is judged only once the source has had this long to get there.
 inline constexpr int kPpsSettleMs = 1000;
-bool PpsVoltageFollowed(int requestedMv, int measuredMv);
-// The note under the slider when it did not: asked for, measured.
+// The note under the slider when VBUS did not follow: asked for, measured.
 std::string PpsNotFollowedText(int requestedMv, int measuredMv, int language = CurrentLanguage);
 
 // The capture end time of the text in edEndTime: not a number or negative gives 500, above 8000

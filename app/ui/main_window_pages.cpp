@@ -13,6 +13,7 @@
 #include "capture/ui/protocol_panels.h"
 #include "capture/ui/waveform_view.h"
 #include "checker/ui/check_panel.h"
+#include "checker/vbus_band.h"
 #include "files/ui/capture_file_dialogs.h"
 #include "files/ui/disk_tab.h"
 #include "files/ui/history_panel.h"
@@ -75,6 +76,8 @@ void TfmMain::InstallPages() {
 
     protocol_ = new ProtocolPanels(slots_, Page("spSkinTabSheet1"), Page("spSkinTabSheet3"), this);
     pdPage_ = PlaceInPage(Page("spSkinTabSheet7"), new PdControllerPage(*linkPort_));
+    pdPage_->SetVoltageFollows(
+        [](int requestedMv, int measuredMv) { return VbusBandOf(requestedMv, true).Holds(measuredMv); });
     settingsPage_ = PlaceInPage(
         Page("spSkinTabSheet10"),
         new SettingsPage({this, waveform_, &slots_, linkPort_.get(), options_.DataFolder}), false);

@@ -229,8 +229,8 @@ void PdControllerPage::sliderPPSChanged(int millivolts) {
 }
 
 void PdControllerPage::ShowMeasuredVoltage(int millivolts) {
-    if (ppsRequestedMv_ == 0 || ppsRequestClock_.elapsed() < kPpsSettleMs) return;
-    const bool followed = PpsVoltageFollowed(ppsRequestedMv_, millivolts);
+    if (!follows_ || ppsRequestedMv_ == 0 || ppsRequestClock_.elapsed() < kPpsSettleMs) return;
+    const bool followed = follows_(ppsRequestedMv_, millivolts);
     if (!followed)
         lbPPSNote_->setText(QString::fromStdString(PpsNotFollowedText(ppsRequestedMv_, millivolts)));
     lbPPSNote_->setVisible(!followed);

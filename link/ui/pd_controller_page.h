@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 #include "link/sink_commands.h"
@@ -64,6 +65,10 @@ public:
     void lbCapabilitiesListBoxClick();
     void lbCapabilitiesListBoxDblClick();
     void sliderPPSChanged(int millivolts);
+    // Whether a measured VBUS follows a programmable request: the band the checker and the charger
+    // sweep judge by, handed in by the window that owns both. Without it the page notes nothing.
+    using VoltageFollows = std::function<bool(int requestedMv, int measuredMv)>;
+    void SetVoltageFollows(VoltageFollows follows) { follows_ = std::move(follows); }
     // A live VBUS reading: once a PPS request has had time to settle, lbPPSNote says whether the
     // voltage followed it.
     void ShowMeasuredVoltage(int millivolts);
@@ -89,6 +94,7 @@ private:
     QLabel* lbPPS_ = nullptr;
     QLabel* lbPPSVoltage_ = nullptr;
     QLabel* lbPPSNote_ = nullptr;
+    VoltageFollows follows_;
     int ppsRequestedMv_ = 0;  // 0: no PPS request to watch
     QElapsedTimer ppsRequestClock_;
     int objectInForce_ = 0;

@@ -99,6 +99,14 @@ TEST(PdControllerEndToEnd, APpsEntryShowsTheSliderAndMovingItMovesTheVoltage) {
     ASSERT_TRUE(b.WaitForVolts(3.3)) << b.Voltage()->text().toStdString();
     b.Slider()->setValue(7000);
     EXPECT_TRUE(b.WaitForVolts(7.0)) << b.Voltage()->text().toStdString();
+    // The window judges the live VBUS by the checker's band: it followed, so no note; a reading far
+    // off after the settle time brings the note.
+    auto* page = b.f.Window().findChild<PdControllerPage*>();
+    ASSERT_NE(page, nullptr);
+    QTest::qWait(kPpsSettleMs + 50);
+    EXPECT_TRUE(page->PpsNote()->isHidden());
+    page->ShowMeasuredVoltage(5000);
+    EXPECT_FALSE(page->PpsNote()->isHidden());
 }
 
 TEST(PdControllerEndToEnd, ReadingTheEMarkerOpensItsWindowWithTheCablesFields) {

@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <QTest>
 
+#include "checker/vbus_band.h"
 #include "link/instrument_link.h"
 #include "link/report_framing.h"
 #include "link/ui/pd_controller_page.h"
@@ -47,6 +48,10 @@ std::vector<TCapabilityEntry> Entries() {
 struct Page {
     RecordingPort port;
     PdControllerPage page{port};
+    Page() {
+        page.SetVoltageFollows(
+            [](int asked, int measured) { return VbusBandOf(asked, true).Holds(measured); });
+    }
     QListWidget* List() { return page.findChild<QListWidget*>("lbCapabilities"); }
     QSlider* Slider() { return page.findChild<QSlider*>("sliderPPS"); }
     void Select(int row) { List()->setCurrentRow(row); }
@@ -173,17 +178,6 @@ TEST(PdControllerPage, APpsRequestTheVoltageDidNotFollowIsNoted) {
     p.page.ShowMeasuredVoltage(5000);
     p.Select(0);
     EXPECT_TRUE(note->isHidden());
-}
-
-TEST(PpsVoltageFollowed, WithinFivePercentAndAtLeast150Millivolts) {
-    const struct {
-        int Requested, Measured;
-        bool Followed;
-    } cases[] = {{12000, 12000, true}, {12000, 11400, true}, {12000, 11399, false}, {3300, 3135, true},
-                 {3300, 3134, false},  {2000, 2150, true},   {2000, 2151, false},   {20000, 21001, false}};
-    for (const auto& c : cases)
-        EXPECT_EQ(PpsVoltageFollowed(c.Requested, c.Measured), c.Followed)
-            << c.Requested << " " << c.Measured;
 }
 
 TEST(PdControllerPage, TheEntryInForceIsMarked) {
