@@ -72,7 +72,6 @@ void BenchPort::PowerUp(SimMicros t) {
     VbusLine.Reset(t);
     VbusLine.RampTo(t, t + 1, 0);
     State.Reset(PortState{});
-    CurrentContract = Contract{};
     SourceIds.Reset();
     SinkIds.Reset();
     SinkCableIds.Reset();
@@ -87,7 +86,7 @@ SimMicros BenchPort::Delay(SimMicros low, SimMicros high) {
     return low + static_cast<SimMicros>(unit * static_cast<double>(high - low + 1));
 }
 
-Contract BenchPort::ContractInForce() const {
+Contract BenchPort::PlannedContract() const {
     const std::optional<TPdContract>& agreed = Negotiation.InForce();
     return agreed ? ContractOf(agreed->Request, Negotiation.EprMode()) : Contract{};
 }
@@ -164,8 +163,7 @@ std::optional<PlannedExchange> BenchPort::Attach(SimMicros at, std::string& note
     t = PutWithGoodCrc(ex, t, MakeMessage(Sender::Source, kSop, kAccept, SourceIds.Next()), Sender::Sink);
     t += kSourceTransition;
     t = PutWithGoodCrc(ex, t, MakeMessage(Sender::Source, kSop, kPsRdy, SourceIds.Next()), Sender::Sink);
-    CurrentContract = ContractInForce();
-    State.Set(t, PortState{true, true, LoadFor(CurrentContract)});
+    State.Set(t, PortState{true, true, LoadFor(PlannedContract())});
     if (Charger.EprCapable()) t = EnterEpr(ex, t);
     NextKeepAlive = t + Delay(kKeepAliveMin, kKeepAliveMax);
     RequestsSinceAttach = 0;
@@ -201,8 +199,7 @@ SimMicros BenchPort::EnterEpr(PlannedExchange& ex, SimMicros t) {
     t = PutWithGoodCrc(ex, t, MakeMessage(Sender::Source, kSop, kAccept, SourceIds.Next()), Sender::Sink);
     t += kSourceTransition;
     t = PutWithGoodCrc(ex, t, MakeMessage(Sender::Source, kSop, kPsRdy, SourceIds.Next()), Sender::Sink);
-    CurrentContract = ContractInForce();
-    State.Set(t, PortState{true, true, LoadFor(CurrentContract)});
+    State.Set(t, PortState{true, true, LoadFor(PlannedContract())});
     return t;
 }
 
@@ -280,7 +277,6 @@ void BenchPort::Detach(SimMicros at, std::string& note) {
     }
     State.Set(at, PortState{false, false, 0});
     VbusLine.RampTo(at + 5000, at + 5000 + kVbusDischarge, 0);
-    CurrentContract = Contract{};
     SourceIds.Reset();
     SinkIds.Reset();
     Negotiation.HardReset();
@@ -322,9 +318,8 @@ std::optional<PlannedExchange> BenchPort::Request(SimMicros at, uint32_t rdo, st
     t = PutAccept(ex, t);
     t = PutWithGoodCrc(ex, PlanTransition(t, decision.NewContract),
                        MakeMessage(Sender::Source, kSop, kPsRdy, SourceIds.Next()), Sender::Sink);
-    CurrentContract = ContractInForce();
-    State.Set(t, PortState{true, true, LoadFor(CurrentContract)});
-    note = "request accepted: " + std::to_string(CurrentContract.VoltageMv) + " mV";
+    State.Set(t, PortState{true, true, LoadFor(PlannedContract())});
+    note = "request accepted: " + std::to_string(PlannedContract().VoltageMv) + " mV";
     return ex;
 }
 

@@ -76,7 +76,8 @@ public:
     bool InEprMode() const { return Negotiation.EprMode(); }
     // The identity the cable's e-Marker answers with.
     CableIdentity Cable() const;
-    const Contract& PlannedContract() const { return CurrentContract; }
+    // The contract the port's negotiation holds in force (the default 5 V before the first).
+    Contract PlannedContract() const;
     const SimulatedSource& Source() const { return Charger; }
     const VbusCurve& Vbus() const { return VbusLine; }
     PortState StateAt(SimMicros t) const { return State.At(t); }
@@ -96,8 +97,6 @@ private:
     // A uniformly drawn delay in [low, high] microseconds (own mapping: same seed, same bench).
     SimMicros Delay(SimMicros low, SimMicros high);
     int LoadFor(const Contract& c) const;
-    // The contract the port's negotiation holds in force (the default 5 V before the first).
-    Contract ContractInForce() const;
     // The steps of EPR mode entry after the SPR contract; returns the end of the last message.
     SimMicros EnterEpr(PlannedExchange& ex, SimMicros t);
     SimMicros DiscoverCableFromSource(PlannedExchange& ex, SimMicros t);
@@ -116,7 +115,6 @@ private:
     // What both sides agreed, followed by the program's contract tracker: the offer in force, EPR
     // mode and the contract once PS_RDY went out. A detach or a power-up starts a new session.
     TNegotiation Negotiation;
-    Contract CurrentContract;
     MessageCounter SourceIds, SinkIds, SinkCableIds, CableIds, SourceCableIds;
     SimMicros NextKeepAlive = 0;
     int RequestsSinceAttach = 0;

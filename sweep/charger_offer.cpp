@@ -1,19 +1,16 @@
 #include "sweep/charger_offer.h"
 
-#include <cstdio>
-
 #include "checker/pd_limits.h"
 #include "pd/contract_tracker.h"
 #include "pd/message_fields.h"
 #include "pd/power_fields.h"
+#include "sweep/decimal_text.h"
 
 namespace tq::sweep {
 namespace {
 
 std::string Volts(int mv) {
-    char text[32];
-    std::snprintf(text, sizeof text, mv % 1000 == 0 ? "%.0f" : "%.1f", mv / 1000.0);
-    return text;
+    return UnitsText(mv, mv % 1000 == 0 ? 0 : 1);
 }
 
 }  // namespace

@@ -56,6 +56,15 @@ bool RecordsRequestOf(const TCaptureRecord& capture, const PlannedStep& step) {
     return std::abs(asked.VoltageMv - step.Millivolts) <= grid / 2;
 }
 
+// A step of the plan before anything is known of its answer.
+SweepStep StepOf(const PlannedStep& p) {
+    SweepStep step;
+    step.Object = p.Object;
+    step.RequestMv = p.Millivolts;
+    step.RequestMa = p.Milliamps;
+    return step;
+}
+
 }  // namespace
 
 std::vector<PlannedStep> PlanSteps(const ChargerOffer& offer, const SweepSettings& settings, int cableMaxMa) {
@@ -143,23 +152,14 @@ void ChargerSweep::OnCapture(const TCaptureRecord& capture, int64_t nowMs) {
         case Phase::Stepping: {
             const PlannedStep& p = plan_[result_.Steps.size()];
             if (!RecordsRequestOf(capture, p)) return;
-            SweepStep step;
-            step.Object = p.Object;
-            step.RequestMv = p.Millivolts;
-            step.RequestMa = p.Milliamps;
+            SweepStep step = StepOf(p);
             if (lastReading_) step.MeterMv = lastReading_->VbusMillivolts;
             MeasureStep(capture, settings_.SettleMs, step);
-            result_.Steps.push_back(std::move(step));
-            if (StepDone) StepDone(result_.Steps.back(), StepsDone(), StepsPlanned());
-            NextStep(nowMs);
+            EndStep(std::move(step), nowMs);
             return;
         }
         case Phase::BackTo5V:
-            if (HasRequest(capture, 1)) {
-                Send(SinkControlCommand(SinkAction::Detach));
-                result_.SafeEnd = true;
-                Finish();
-            }
+            if (HasRequest(capture, 1)) DetachAndFinish();
             return;
         default:
             return;
@@ -187,23 +187,16 @@ void ChargerSweep::OnTick(int64_t nowMs) {
         case Phase::Stepping: {
             // No capture of the request at all: the instrument or the source never answered.
             const PlannedStep& p = plan_[result_.Steps.size()];
-            SweepStep step;
-            step.Object = p.Object;
-            step.RequestMv = p.Millivolts;
-            step.RequestMa = p.Milliamps;
+            SweepStep step = StepOf(p);
             const TVbusBand band = BandFor(p.Object, p.Millivolts);
             step.BandLowMv = band.Low;
             step.BandHighMv = band.High;
             step.Why = "no capture of the request";
-            result_.Steps.push_back(std::move(step));
-            if (StepDone) StepDone(result_.Steps.back(), StepsDone(), StepsPlanned());
-            NextStep(nowMs);
+            EndStep(std::move(step), nowMs);
             return;
         }
         case Phase::BackTo5V:
-            Send(SinkControlCommand(SinkAction::Detach));
-            result_.SafeEnd = true;
-            Finish();
+            DetachAndFinish();
             return;
         default:
             return;
@@ -215,9 +208,7 @@ void ChargerSweep::SafeEnd(int64_t nowMs, const std::string& reason) {
     const bool at5V = result_.Steps.empty() || result_.Steps.back().Answer != RequestAnswer::Accept ||
                       result_.Steps.back().RequestMv <= 5000;
     if (!result_.Offer || (at5V && phase_ != Phase::Stepping)) {
-        Send(SinkControlCommand(SinkAction::Detach));
-        result_.SafeEnd = true;
-        Finish();
+        DetachAndFinish();
         return;
     }
     Send(FiveVoltRequest());
@@ -253,6 +244,18 @@ void ChargerSweep::OnInstrumentBack(int64_t /*nowMs*/) {
     Send(SinkControlCommand(SinkAction::Detach));
     Send(EndTimeCommand(settings_.RestoreEndTimeMs));
     result_.SafeEnd = true;
+}
+
+void ChargerSweep::EndStep(SweepStep step, int64_t nowMs) {
+    result_.Steps.push_back(std::move(step));
+    if (StepDone) StepDone(result_.Steps.back(), StepsDone(), StepsPlanned());
+    NextStep(nowMs);
+}
+
+void ChargerSweep::DetachAndFinish() {
+    Send(SinkControlCommand(SinkAction::Detach));
+    result_.SafeEnd = true;
+    Finish();
 }
 
 void ChargerSweep::Finish() {

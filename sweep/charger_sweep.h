@@ -65,6 +65,10 @@ private:
     LinkCommand FiveVoltRequest() const;
     void NextStep(int64_t nowMs);
     void SafeEnd(int64_t nowMs, const std::string& reason);
+    // The step is over: it joins the result and the next one is asked for.
+    void EndStep(SweepStep step, int64_t nowMs);
+    // The source is at 5 V (or never left it): detach and end.
+    void DetachAndFinish();
     void Finish();
     uint32_t CaptureEndTimeMs() const;
 

@@ -1,11 +1,11 @@
 #include "sweep/step_measurement.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "checker/checker.h"
 #include "checker/pd_limits.h"
+#include "sweep/decimal_text.h"
 
 namespace tq::sweep {
 namespace {
@@ -13,21 +13,15 @@ namespace {
 constexpr int kTicksPerMs = limits::kTicksPerMilli;
 
 std::string Ms(double ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f ms", ms);
-    return text;
+    return DecimalText(ms, 0) + " ms";
 }
 
 std::string VoltsText(int mv) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f V", mv / 1000.0);
-    return text;
+    return UnitsText(mv, 2) + " V";
 }
 
 std::string BandText(const TVbusBand& band) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.2f\u2013%.2f V", band.Low / 1000.0, band.High / 1000.0);
-    return text;
+    return UnitsText(band.Low, 2) + "\u2013" + UnitsText(band.High, 2) + " V";
 }
 
 void AddFindings(const TCaptureRecord& capture, SweepStep& step) {

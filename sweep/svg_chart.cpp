@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "sweep/decimal_text.h"
 
 namespace tq::sweep {
 namespace {
@@ -11,9 +12,7 @@ namespace {
 constexpr double kLeft = 64, kRight = 190, kTop = 14, kBottom = 44;
 
 std::string Num(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", v);
-    return text;
+    return DecimalText(v, 1);
 }
 
 // A tick step of 1, 2 or 5 times a power of ten giving about six ticks.
@@ -26,10 +25,8 @@ double TickStep(double span) {
 }
 
 std::string TickText(double v, double step) {
-    char text[32];
     if (std::abs(v) < step / 1000) v = 0;  // no "-0"
-    std::snprintf(text, sizeof text, step < 1 ? "%.1f" : "%.0f", v);
-    return text;
+    return DecimalText(v, step < 1 ? 1 : 0);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <map>
 
+#include "misc/number_text.h"
 #include "pd/identity_view.h"
 #include "pd/pd_vdm_decode.h"
+#include "sweep/decimal_text.h"
 #include "sweep/svg_chart.h"
 #include "sweep/sweep_reports.h"
 
@@ -29,29 +31,13 @@ constexpr double kSettleShownMinMs = 100;  // the settle plot shows at least thi
 constexpr const char* kPalette[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
                                     "#8c564b", "#e377c2", "#17becf", "#bcbd22", "#7f7f7f"};
 
-std::string Fixed1(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", v);
-    return text;
-}
-
-std::string Fixed2(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", v);
-    return text;
-}
-
 std::string Volts(int mv) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", mv / 1000.0);
-    return text;
+    return UnitsText(mv, 3);
 }
 
 // A band's edges: two decimals are enough to tell them from the mean.
 std::string Volts2(int mv) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", mv / 1000.0);
-    return text;
+    return UnitsText(mv, 2);
 }
 
 std::string Cell(const std::string& text, bool isText = false) {
@@ -67,7 +53,7 @@ std::string IntText(int v) {
     return std::to_string(v);
 }
 std::string MsText(double v) {
-    return Fixed1(v);
+    return DecimalText(v, 1);
 }
 
 const char* VerdictColour(StepVerdict v) {
@@ -217,17 +203,15 @@ std::string OfferTable(const SweepResult& r) {
         "<table id=\"offer\"><tr><th>position</th><th>object</th><th>range V</th><th>current / power</th>"
         "<th>PDO</th></tr>\n";
     for (const SweepObject& o : r.Offer->Objects) {
-        char pdo[16];
-        std::snprintf(pdo, sizeof pdo, "%08X", o.Pdo);
         const TPowerOffer& p = o.Power;
-        const std::string power = p.Type == TPdoType::EprAvs ? std::to_string(p.MaxMw / 1000) + " W"
-                                  : p.Type == TPdoType::SprAvs
-                                      ? Fixed2(p.MaxMaTo15V / 1000.0) + " A to 15 V, " +
-                                            Fixed2(p.MaxMaAbove15V / 1000.0) + " A to 20 V"
-                                      : Fixed2(p.MaxMa / 1000.0) + " A";
+        const std::string power =
+            p.Type == TPdoType::EprAvs ? std::to_string(p.MaxMw / 1000) + " W"
+            : p.Type == TPdoType::SprAvs
+                ? UnitsText(p.MaxMaTo15V, 2) + " A to 15 V, " + UnitsText(p.MaxMaAbove15V, 2) + " A to 20 V"
+                : UnitsText(p.MaxMa, 2) + " A";
         t += "<tr>" + Cell(std::to_string(o.Position)) + Cell(o.Name(), true) +
              Cell(Volts(p.MinMv) + (o.Programmable() ? "–" + Volts(p.MaxMv) : "")) + Cell(power, true) +
-             Cell(pdo) + "</tr>\n";
+             Cell(HexUpper(o.Pdo, 8)) + "</tr>\n";
     }
     t += "</table>\n<p class=\"note\">The source " +
          std::string(r.Offer->SourceEprCapable ? "is EPR capable" : "offers no EPR") +

@@ -1,7 +1,7 @@
 // The sweep's data as CSV and JSON: one row (object) per step, the offer, the cable and the verdict.
-#include <cstdio>
-
 #include "interchange/message_export.h"
+#include "misc/number_text.h"
+#include "sweep/decimal_text.h"
 #include "sweep/sweep_reports.h"
 
 namespace tq::sweep {
@@ -12,10 +12,7 @@ std::string Number(const std::optional<int>& v) {
 }
 
 std::string Number(const std::optional<double>& v) {
-    if (!v) return {};
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", *v);
-    return text;
+    return v ? DecimalText(*v, 1) : std::string();
 }
 
 std::string JsonNumber(const std::optional<int>& v) {
@@ -27,9 +24,7 @@ std::string JsonNumber(const std::optional<double>& v) {
 }
 
 std::string Hex(uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", v);
-    return text;
+    return "0x" + HexUpper(v, 8);
 }
 
 std::string ObjectJson(const SweepObject& o) {
