@@ -32,8 +32,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The libraries the programs link, as dpkg-shlibdeps finds them, plus what they load or show at run time
-# (the icon theme the icon goes into; xdg-open shows the help page and the download page).
+# (the faces the window is laid out with, the icon theme the icon goes into; xdg-open shows the help
+# page and the download page).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei | fonts-noto-cjk, shared-mime-info, hicolor-icon-theme, xdg-utils")
+list(JOIN TQ740_FONT_PACKAGES ", " font_depends)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, ${font_depends}, shared-mime-info, hicolor-icon-theme, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion, man-db")
 include(CPack)

@@ -32,7 +32,7 @@ if ! diff -u packaging/deb-contents.txt "$build/deb-contents.txt"; then
     echo "the package's files differ from packaging/deb-contents.txt"; exit 1
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libhidapi-hidraw0 libudev1 qt6-qpa-plugins xdg-utils; do
+for needed in libqt6widgets6 libhidapi-hidraw0 libudev1 qt6-qpa-plugins xdg-utils fonts-dejavu-extra fonts-wqy-microhei; do
     case "$depends" in *"$needed"*) ;; *) echo "the package does not depend on $needed: $depends"; exit 1 ;; esac
 done
 echo "package $(basename "$deb"): $(wc -l <"$build/deb-contents.txt") files; depends: $depends"

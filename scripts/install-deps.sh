@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the program need, when they are missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config qt6-base-dev qt6-translations-l10n libhidapi-dev libudev-dev libzip-dev libdeflate-dev
-          libgtest-dev libbenchmark-dev fonts-wqy-microhei xvfb xauth
+          libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei xvfb xauth
           desktop-file-utils appstream shared-mime-info libxml2-utils jq chromium dpkg-dev file
           tshark sigrok-cli ccache)
 missing=()
