@@ -62,9 +62,10 @@ TEST(CliOutputs, OutputsThatWouldLoseDataAreRefused) {
         std::string Reason;
     };
     const Case cases[] = {
+        // b.pdw was meant as a second input: the last name is the output, and it names another format.
         {{"export", "--pcapng", "@a.pdw", "@b.pdw"},
          1,
-         "@b.pdw: is one of the inputs; name an output file\n"},
+         "@b.pdw: the name says .pdw, but pcapng is written here (--force writes it anyway)\n"},
         {{"export", "--pcapng", "@a.pdw", "@link.pdw", "@link.pdw"},
          1,
          "@link.pdw: is one of the inputs; name an output file\n"},

@@ -130,7 +130,9 @@ TEST(DissectorMalformed, EveryMalformedPacketIsMarkedAndTheWellFormedAreNot) {
         SCOPED_TRACE(cases[i].What + ": " + rows[i]);
         const std::string expert = rows[i].substr(rows[i].rfind('|') + 1);
         // The protocol is shown (an empty frame has no protocol column at all).
-        if (!cases[i].Packet.empty()) EXPECT_NE(rows[i].find("usbpd"), std::string::npos);
+        if (!cases[i].Packet.empty()) {
+            EXPECT_NE(rows[i].find("usbpd"), std::string::npos);
+        }
         EXPECT_EQ(!expert.empty(), cases[i].Malformed);
     }
     // The same through a display filter, as a user looks for them.
