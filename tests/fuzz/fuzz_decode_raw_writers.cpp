@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +21,10 @@
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
+void Require(bool condition, const char* what = "") {
+    if (condition) return;
+    std::fprintf(stderr, "failed: %s\n", what);
+    std::abort();
 }
 
 uint32_t Le32(const std::string& bytes, size_t at) {
@@ -82,13 +85,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < packets.size(); ++i)
         Require(packets[i] == tq::PdPacketBytes(record, record.DecodeLists.Packets[i], kinds[i]));
 
-    // A recording whose channel carries no message is refused on reading: nothing to compare.
+    // A recording whose channel carries no message is refused on reading: nothing to compare. Nor
+    // can a recording hold two changes at one instant (an interval of length 0 in the capture): the
+    // pair cancels there, and the line read back is another one. Edge times that go back (a damaged
+    // capture) give no recording to read either.
     if (record.DecodeLists.Packets.empty() || record.EdgeTimes.size() < 3) return 0;
+    const auto notAfter = [](int32_t a, int32_t b) { return b <= a; };
+    if (std::adjacent_find(record.EdgeTimes.begin(), record.EdgeTimes.end(), notAfter) !=
+        record.EdgeTimes.end())
+        return 0;
     for (const char* name : {"r.sr", "r.vcd"}) {
         const std::filesystem::path path = Folder() / name;
         std::ofstream(path, std::ios::binary | std::ios::trunc) << tq::RecordingFileBytes(path, record);
         const tq::RecordingOpenResult opened = tq::OpenRecording(path);
-        Require(opened.Ok);
+        if (!opened.Ok) std::fprintf(stderr, "%s\n", opened.Message.c_str());
+        Require(opened.Ok, "the recording reads back");
         std::vector<tq::TPdPacket> back;
         for (const tq::RecordingPart& part : opened.Parts) {
             const tq::TCaptureRecord partRecord = tq::BuildCaptureRecord(part.Capture);
@@ -97,7 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 back.push_back(packet);
             }
         }
-        Require(SameMessages(back, record.DecodeLists.Packets));
+        if (!SameMessages(back, record.DecodeLists.Packets))
+            std::fprintf(stderr, "%s: %zu messages back of %zu, %zu parts\n", name, back.size(),
+                         record.DecodeLists.Packets.size(), opened.Parts.size());
+        Require(SameMessages(back, record.DecodeLists.Packets), "the same messages");
     }
     return 0;
 }
