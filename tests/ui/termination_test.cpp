@@ -48,8 +48,7 @@ TEST(Termination, ASettingsFileThatCannotBeSavedDoesNotHoldTheEnd) {
     for (int i = 0; i < kProcessTimeoutMs / 50 && !QFile::exists(server); ++i) QThread::msleep(50);
     ASSERT_TRUE(QFile::exists(server));
     // The first start writes the default settings; then the disk fills.
-    for (int i = 0; i < 60 && !std::filesystem::exists(disk / kSettingsFileName); ++i)
-        QThread::msleep(50);
+    for (int i = 0; i < 60 && !std::filesystem::exists(disk / kSettingsFileName); ++i) QThread::msleep(50);
     QThread::msleep(300);
     FillDisk(disk.Path());
     // The settings differ from those on disk, so the close has to write them.
