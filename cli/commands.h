@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/output_files.h"
 #include "sim/simulated_source.h"
 
 namespace tq::cli {
@@ -17,17 +18,25 @@ inline constexpr int kExitUsage = 2;
 int Usage(const char* line);
 // Writes text to standard output; kExitFailure (with a note) when it cannot.
 int WriteOut(std::string_view text);
+// Takes "--force" out of args: an output whose name says another format is written anyway.
+bool TakeForceOption(Args& args);
+// "tq740-cli: " and the outputs' problem on stderr; returns kExitFailure.
+int OutputFailure(const OutputFiles& outputs);
+// Writes contents[i] into output i and replaces every output together; kExitFailure (with the
+// note) when one cannot be written, and then no old file is touched.
+int CommitOutputs(OutputFiles& outputs, const std::vector<std::string>& contents);
 
-int RunDecode(const Args& args);   // decode [--json|--csv] [--channel NAME] [--part N] FILE
-int RunTree(const Args& args);     // tree [--full] [--channel NAME] [--part N] FILE INDEX
-int RunExport(const Args& args);   // export FILE.pdw OUT.txt (or export --pcapng ...)
-int RunImport(const Args& args);   // import FILE.txt OUT.pdw
+int RunDecode(const Args& args);  // decode [--json|--csv] [--channel NAME] [--part N] FILE
+int RunTree(const Args& args);    // tree [--full] [--channel NAME] [--part N] FILE INDEX
+int RunExport(const Args& args);  // export FILE.pdw OUT.txt (or export --pcapng ...)
+int RunImport(const Args& args);  // import FILE.txt OUT.pdw
 // --simulate or --simulate=NAME: true when the argument is one (simulate then says whether the
 // charger's name is known, charger which one it is).
 bool TakeSimulateOption(const std::string& argument, bool& simulate, sim::SourceProfile& charger);
 
 int RunMonitor(const Args& args);  // monitor [--simulate[=epr]] [--seconds N] [--csv] [--trace FILE]
-int RunSink(const Args& args);     // sink attach|detach|emarker|request POS [--mv MV] [--simulate[=epr]] [--trace FILE]
+int RunSink(
+    const Args& args);  // sink attach|detach|emarker|request POS [--mv MV] [--simulate[=epr]] [--trace FILE]
 int RunTrace(const Args& args);  // trace FILE
 // sweep [--simulate[=epr]] [--fault NAME] [--step MV] [--settle MS] --report OUT.html [--csv OUT.csv]
 //       [--json OUT.json] [--trace FILE]

@@ -73,25 +73,26 @@ int RunTree(const Args& args) {
 
 int RunExport(const Args& args) {
     if (!args.empty() && args[0] == "--pcapng") return RunExportPcapng(Args(args.begin() + 1, args.end()));
-    if (args.size() != 2) return Usage("export FILE.pdw OUT.txt");
-    std::optional<TStoredCapture> capture = OpenCapture(args[0]);
+    Args rest = args;
+    const bool force = TakeForceOption(rest);
+    if (rest.size() != 2) return Usage("export [--force] FILE.pdw OUT.txt");
+    OutputFiles outputs({rest[0]});
+    if (!outputs.Add(rest[1], "txt", force)) return OutputFailure(outputs);
+    std::optional<TStoredCapture> capture = OpenCapture(rest[0]);
     if (!capture) return kExitFailure;
-    if (!ExportCaptureText(*capture, args[1])) {
-        std::fprintf(stderr, "%s\n", kSaveFailMessage);
-        return kExitFailure;
-    }
-    return 0;
+    return CommitOutputs(outputs, {CaptureText(capture->Header, capture->RawData)});
 }
 
 int RunImport(const Args& args) {
-    if (args.size() != 2) return Usage("import FILE.txt OUT.pdw");
-    std::optional<TStoredCapture> capture = OpenCapture(args[0]);
+    Args rest = args;
+    const bool force = TakeForceOption(rest);
+    if (rest.size() != 2) return Usage("import [--force] FILE.txt OUT.pdw");
+    OutputFiles outputs({rest[0]});
+    if (!outputs.Add(rest[1], "pdw", force)) return OutputFailure(outputs);
+    std::optional<TStoredCapture> capture = OpenCapture(rest[0]);
     if (!capture) return kExitFailure;
-    if (!SaveCaptureFile(args[1], *capture)) {
-        std::fprintf(stderr, "%s\n", kSaveFailMessage);
-        return kExitFailure;
-    }
-    return 0;
+    const std::vector<uint8_t> bytes = PdwFileBytes(capture->Header, capture->RawData);
+    return CommitOutputs(outputs, {std::string(bytes.begin(), bytes.end())});
 }
 
 }  // namespace tq::cli

@@ -6,7 +6,6 @@
 #include "capture/capture_record.h"
 #include "cli/commands.h"
 #include "cli/open_capture.h"
-#include "files/atomic_file.h"
 #include "files/capture_file.h"
 #include "interchange/message_export.h"
 #include "interchange/recording_export.h"
@@ -24,27 +23,32 @@ std::filesystem::path PartPath(const std::filesystem::path& out, size_t part, si
     return numbered;
 }
 
-// A capture file, or a recording when the name asks for one (.sr, .vcd).
-bool SavePart(const std::filesystem::path& path, const TStoredCapture& capture) {
-    const bool saved = IsRecordingPath(path)
-                           ? WriteFileAtomically(path, RecordingFileBytes(path, BuildCaptureRecord(capture)))
-                           : SaveCaptureFile(path, capture);
-    if (saved) return true;
-    std::fprintf(stderr, "tq740-cli: %s: %s\n", path.c_str(), kSaveFailMessage);
-    return false;
+// A recording when the name asks for one (.sr, .vcd), else a capture file.
+std::string PartFormat(const std::filesystem::path& path) {
+    return IsRecordingPath(path) ? FormatNamed(path) : "pdw";
+}
+
+std::string PartBytes(const std::filesystem::path& path, const TStoredCapture& capture) {
+    if (IsRecordingPath(path)) return RecordingFileBytes(path, BuildCaptureRecord(capture));
+    const std::vector<uint8_t> bytes = PdwFileBytes(capture.Header, capture.RawData);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace
 
 int RunConvert(const Args& args) {
-    constexpr const char* kUsage = "convert IN OUT.pdw|OUT.sr|OUT.vcd [--channel NAME] [--part N]";
+    constexpr const char* kUsage = "convert [--force] IN OUT.pdw|OUT.sr|OUT.vcd [--channel NAME] [--part N]";
     Args rest = args;
+    const bool force = TakeForceOption(rest);
     CaptureChoice choice;
     choice.Part = 0;  // every part
     if (!TakeCaptureChoice(rest, choice) || rest.size() != 2) return Usage(kUsage);
+    OutputFiles outputs({rest[0]});
     if (!IsRecordingPath(rest[0])) {
+        if (!outputs.Add(rest[1], PartFormat(rest[1]), force)) return OutputFailure(outputs);
         std::optional<TStoredCapture> capture = OpenCapture(rest[0]);
-        return capture && SavePart(rest[1], *capture) ? 0 : kExitFailure;
+        if (!capture) return kExitFailure;
+        return CommitOutputs(outputs, {PartBytes(rest[1], *capture)});
     }
     RecordingOpenResult opened = OpenRecording(rest[0], choice.Channel);
     if (!opened.Ok) {
@@ -59,13 +63,26 @@ int RunConvert(const Args& args) {
                          rest[0].c_str(), choice.Part, parts);
             return kExitFailure;
         }
-        return SavePart(rest[1], opened.Parts[static_cast<size_t>(choice.Part - 1)].Capture) ? 0
-                                                                                             : kExitFailure;
+        if (!outputs.Add(rest[1], PartFormat(rest[1]), force)) return OutputFailure(outputs);
+        return CommitOutputs(
+            outputs, {PartBytes(rest[1], opened.Parts[static_cast<size_t>(choice.Part - 1)].Capture)});
+    }
+    // Every part is written, or none: the files are opened first and replaced together.
+    std::vector<bool> existed;
+    for (size_t i = 0; i < parts; ++i) {
+        const std::filesystem::path out = PartPath(rest[1], i + 1, parts);
+        std::error_code error;
+        existed.push_back(std::filesystem::exists(out, error));
+        if (!outputs.Add(out, PartFormat(out), force)) return OutputFailure(outputs);
     }
     for (size_t i = 0; i < parts; ++i) {
-        std::filesystem::path out = PartPath(rest[1], i + 1, parts);
-        if (!SavePart(out, opened.Parts[i].Capture)) return kExitFailure;
-        std::printf("%s\n", out.c_str());
+        if (!outputs.Write(i, PartBytes(outputs.Path(i), opened.Parts[i].Capture)))
+            return OutputFailure(outputs);
+    }
+    if (!outputs.Commit()) return OutputFailure(outputs);
+    for (size_t i = 0; i < outputs.Size(); ++i) {
+        std::printf("%s\n", outputs.Path(i).c_str());
+        if (existed[i]) std::fprintf(stderr, "tq740-cli: %s: replaced\n", outputs.Path(i).c_str());
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "files/atomic_file.h"
+#include "files/output_files.h"
 #include "misc/appended_store.h"
 #include "misc/lzhuf.h"
 #include "misc/lzhuf_pack.h"
@@ -49,6 +50,7 @@ int RunPack(const Args& args) {
     std::optional<std::vector<uint8_t>> in = ReadBytes(args[0]);
     if (!in) return Fail("cannot read the file", args[0]);
     if (in->size() > 0xFFFFFFFFu) return Fail("too large for a container", args[0]);
+    if (SameFile(args[0], args[1])) return Fail("is the input; name an output file", args[1]);
     if (!WriteBytes(args[1], LzhufPack(*in))) return Fail("cannot write the file", args[1]);
     return 0;
 }
@@ -67,6 +69,7 @@ int RunUnpack(const Args& args) {
     if (!decoded && cutShort)
         return Fail("damaged container (its stream ends before the decoded size is reached)", args[0]);
     if (!decoded) return Fail("not a container (its decoded size is not believable)", args[0]);
+    if (SameFile(args[0], args[1])) return Fail("is the input; name an output file", args[1]);
     if (!WriteBytes(args[1], *decoded)) return Fail("cannot write the file", args[1]);
     return 0;
 }

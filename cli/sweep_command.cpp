@@ -2,7 +2,6 @@
 // report files; exit 0 when every step passed, 1 when one failed, 2 when the sweep could not run.
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/link_session.h"
 #include "cli/trace_option.h"
+#include "files/output_files.h"
 #include "sweep/charger_sweep.h"
 #include "sweep/sweep_reports.h"
 
@@ -89,15 +89,6 @@ std::string StepLine(const sweep::SweepStep& s, int number, int total) {
     return text;
 }
 
-bool WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    out.close();
-    if (out) return true;
-    std::fprintf(stderr, "tq740-cli: cannot write %s\n", path.c_str());
-    return false;
-}
-
 }  // namespace
 
 int RunSweep(const Args& arguments) {
@@ -135,6 +126,16 @@ int RunSweep(const Args& arguments) {
     if (report.empty() || (faults.Any() && !simulate) || settings.SettleMs < 50 || settings.SettleMs > 7000 ||
         (settings.StepMv > 0 && settings.StepMv < 20))
         return Usage(kUsage);
+
+    // Every output is opened before the charger is asked for anything: a name that cannot be
+    // written, a FIFO nobody reads or one file named twice ends here, not after the sweep.
+    OutputFiles outputs;
+    for (const std::string* path : {&report, &csv, &json}) {
+        if (!path->empty() && !outputs.Add(*path)) {
+            std::fprintf(stderr, "tq740-cli: %s\n", outputs.Problem().c_str());
+            return kExitUsage;
+        }
+    }
 
     LinkSession* link = nullptr;  // made after the sweep, which its events go to
     ChargerSweep sweep(settings,
@@ -176,10 +177,14 @@ int RunSweep(const Args& arguments) {
 
     const sweep::SweepResult& result = sweep.Result();
     std::printf("%s\n", result.Verdict.c_str());
-    bool written = WriteFile(report, sweep::ReportHtml(result));
-    if (!csv.empty()) written = WriteFile(csv, sweep::ReportCsv(result)) && written;
-    if (!json.empty()) written = WriteFile(json, sweep::ReportJson(result)) && written;
-    if (!written) return kExitUsage;
+    size_t next = 0;
+    bool written = outputs.Write(next++, sweep::ReportHtml(result));
+    if (!csv.empty()) written = outputs.Write(next++, sweep::ReportCsv(result)) && written;
+    if (!json.empty()) written = outputs.Write(next++, sweep::ReportJson(result)) && written;
+    if (!written || !outputs.Commit()) {
+        std::fprintf(stderr, "tq740-cli: %s\n", outputs.Problem().c_str());
+        return kExitUsage;
+    }
     std::printf("report: %s\n", report.c_str());
     return result.ExitStatus();
 }

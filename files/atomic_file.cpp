@@ -157,17 +157,35 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path path) : path_(FinalTarg
         inPlace_ = true;
         fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
         ok_ = fd_ >= 0;
+        if (!ok_) error_ = errno;
         return;
     }
-    if (path_.empty() || !path_.has_filename()) return;
+    if (path_.empty() || !path_.has_filename()) {
+        error_ = ENOENT;
+        return;
+    }
+    // Still a link after every hop: a loop (or a chain too long to follow). Renaming over it would
+    // put a plain file where the link was.
+    struct stat link {};
+    if (::lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        error_ = ELOOP;
+        return;
+    }
     // A file the user made read-only stays protected, as it would be when written in place.
     struct stat old {};
     bool replacing = ::stat(path_.c_str(), &old) == 0;
-    if (replacing && ::access(path_.c_str(), W_OK) != 0) return;
-    if (replacing && S_ISDIR(old.st_mode)) return;
+    if (replacing && S_ISDIR(old.st_mode)) {
+        error_ = EISDIR;
+        return;
+    }
+    if (replacing && ::access(path_.c_str(), W_OK) != 0) {
+        error_ = errno;
+        return;
+    }
     // Renaming over a device or a FIFO would put a plain file in its place.
     if (replacing && !S_ISREG(old.st_mode)) {
         ok_ = OpenInPlace();
+        if (!ok_) error_ = errno ? errno : EINVAL;
         return;
     }
     for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
@@ -176,7 +194,10 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path path) : path_(FinalTarg
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && errno != EEXIST) break;
     }
-    if (fd_ < 0) return;
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
+    }
     // Held while the file is being written: the start-up clean-up leaves it alone.
     ::flock(fd_, LOCK_EX | LOCK_NB);
     if (replacing && S_ISREG(old.st_mode)) ::fchmod(fd_, old.st_mode & 07777);  // keep its permissions
@@ -194,10 +215,23 @@ bool AtomicFileWriter::OpenInPlace() {
         // Swapped for a regular file meanwhile: writing into it in place would not be atomic.
         ::close(fd_);
         fd_ = -1;
+        errno = EAGAIN;
         return false;
     }
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     return true;
+}
+
+std::string AtomicFileWriter::ErrorText() const {
+    if (error_ == ENXIO && inPlace_) return "a FIFO that nobody reads; start its reader first";
+    if (error_ == ELOOP) return "a loop of symbolic links";
+    return std::strerror(error_ ? error_ : EIO);
+}
+
+bool AtomicFileWriter::Fail(int error) {
+    if (error_ == 0) error_ = error ? error : EIO;
+    Discard();
+    return false;
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -215,26 +249,20 @@ void AtomicFileWriter::Discard() {
 
 bool AtomicFileWriter::Flush() {
     if (!ok_) return false;
-    if (!buffer_.empty() && !WriteAll(fd_, buffer_.data(), buffer_.size())) {
-        Discard();
-        return false;
-    }
+    if (!buffer_.empty() && !WriteAll(fd_, buffer_.data(), buffer_.size())) return Fail(errno);
     buffer_.clear();
     return true;
 }
 
 bool AtomicFileWriter::Write(std::span<const uint8_t> bytes) {
-    if (!ok_) return false;
+    if (!ok_ || prepared_) return false;
     if (buffer_.size() + bytes.size() <= kBufferSize) {
         buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
         return true;
     }
     if (!Flush()) return false;
     if (bytes.size() >= kBufferSize) {
-        if (!WriteAll(fd_, bytes.data(), bytes.size())) {
-            Discard();
-            return false;
-        }
+        if (!WriteAll(fd_, bytes.data(), bytes.size())) return Fail(errno);
         return true;
     }
     buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
@@ -245,34 +273,43 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
     return Write(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
-bool AtomicFileWriter::Commit() {
+bool AtomicFileWriter::Prepare() {
+    if (prepared_) return ok_;
     if (!Flush()) return false;
     if (inPlace_) {
         // A device or a pipe has nothing to sync or rename; closing may still report a lost write.
         const bool closed = ::close(fd_) == 0;
+        const int error = errno;
         fd_ = -1;
-        ok_ = false;
-        return closed;
+        if (!closed) return Fail(error);
+        prepared_ = true;
+        return true;
     }
-    if (::fsync(fd_) != 0) {
-        Discard();
-        return false;
-    }
-    if (::close(fd_) != 0) {
-        fd_ = -1;
-        ::unlink(temporary_.c_str());
-        ok_ = false;
-        return false;
-    }
-    fd_ = -1;
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        ::unlink(temporary_.c_str());
-        ok_ = false;
-        return false;
-    }
-    SyncFolder(path_);
-    ok_ = false;  // committed: the writer takes no more bytes
+    if (::fsync(fd_) != 0) return Fail(errno);
+    // The descriptor stays open (and locked) until Publish(): the start-up clean-up leaves it be.
+    prepared_ = true;
     return true;
+}
+
+bool AtomicFileWriter::Publish() {
+    if (!prepared_ || !ok_) return false;
+    ok_ = false;  // committed or failed: the writer takes no more bytes
+    if (inPlace_) return true;
+    const bool closed = ::close(fd_) == 0;
+    int error = errno;
+    fd_ = -1;
+    if (closed && ::rename(temporary_.c_str(), path_.c_str()) == 0) {
+        SyncFolder(path_);
+        return true;
+    }
+    if (closed) error = errno;
+    error_ = error ? error : EIO;
+    ::unlink(temporary_.c_str());
+    return false;
+}
+
+bool AtomicFileWriter::Commit() {
+    return Prepare() && Publish();
 }
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> content) {
@@ -283,6 +320,12 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content) {
     AtomicFileWriter writer(path);
     return writer.Write(content) && writer.Commit();
+}
+
+std::string WriteFileAtomicallyOrWhy(const std::filesystem::path& path, std::string_view content) {
+    AtomicFileWriter writer(path);
+    if (writer.Write(content) && writer.Commit()) return {};
+    return writer.ErrorText();
 }
 
 }  // namespace tq

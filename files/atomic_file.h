@@ -23,6 +23,8 @@ bool WriteAll(int fd, const uint8_t* data, size_t size);
 // Returns false (and leaves the old file as it was) on any failure.
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> content);
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content);
+// The same; returns why it failed ("No space left on device", ...), empty when it was written.
+std::string WriteFileAtomicallyOrWhy(const std::filesystem::path& path, std::string_view content);
 
 // The same for content written in pieces (e.g. the entries of a list). Nothing is visible at path
 // until Commit() succeeds; a writer destroyed without a successful Commit() removes its temporary
@@ -66,10 +68,18 @@ public:
     bool Write(std::string_view bytes);
     bool Commit();  // flush, sync, rename over the target, sync the folder
     bool Ok() const { return ok_; }
+    // Commit in two steps, for several files that are replaced together: Prepare() puts every
+    // byte on the disk (nothing visible yet), Publish() renames it over the target.
+    bool Prepare();
+    bool Publish();
+    // Why the writer failed (an errno value; 0 while nothing failed), and the same as a text.
+    int Error() const { return error_; }
+    std::string ErrorText() const;
 
 private:
     bool Flush();
     void Discard();
+    bool Fail(int error);
 
     bool OpenInPlace();
 
@@ -78,6 +88,8 @@ private:
     int fd_ = -1;
     bool ok_ = false;
     bool inPlace_ = false;  // fd_ is the target itself (not a regular file): nothing to rename
+    bool prepared_ = false;
+    int error_ = 0;
     std::vector<uint8_t> buffer_;
 };
 

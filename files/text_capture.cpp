@@ -8,6 +8,7 @@
 
 #include "capture/capture_record.h"
 #include "files/atomic_file.h"
+#include "misc/shown_text.h"
 
 namespace tq {
 
@@ -113,8 +114,8 @@ CaptureReadResult ParseCaptureText(std::string_view text) {
         damaged = true;  // the reader raised an error: the whole file is refused
         // A short prefix of the line is enough to find it; the line itself may be huge.
         constexpr size_t kQuoted = 32;
-        reason = "line " + std::to_string(number) + ": \"" + std::string(current.substr(0, kQuoted)) +
-                 (current.size() > kQuoted ? "...\"" : "\"") + " does not hold a number";
+        reason = "line " + std::to_string(number) + ": \"" + ShownText(current, kQuoted) +
+                 "\" does not hold a number";
         return false;
     };
 

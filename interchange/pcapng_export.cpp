@@ -66,13 +66,13 @@ std::string SectionHeader() {
     return body;
 }
 
-std::string InterfaceDescription(const TCaptureRecord& record) {
+std::string InterfaceDescription(const TStoredCaptureHeader& header) {
     std::string body;
     Put16(body, kLinkTypeUser0);
     Put16(body, 0);
     Put32(body, 0);  // no snapshot length limit
-    PutOption(body, kIfName, record.Header.CcLine == 1 ? "CC2" : "CC1");
-    const std::string name = NameUtf8(record.Header);
+    PutOption(body, kIfName, header.CcLine == 1 ? "CC2" : "CC1");
+    const std::string name = NameUtf8(header);
     if (!name.empty()) PutOption(body, kIfDescription, name);
     PutOption(body, kIfTimeResolution,
               std::string_view(reinterpret_cast<const char*>(&kTenthsOfMicroseconds), 1));
@@ -191,24 +191,30 @@ std::string PdPacketBytes(const TCaptureRecord& record, const TPdPacket& packet,
     return bytes;
 }
 
-std::string CapturesPcapng(std::span<const TCaptureRecord* const> records) {
+std::string PcapngHead(std::span<const TStoredCaptureHeader* const> headers) {
     std::string out;
-    size_t packets = 0;
-    for (const TCaptureRecord* record : records) packets += record->DecodeLists.Packets.size();
-    out.reserve(64 + records.size() * 64 + packets * 72);
     PutBlock(out, kSectionHeaderBlock, SectionHeader());
-    for (const TCaptureRecord* record : records)
-        PutBlock(out, kInterfaceBlock, InterfaceDescription(*record));
-    for (size_t i = 0; i < records.size(); ++i) {
-        const TCaptureRecord& record = *records[i];
-        const int64_t start = CaptureEpochTicks(record.Header);
-        const std::vector<uint8_t> kinds = PointedKinds(record);
-        const std::vector<TPdPacket>& packets = record.DecodeLists.Packets;
-        for (size_t k = 0; k < packets.size(); ++k) {
-            PutPacket(out, static_cast<uint32_t>(i), start + packets[k].StartTick,
-                      PdPacketBytes(record, packets[k], kinds[k]));
-        }
-    }
+    for (const TStoredCaptureHeader* header : headers)
+        PutBlock(out, kInterfaceBlock, InterfaceDescription(*header));
+    return out;
+}
+
+std::string PcapngPackets(const TCaptureRecord& record, uint32_t interface) {
+    std::string out;
+    const std::vector<TPdPacket>& packets = record.DecodeLists.Packets;
+    out.reserve(packets.size() * 72);
+    const int64_t start = CaptureEpochTicks(record.Header);
+    const std::vector<uint8_t> kinds = PointedKinds(record);
+    for (size_t k = 0; k < packets.size(); ++k)
+        PutPacket(out, interface, start + packets[k].StartTick, PdPacketBytes(record, packets[k], kinds[k]));
+    return out;
+}
+
+std::string CapturesPcapng(std::span<const TCaptureRecord* const> records) {
+    std::vector<const TStoredCaptureHeader*> headers;
+    for (const TCaptureRecord* record : records) headers.push_back(&record->Header);
+    std::string out = PcapngHead(headers);
+    for (size_t i = 0; i < records.size(); ++i) out += PcapngPackets(*records[i], static_cast<uint32_t>(i));
     return out;
 }
 

@@ -58,4 +58,10 @@ std::string PdPacketBytes(const TCaptureRecord& record, const TPdPacket& packet,
 std::string CapturesPcapng(std::span<const TCaptureRecord* const> records);
 std::string CapturePcapng(const TCaptureRecord& record);
 
+// The same file in pieces, for many captures in bounded memory: the head (the section and one
+// interface per capture, made from the headers alone), then each capture's packets in turn, decoded
+// one capture at a time. Head and packets in order are CapturesPcapng's bytes exactly.
+std::string PcapngHead(std::span<const TStoredCaptureHeader* const> headers);
+std::string PcapngPackets(const TCaptureRecord& record, uint32_t interface);
+
 }  // namespace tq

@@ -8,7 +8,10 @@
 namespace tq {
 
 int64_t RecordingTicks(const TCaptureRecord& record) {
-    return record.EdgeCount() > 1 ? int64_t{record.Duration()} + kRecordingTailTicks : 0;
+    // A damaged capture whose last edge time is not after its start records nothing (a negative
+    // length would ask for more samples than there is memory).
+    return record.EdgeCount() > 1 && record.Duration() > 0 ? int64_t{record.Duration()} + kRecordingTailTicks
+                                                           : 0;
 }
 
 std::string RecordingFileBytes(const std::filesystem::path& path, const TCaptureRecord& record) {

@@ -7,10 +7,14 @@
 #include "interchange/sigrok_session.h"
 #include "interchange/text_fields.h"
 #include "interchange/vcd_reader.h"
+#include "misc/shown_text.h"
 
 namespace tq {
 
 namespace {
+
+// A reader's problem quotes names from the file: it is shown escaped and bounded, as every name is.
+constexpr size_t kShownMessageBytes = 400;
 
 bool HasExtension(const std::filesystem::path& path, std::string_view extension) {
     return EqualsNoCase(path.extension().string(), extension);
@@ -19,7 +23,7 @@ bool HasExtension(const std::filesystem::path& path, std::string_view extension)
 std::string ChannelList(const LogicRecording& recording) {
     std::string names;
     for (const LogicChannel& channel : recording.Channels)
-        names += (names.empty() ? "" : ", ") + channel.Name;
+        names += (names.empty() ? "" : ", ") + ShownText(channel.Name);
     return names;
 }
 
@@ -42,7 +46,7 @@ void StampFileTime(const std::filesystem::path& path, std::vector<RecordingPart>
 
 RecordingOpenResult Failure(const std::filesystem::path& path, const std::string& problem) {
     RecordingOpenResult result;
-    result.Message = path.string() + ": " + problem;
+    result.Message = path.string() + ": " + ShownText(problem, kShownMessageBytes);
     return result;
 }
 
@@ -70,7 +74,8 @@ RecordingOpenResult OpenRecording(const std::filesystem::path& path, const std::
     RecordingOpenResult result;
     result.Parts = std::move(picked.Parts);
     result.ChannelName = std::move(picked.Name);
-    if (!picked.Notice.empty()) result.Notice = path.string() + ": " + picked.Notice;
+    if (!picked.Notice.empty())
+        result.Notice = path.string() + ": " + ShownText(picked.Notice, kShownMessageBytes);
     StampFileTime(path, result.Parts);
     result.Ok = true;
     return result;

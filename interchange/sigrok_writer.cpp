@@ -64,7 +64,9 @@ void FillLogicSamples(const TCaptureRecord& record, int64_t from, std::span<uint
     size_t filled = 0;
     while (filled < out.size()) {
         const int64_t end = k + 1 < record.EdgeCount() ? edges[static_cast<size_t>(k) + 1] : INT64_MAX;
-        const size_t count = static_cast<size_t>(std::min<int64_t>(int64_t(out.size() - filled), end - tick));
+        // Edge times that go back (a damaged capture) give an empty interval, never a negative one.
+        const size_t count = static_cast<size_t>(
+            std::clamp<int64_t>(end - tick, 0, static_cast<int64_t>(out.size() - filled)));
         std::memset(out.data() + filled, record.LevelOfInterval(std::max(k, 0)), count);
         filled += count;
         tick += static_cast<int64_t>(count);

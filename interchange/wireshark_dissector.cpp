@@ -8,6 +8,7 @@
 
 #include "interchange/pcapng_export.h"
 #include "pd/decode_lists.h"
+#include "pd/extended_chunks.h"
 #include "pd/message_fields.h"
 #include "pd/pd_extended_decode.h"
 #include "pd/pd_full_decode.h"
@@ -360,6 +361,18 @@ F.msg = ProtoField.string("usbpd.msg", "Message")
 F.object = ProtoField.uint32("usbpd.object", "Data object", base.HEX)
 F.data = ProtoField.bytes("usbpd.data", "Data")
 F.crc = ProtoField.uint32("usbpd.crc", "CRC", base.HEX)
+
+-- What is wrong with a malformed packet: each is marked malformed (filter _ws.malformed or
+-- _ws.expert, or usbpd.malformed.*) and says what is wrong.
+local E = {
+  short = ProtoExpert.new("usbpd.malformed.short", "Packet too short", expert.group.MALFORMED, expert.severity.ERROR),
+  sop = ProtoExpert.new("usbpd.malformed.sop", "Unknown SOP kind", expert.group.MALFORMED, expert.severity.ERROR),
+  count = ProtoExpert.new("usbpd.malformed.count", "Object count and length disagree", expert.group.MALFORMED,
+    expert.severity.ERROR),
+  ext = ProtoExpert.new("usbpd.malformed.extended", "Extended header and data disagree", expert.group.MALFORMED,
+    expert.severity.ERROR),
+}
+usbpd.experts = {E.short, E.sop, E.count, E.ext}
 )lua";
 
 constexpr const char* kDissector = R"lua(
@@ -438,10 +451,30 @@ local function add_data_objects(root, tvb, pinfo, mtype, count, points_at, sop)
   end
 end
 
+-- An extended message's header against the bytes it came with: an unchunked block must fit, a chunk
+-- must lie within its block (MaxExtendedMsgLen bytes in chunks of MaxExtendedMsgChunkLen).
+local function check_extended(root, tvb, count)
+  local ext_header = tvb(10, 2):le_uint()
+  local size = band(ext_header, @SIZE_MASK@)
+  local chunk = band(rshift(ext_header, @CHUNK_LOW@), @CHUNK_MASK@)
+  local chunked = band(rshift(ext_header, @CHUNKED_LOW@), 1) == 1
+  local request = band(rshift(ext_header, @REQUEST_CHUNK_LOW@), 1) == 1
+  if size > @MAX_EXTENDED@ then
+    root:add_proto_expert_info(E.ext, "Data Size " .. size .. " is beyond " .. @MAX_EXTENDED@ .. " bytes")
+  elseif not chunked and size > count * 4 - 2 then
+    root:add_proto_expert_info(E.ext, "Data Size " .. size .. " in " .. (count * 4 - 2) .. " bytes")
+  elseif chunked and not request and chunk * @CHUNK_BYTES@ >= math.max(size, 1) then
+    root:add_proto_expert_info(E.ext, "Chunk " .. chunk .. " lies beyond a block of " .. size .. " bytes")
+  end
+end
+
 function usbpd.dissector(tvb, pinfo, tree)
-  if tvb:len() < 8 then return 0 end
   pinfo.cols.protocol = "USB PD"
   local root = tree:add(usbpd, tvb())
+  if tvb:len() < 8 then
+    root:add_proto_expert_info(E.short, "Shorter than the 8-byte pseudo-header: " .. tvb:len() .. " bytes")
+    return tvb:len()
+  end
   local capture = root:add(tvb(0, 8), "Capture")
   capture:add(F.version, tvb(0, 1))
   capture:add(F.sop, tvb(1, 1))
@@ -459,7 +492,11 @@ function usbpd.dissector(tvb, pinfo, tree)
     pinfo.cols.info = names.reset[sop]
     return tvb:len()
   end
-  if tvb:len() < 14 then return tvb:len() end
+  if sop > 6 then root:add_proto_expert_info(E.sop, "SOP kind " .. sop .. " is none the program writes") end
+  if tvb:len() < 14 then
+    root:add_proto_expert_info(E.short, "No room for a message header and CRC: " .. tvb:len() .. " bytes")
+    return tvb:len()
+  end
   local header = tvb(8, 2):le_uint()
   local count = band(rshift(header, @COUNT_LOW@), @COUNT_MASK@)
   local mtype = band(header, @TYPE_MASK@)
@@ -468,12 +505,17 @@ function usbpd.dissector(tvb, pinfo, tree)
   root:add(F.msg, tvb(8, 2), name)
   local header_node = root:add(tvb(8, 2), string.format("Header: 0x%04X", header))
   add_table(header_node, tvb, 8, sop == 0 and "header" or "header.cable")
-  if 10 + 4 * count + 4 > tvb:len() then return tvb:len() end
+  if 10 + 4 * count + 4 ~= tvb:len() then
+    root:add_proto_expert_info(E.count, "The header says " .. count .. " objects; the packet holds " ..
+      (tvb:len() - 14) .. " bytes between header and CRC")
+    if 10 + 4 * count + 4 > tvb:len() then return tvb:len() end
+  end
   if class == "data" then
     add_data_objects(root, tvb, pinfo, mtype, count, tvb(3, 1):uint(), sop)
   elseif class == "extended" and count > 0 then
     local ext = root:add(tvb(10, 2), "Extended header")
     add_table(ext, tvb, 10, "ext_header")
+    check_extended(root, tvb, count)
     if count * 4 > 2 then
       local data = root:add(F.data, tvb(12, count * 4 - 2))
       -- The block's fixed fields, as far as they lie in this packet: the first chunk, or the whole block.
@@ -506,6 +548,10 @@ std::string WithFlags(std::string text) {
     Replace(text, "@CHUNK_LOW@", std::to_string(pdf::kExtChunkNumber.LowBit));
     Replace(text, "@CHUNK_MASK@", Hex(FieldMask(pdf::kExtChunkNumber) >> pdf::kExtChunkNumber.LowBit));
     Replace(text, "@SIZE_MASK@", Hex(FieldMask(pdf::kExtDataSize)));
+    Replace(text, "@CHUNKED_LOW@", std::to_string(pdf::kExtChunked.LowBit));
+    Replace(text, "@REQUEST_CHUNK_LOW@", std::to_string(pdf::kExtRequestChunk.LowBit));
+    Replace(text, "@MAX_EXTENDED@", std::to_string(kMaxExtendedMessageBytes));
+    Replace(text, "@CHUNK_BYTES@", std::to_string(kMaxExtendedChunkBytes));
     // Where the header keeps the object count and message type, and the bits that pick a power object's
     // table.
     Replace(text, "@COUNT_LOW@", std::to_string(pdf::kHeaderObjectCount.LowBit));

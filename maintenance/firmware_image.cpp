@@ -55,8 +55,12 @@ std::optional<FirmwareImage> BuildFirmwareImage(std::string_view hexText, const 
                                                 IntelHexProblem* problem) {
     FirmwareImage image;
     image.Bytes.assign(kFirmwareImageSize, 0);
-    image.ImageLength = ParseIntelHex(hexText, image.Bytes, kFlashBase, problem);
-    if (image.ImageLength == 0) return std::nullopt;
+    // Only the flash from kFirstSentOffset on is ever sent: a byte below it would be dropped
+    // without a word, so the loader refuses it with its line, as it does a byte beyond the flash.
+    const uint32_t sentLength = ParseIntelHex(hexText, std::span(image.Bytes).subspan(kFirstSentOffset),
+                                              kFlashBase + kFirstSentOffset, problem);
+    if (sentLength == 0) return std::nullopt;
+    image.ImageLength = kFirstSentOffset + sentLength;
     if (image.ImageLength < kImageChecksumOffset + 4) {
         if (problem) *problem = {0, "the program ends before its length and checksum words"};
         return std::nullopt;

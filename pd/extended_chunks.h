@@ -10,6 +10,8 @@ namespace tq {
 
 // A chunk carries at most 26 bytes of the data block (MaxExtendedMsgChunkLen).
 inline constexpr int kMaxExtendedChunkBytes = 26;
+// A data block holds at most 260 bytes (MaxExtendedMsgLen).
+inline constexpr int kMaxExtendedMessageBytes = 260;
 
 struct TExtendedHeader {
     bool Chunked = false;

@@ -30,11 +30,6 @@ seed_corpus() {
                        { printf '\1'; tail -c +6 "$pdw"; } >"$corpus/seed-$(basename "$pdw" .pdw).signed" ;;
         esac
     done
-    # A real store: the demonstration store the build makes, as a file end (the reader's first
-    # byte 1 takes the rest as it is).
-    if [[ "$name" == fuzz_store* ]] && cmake --build "$build" --target tq740_demo_store >/dev/null; then
-        { printf '\1'; cat "$build/tq740-demo.store"; } >"$corpus/seed-demo.store"
-    fi
     if [ -d "tests/fuzz/seeds/$name" ]; then
         cp tests/fuzz/seeds/"$name"/* "$corpus/" 2>/dev/null || true
     fi
@@ -43,7 +38,8 @@ seed_corpus() {
 # The largest input a target's reader takes, so that a run can reach every length: a whole .pdw file
 # (signature, header, 400,000 raw bytes), two whole history records, the text form of a full
 # capture, a full capture's worth of whole reports, the largest boot picture (240 x 400, 24 bits), the
-# HEX text of a whole firmware image, a store with the demonstration firmware; 64 KiB for the others.
+# HEX text of a whole firmware image; 64 KiB for the others. The store reader gets small stores (its
+# seeds are a few hundred bytes): a mutant of a large entry spends its time inflating, not reading.
 max_len_of() {
     case "$1" in
         fuzz_decode_raw*) echo 400000 ;;
@@ -53,7 +49,7 @@ max_len_of() {
         fuzz_link*) echo 1000000 ;;
         fuzz_bmp*) echo 288054 ;;
         fuzz_intel_hex*) echo 1500000 ;;
-        fuzz_store*) echo 262144 ;;
+        fuzz_store*) echo 4096 ;;
         *) echo 65536 ;;
     esac
 }

@@ -82,13 +82,15 @@ std::string ChargerVerdict(const SweepResult& result) {
             tracking.push_back(object.Name() + " tracks within " + std::to_string(worst) + " mV");
         }
     }
-    std::string line = "delivers " + std::to_string(good) + " of " + std::to_string(byObject.size()) +
-                       " offers within tolerance";
+    // A sweep stopped before its first step tested nothing: no "0 of 0" count.
+    std::string line = byObject.empty() ? std::string()
+                                        : "delivers " + std::to_string(good) + " of " +
+                                              std::to_string(byObject.size()) + " offers within tolerance";
     for (const std::string& f : faults) line += "; " + f;
     for (const std::string& t : tracking) line += "; " + t;
     if (!result.Completed) {
-        line += "; stopped after " + std::to_string(result.Steps.size()) + " of " +
-                std::to_string(result.PlannedSteps) + " steps";
+        line += std::string(line.empty() ? "" : "; ") + "stopped after " +
+                std::to_string(result.Steps.size()) + " of " + std::to_string(result.PlannedSteps) + " steps";
         if (result.StopReason != kStoppedByUser) line += " (" + result.StopReason + ")";
     }
     return line;

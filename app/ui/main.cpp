@@ -81,7 +81,7 @@ int RunProgram(int argc, char** argv, const tq::CommandLine& line, bool firstCop
         tq::ResolveDataFolder({programFolder, line.DataDir, EnvironmentBytes("XDG_DATA_HOME"), HomeBytes()});
 
     tq::TfmMain window(options);
-    termination.CloseWith([&window] { window.close(); }, [&window] { window.FormClose(); });
+    termination.CloseWith([&window] { window.Terminate(); }, [&window] { window.FormClose(); });
     QObject::connect(&server, &tq::InstanceServer::FileHandedOver, &window,
                      [&window](const QByteArray& file) { window.OpenHandedOverFile(file.toStdString()); });
     window.FormShow(splash);

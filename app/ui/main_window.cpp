@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 
 #include "app/file_types.h"
@@ -189,15 +190,27 @@ void TfmMain::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
+void TfmMain::Terminate() {
+    terminating_ = true;
+    close();
+    FormClose();  // a window never shown gets no close event
+}
+
 void TfmMain::FormClose() {
     if (closed_) return;
     closed_ = true;
     if (chargerTest_) chargerTest_->Abandon();
     maintenance_->Stop();
     link_->Stop();
-    // A settings file that cannot be written is said; the file stays as it was on disk.
-    if (const std::string problem = settingsPage_->SaveSettings(); !problem.empty())
-        ShowSkinMessage(problem, firstShown_ ? this : nullptr);
+    // A settings file that cannot be written is said; the file stays as it was on disk. Told to
+    // end from outside, nothing asks: it is said on stderr and the program goes.
+    if (const std::string problem = settingsPage_->SaveSettings(); !problem.empty()) {
+        if (terminating_) {
+            std::fprintf(stderr, "tq740: %s\n", problem.c_str());
+        } else {
+            ShowSkinMessage(problem, firstShown_ ? this : nullptr);
+        }
+    }
     // Only a window that was shown has a place to keep.
     if (firstShown_) SaveLayout();
     CloseLists();
@@ -356,17 +369,25 @@ void TfmMain::OpenCaptureFile(const QString& path) {
 }
 
 void TfmMain::OpenCaptureFile(const std::filesystem::path& path) {
+    OpenCaptureFile(path, nullptr);
+}
+
+void TfmMain::OpenCaptureFile(const std::filesystem::path& path, std::vector<std::string>* told) {
     if (path.empty()) return;
     if (IsRecordingPath(path)) {
-        OpenRecordingIntoSlots(this, path,
-                               [this](const TStoredCapture& capture) { return StoreCapture(capture); });
+        OpenRecordingIntoSlots(
+            this, path, [this](const TStoredCapture& capture) { return StoreCapture(capture); }, told);
         return;
     }
     CaptureReadResult read = ReadCaptureFile(path);
     if (read.Ok()) {
         StoreCapture(read.Capture);
     } else if (!read.Message.empty()) {
-        ShowSkinMessage(read.Message, this);
+        if (told) {
+            told->push_back(read.Message);
+        } else {
+            ShowSkinMessage(read.Message, this);
+        }
     }
 }
 
@@ -378,7 +399,34 @@ void TfmMain::OpenHandedOverFile(const std::filesystem::path& path) {
         raise();
         activateWindow();
     }
-    OpenCaptureFile(path);
+    handOver_.Push(path);
+    OpenHandedOverLater();
+}
+
+void TfmMain::OpenHandedOverLater() {
+    if (handOverPending_) return;
+    handOverPending_ = true;
+    QTimer::singleShot(0, this, [this] { OpenNextHandedOver(); });
+}
+
+// One file per turn of the event loop; what failed is said once the queue is empty, in one box
+// at a time (files that arrive while it is up are opened meanwhile and said after it).
+void TfmMain::OpenNextHandedOver() {
+    handOverPending_ = false;
+    if (std::optional<std::filesystem::path> next = handOver_.Pop()) {
+        std::vector<std::string> told;
+        OpenCaptureFile(*next, &told);
+        for (std::string& text : told) handOver_.Failed(std::move(text));
+    }
+    if (!handOver_.Empty()) {
+        OpenHandedOverLater();
+        return;
+    }
+    if (!handOver_.HasFailures() || handOverTelling_) return;
+    handOverTelling_ = true;
+    ShowSkinMessage(handOver_.TakeFailures(), this);
+    handOverTelling_ = false;
+    if (handOver_.HasFailures()) OpenHandedOverLater();
 }
 
 }  // namespace tq

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/hand_over_queue.h"
 #include "app/reading_texts.h"
 #include "capture/capture_intake.h"
 #include "capture/capture_slots.h"
@@ -58,7 +59,7 @@ class TfmView;
 class WaveformView;
 
 struct MainWindowOptions {
-    bool Simulate = false;  // run against the virtual instrument
+    bool Simulate = false;                                      // run against the virtual instrument
     sim::SourceProfile Charger = sim::SourceProfile::Standard;  // the virtual bench's charger
     // Paths as the system's bytes: a name that is not UTF-8 survives.
     std::filesystem::path DataFolder;       // settings, history and favourites (already resolved)
@@ -105,7 +106,11 @@ public:
     bool SaveSlot(int slot, const QString& path);
     bool ExportSlot(int slot, const QString& path);
     void AddSlotToFavourites(int slot);
-    // A later copy of the program handed this file over: bring the window up and open it.
+    // Told to end from outside (SIGTERM, SIGHUP): closes without asking or showing anything; what
+    // cannot be saved is said on stderr.
+    void Terminate();
+    // A later copy of the program handed this file over: bring the window up and open it (queued,
+    // from the event loop; failures are said together).
     void OpenHandedOverFile(const std::filesystem::path& path);
 
     // LinkEvents: the instrument link's calls, on the GUI thread.
@@ -163,6 +168,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The messages of a file that cannot be opened go to *told instead of a box when it is given.
+    void OpenCaptureFile(const std::filesystem::path& path, std::vector<std::string>* told);
+    void OpenHandedOverLater();
+    void OpenNextHandedOver();
     void CreateLink();
     void InstallPages();
     void InstallCheckTab();
@@ -212,6 +221,10 @@ private:
     ConnectionState connectionState_ = ConnectionState::NotConnected;
     bool closed_ = false;
     bool firstShown_ = false;  // FormShow has shown the window
+    HandOverQueue handOver_;
+    bool handOverPending_ = false;  // the next hand-over is scheduled
+    bool handOverTelling_ = false;  // the box of failed hand-overs is up
+    bool terminating_ = false;      // ended by a signal: nothing is asked
     // The request list holds the offer of a capture not received from the instrument (filled while
     // none was connected); emptied when one connects.
     bool requestListFromDisk_ = false;

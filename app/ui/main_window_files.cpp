@@ -7,6 +7,7 @@
 #include "capture/ui/waveform_view.h"
 #include "files/atomic_file.h"
 #include "files/capture_file.h"
+#include "files/output_files.h"
 #include "files/text_capture.h"
 #include "files/ui/capture_file_dialogs.h"
 #include "files/ui/history_panel.h"
@@ -30,18 +31,26 @@ void TfmMain::ConnectSlotFileCommands() {
 
 bool TfmMain::SaveSlot(int slot, const QString& path) {
     const std::filesystem::path file(QFile::encodeName(path).toStdString());
-    const bool saved = IsRecordingPath(file)
-                           ? WriteFileAtomically(file, RecordingFileBytes(file, slots_[slot]))
-                           : SaveCaptureFile(file, slots_[slot].Stored());
-    if (saved) return true;
-    ShowSkinMessage(kSaveFailMessage, this);
+    std::string bytes;
+    if (IsRecordingPath(file)) {
+        bytes = RecordingFileBytes(file, slots_[slot]);
+    } else {
+        const std::vector<uint8_t> pdw = PdwFileBytes(slots_[slot].Header, slots_[slot].RawData);
+        bytes.assign(pdw.begin(), pdw.end());
+    }
+    const std::string why = WriteFileAtomicallyOrWhy(file, bytes);
+    if (why.empty()) return true;
+    ShowSkinMessage(SaveFailText(file, why), this);
     return false;
 }
 
 bool TfmMain::ExportSlot(int slot, const QString& path) {
-    if (ExportCaptureText(slots_[slot].Stored(), path.toStdString())) return true;
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    const std::string why =
+        WriteFileAtomicallyOrWhy(file, CaptureText(slots_[slot].Header, slots_[slot].RawData));
+    if (why.empty()) return true;
     // A failed export is still told, in the words of a failed save.
-    ShowSkinMessage(kSaveFailMessage, this);
+    ShowSkinMessage(SaveFailText(file, why), this);
     return false;
 }
 

@@ -82,14 +82,8 @@ void TfmMain::InstallPages() {
         Page("spSkinTabSheet10"),
         new SettingsPage({this, waveform_, &slots_, linkPort_.get(), options_.DataFolder}), false);
     historyPanel_ = PlaceInPage(Page("spSkinTabSheet4"), new HistoryPanel(history_, store));
-    connect(historyPanel_, &HistoryPanel::ExportPcapngRequested, this, [this] {
-        std::vector<TCaptureRecord> records;
-        records.reserve(history_.Count());
-        for (const TStoredCapture& entry : history_.Entries()) records.push_back(BuildCaptureRecord(entry));
-        std::vector<const TCaptureRecord*> pointers;
-        for (const TCaptureRecord& record : records) pointers.push_back(&record);
-        ExportPcapng(this, pointers);
-    });
+    connect(historyPanel_, &HistoryPanel::ExportPcapngRequested, this,
+            [this] { ExportPcapng(this, std::span<const TStoredCapture>(history_.Entries())); });
     favouritesPanel_ = PlaceInPage(Page("spSkinTabSheet5"), new FavouritesPanel(favourites_, store));
     diskTab_ = PlaceInPage(Page("spSkinTabSheet6"), new DiskTab);
     fmView_ = std::make_unique<TfmView>();

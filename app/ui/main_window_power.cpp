@@ -7,6 +7,7 @@
 #include "capture/ui/protocol_panels.h"
 #include "capture/ui/waveform_view.h"
 #include "checker/ui/check_panel.h"
+#include "files/atomic_file.h"
 #include "link/capture_marks.h"
 #include "link/ui/power_tab.h"
 
@@ -15,6 +16,12 @@ namespace tq {
 void TfmMain::InstallPowerTab() {
     QWidget* beside = Page("tsCheck");
     powerTab_ = tq::InstallPowerTab(spSkinPageControl1_, beside ? beside : Page("spSkinTabSheet1"));
+    powerTab_->WriteFile = [](const std::string& path, std::string_view bytes, std::string& why) {
+        AtomicFileWriter writer(path);
+        if (writer.Write(bytes) && writer.Commit()) return true;
+        why = writer.ErrorText();
+        return false;
+    };
     connect(powerTab_, &PowerTab::captureMarkClicked, this,
             [this](quint64 fingerprint) { ShowMarkedCapture(fingerprint); });
 }

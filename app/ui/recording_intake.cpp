@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QProgressDialog>
 #include <optional>
 
 #include "capture/capture_record.h"
 #include "capture/capture_slots.h"
 #include "files/atomic_file.h"
 #include "files/capture_file.h"
+#include "files/output_files.h"
 #include "interchange/message_export.h"
 #include "interchange/pcapng_export.h"
 #include "interchange/recording_file.h"
@@ -18,24 +20,31 @@
 namespace tq {
 
 int OpenRecordingIntoSlots(QWidget* window, const std::filesystem::path& path,
-                           const std::function<bool(const TStoredCapture&)>& store) {
+                           const std::function<bool(const TStoredCapture&)>& store,
+                           std::vector<std::string>* told) {
+    auto tell = [&](const std::string& text) {
+        if (told) {
+            told->push_back(text);
+        } else {
+            ShowSkinMessage(text, window);
+        }
+    };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     RecordingOpenResult opened = OpenRecording(path);
     QApplication::restoreOverrideCursor();
     if (!opened.Ok) {
-        ShowSkinMessage(opened.Message, window);
+        tell(opened.Message);
         return 0;
     }
-    if (!opened.Notice.empty()) ShowSkinMessage(opened.Notice, window);
+    if (!opened.Notice.empty()) tell(opened.Notice);
     int stored = 0;
     for (const RecordingPart& part : opened.Parts) stored += store(part.Capture) ? 1 : 0;
     if (opened.Parts.size() > static_cast<size_t>(kSlotCount)) {
         const std::string count = std::to_string(opened.Parts.size());
-        ShowSkinMessage(PickText("该记录分为" + count + "段波形，波形窗口中为最后10段。",
-                                 "該記錄分為" + count + "段波形，波形視窗中為最後10段。",
-                                 "The recording splits into " + count +
-                                     " captures; the waveform window holds the last ten."),
-                        window);
+        tell(PickText(
+            "该记录分为" + count + "段波形，波形窗口中为最后10段。",
+            "該記錄分為" + count + "段波形，波形視窗中為最後10段。",
+            "The recording splits into " + count + " captures; the waveform window holds the last ten."));
     }
     return stored;
 }
@@ -55,8 +64,8 @@ std::optional<std::filesystem::path> ChooseExportFile(QWidget* window, const QSt
 }
 
 void WriteExport(QWidget* window, const std::filesystem::path& path, const std::string& content) {
-    if (!WriteFileAtomically(path, content))
-        ShowSkinMessage(std::string(kSaveFailMessage) + "\n" + path.string(), window);
+    if (const std::string why = WriteFileAtomicallyOrWhy(path, content); !why.empty())
+        ShowSkinMessage(SaveFailText(path, why), window);
 }
 
 }  // namespace
@@ -75,6 +84,30 @@ void ExportPcapng(QWidget* window, std::span<const TCaptureRecord* const> record
         ChooseExportFile(window, QStringLiteral("SaveDialogPcapng"), QStringLiteral("pcapng(*.pcapng)"),
                          QStringLiteral("pcapng"));
     if (path) WriteExport(window, *path, CapturesPcapng(records));
+}
+
+void ExportPcapng(QWidget* window, std::span<const TStoredCapture> captures) {
+    const std::optional<std::filesystem::path> path =
+        ChooseExportFile(window, QStringLiteral("SaveDialogPcapng"), QStringLiteral("pcapng(*.pcapng)"),
+                         QStringLiteral("pcapng"));
+    if (!path) return;
+    std::vector<const TStoredCaptureHeader*> headers;
+    for (const TStoredCapture& capture : captures) headers.push_back(&capture.Header);
+    AtomicFileWriter writer(*path);
+    writer.Write(PcapngHead(headers));
+    QProgressDialog progress(QString::fromStdString(PickText("正在导出…", "正在匯出…", "Exporting...")),
+                             QString::fromStdString(PickText("取消", "取消", "Cancel")), 0,
+                             static_cast<int>(captures.size()), window);
+    progress.setObjectName(QStringLiteral("ExportPcapngProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    for (size_t i = 0; i < captures.size() && writer.Ok(); ++i) {
+        progress.setValue(static_cast<int>(i));
+        if (progress.wasCanceled()) return;  // the writer goes: no file, an old one stays as it was
+        writer.Write(PcapngPackets(BuildCaptureRecord(captures[i]), static_cast<uint32_t>(i)));
+    }
+    progress.setValue(static_cast<int>(captures.size()));
+    if (!writer.Commit()) ShowSkinMessage(SaveFailText(*path, writer.ErrorText()), window);
 }
 
 }  // namespace tq

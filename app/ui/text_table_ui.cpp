@@ -1,4 +1,5 @@
 #include "app/ui/text_table_ui.h"
+#include "files/atomic_file.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -174,9 +175,10 @@ bool DumpControlTexts(QWidget* form, const QString& folder) {
     bool ok = true;
     for (const auto& [name, lines] : {std::pair{QStringLiteral("b3.txt"), texts.TableLines},
                                       std::pair{QStringLiteral("b4.txt"), texts.CodeLines}}) {
-        QFile file(folder + QLatin1Char('/') + name);
-        ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) &&
-             file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) >= 0 && ok;
+        const QByteArray text = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+        ok = WriteFileAtomically((folder + QLatin1Char('/') + name).toStdString(),
+                                 std::string_view(text.constData(), static_cast<size_t>(text.size()))) &&
+             ok;
     }
     return ok;
 }

@@ -2,11 +2,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPixmap>
 
+#include "files/atomic_file.h"
 #include "files/capture_file.h"
 #include "misc/ui/skin_message.h"
 
@@ -36,7 +39,14 @@ bool SaveWaveformPicture(QWidget* paintBox, const QString& path) {
                          : suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") ? "JPEG"
                          : suffix == QLatin1String("png")                                    ? "PNG"
                                                                                              : nullptr;
-    return format && paintBox->grab().save(path, format);
+    if (!format) return false;
+    // Made in memory and written whole: a full disk leaves an old picture as it was.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return paintBox->grab().save(&buffer, format) &&
+           WriteFileAtomically(QFile::encodeName(path).toStdString(),
+                               std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 void InstallWaveformPictureCommands(QWidget* paintBox) {

@@ -1,5 +1,6 @@
 // render FILE OUT.png [--zoom ITEM] [--from MS] [--width W]: the capture's band as the program's
 // waveform view draws it, without a window (Qt's offscreen platform).
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -66,6 +67,8 @@ int RunRender(const Args& args) {
         }
     }
     if (files.size() != 2) return Usage();
+    OutputFiles outputs({files[0]});
+    if (!outputs.Add(files[1], "png")) return OutputFailure(outputs);
 
     const CaptureReadResult read = ReadCaptureFile(files[0]);
     if (read.Status != CaptureReadStatus::Ok) {
@@ -83,11 +86,14 @@ int RunRender(const Args& args) {
         std::fprintf(stderr, "tq740-cli: %s: the capture holds nothing to draw\n", files[0].c_str());
         return 1;
     }
-    if (!picture.save(QString::fromLocal8Bit(files[1].c_str()), "PNG")) {
-        std::fprintf(stderr, "tq740-cli: %s: cannot be written\n", files[1].c_str());
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG")) {
+        std::fprintf(stderr, "tq740-cli: %s: the picture cannot be made\n", files[1].c_str());
         return 1;
     }
-    return 0;
+    return CommitOutputs(outputs, {png.toStdString()});
 }
 
 }  // namespace tq::cli

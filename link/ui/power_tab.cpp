@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -129,20 +128,20 @@ void PowerTab::ShowCaptureGone() {
     lblCursor_->setText(Text(PowerText::CaptureGone));
 }
 
-bool PowerTab::SaveCsv(const QString& path) const {
-    const std::string csv = ReadingsCsv(history_);
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(csv.data(), static_cast<qint64>(csv.size())) == static_cast<qint64>(csv.size()) &&
-           file.commit();
+bool PowerTab::SaveCsv(const QString& path, std::string* why) const {
+    std::string reason = "no writer";
+    const bool saved = WriteFile && WriteFile(path.toStdString(), ReadingsCsv(history_), reason);
+    if (!saved && why) *why = reason;
+    return saved;
 }
 
 void PowerTab::SaveCsvFromMenu() {
     const QString path = QFileDialog::getSaveFileName(this, Text(PowerText::SaveCsvTitle), QString(),
                                                       QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
-    if (!SaveCsv(path))
-        ShowSkinMessage(PowerChartText(PowerText::SaveFailed) + "\n" + path.toStdString(), this);
+    std::string why;
+    if (!SaveCsv(path, &why))
+        ShowSkinMessage(PowerChartText(PowerText::SaveFailed) + "\n" + path.toStdString() + "\n" + why, this);
 }
 
 PowerTab* InstallPowerTab(QTabWidget* pages, QWidget* besidePage) {

@@ -3,6 +3,9 @@
 // minutes at the instrument's full rate. Above the chart: pause, autoscale, the time window, the
 // cursor's reading and the tab's menu (save the readings as CSV).
 #include <QWidget>
+#include <functional>
+#include <string>
+#include <string_view>
 
 #include <cstdint>
 
@@ -39,8 +42,12 @@ public:
     // The current time on the history's scale (the end of the current millisecond).
     int64_t Now() const;
 
-    // Writes every kept reading as CSV; false when the file cannot be written.
-    bool SaveCsv(const QString& path) const;
+    // Writes a file whole or not at all; on failure fills why. The main window hands in the
+    // program's own writer (the files layer sits beside the link, not below it).
+    using FileWriter = std::function<bool(const std::string& path, std::string_view bytes, std::string& why)>;
+    FileWriter WriteFile;
+    // Writes every kept reading as CSV; false (with why) when the file cannot be written.
+    bool SaveCsv(const QString& path, std::string* why = nullptr) const;
     // The tab's menu item: asks for the file and saves.
     void SaveCsvFromMenu();
     // A clicked mark's capture has left the slots: said in place of the cursor's reading.

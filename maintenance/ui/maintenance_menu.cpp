@@ -1,4 +1,5 @@
 #include "maintenance/ui/maintenance_menu.h"
+#include "files/atomic_file.h"
 
 #include <QAction>
 #include <QApplication>
@@ -335,9 +336,7 @@ void MaintenanceMenu::FinishBootPicture(bool unplugged) {
     }
     // The diagnostic dump of the words sent; the end command goes out whether or not it could be
     // written, as the picture itself is complete.
-    QFile dump(context_.DataFolder / kPictureDumpName);
-    if (dump.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        dump.write(QByteArray::fromStdString(BootPictureDump(picture_)));
+    WriteFileAtomically(context_.DataFolder / kPictureDumpName, BootPictureDump(picture_));
     context_.Link->SendCommand(cmdBootPictureEnd,
                                BootPictureEndPacket(pictureBlocks_ == 0 ? 0 : pictureBlocks_ - 1));
     emit BootPictureSent();

@@ -4,13 +4,14 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 #include <chrono>
 
+#include "files/output_files.h"
 #include "misc/text.h"
 #include "sweep/sweep_reports.h"
 
@@ -32,12 +34,6 @@ int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-bool WriteText(const QString& path, const std::string& text) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    return file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
 }
 
 // The report's path with another ending: "r.html" gives "r.csv".
@@ -181,8 +177,38 @@ void ChargerTestDialog::SetRunning(bool running) {
     }
 }
 
+// The report and the CSV and JSON beside it are opened before the charger is asked for anything:
+// a folder that cannot be written ends here, not after the sweep. Files of the user beside the
+// chosen report are replaced only when the user says so.
+bool ChargerTestDialog::OpenReportFiles() {
+    const QString path = report_->text();
+    const QStringList beside = {Beside(path, QStringLiteral(".csv")), Beside(path, QStringLiteral(".json"))};
+    QStringList existing;
+    for (const QString& file : beside) {
+        if (QFileInfo::exists(file)) existing << QFileInfo(file).fileName();
+    }
+    if (!existing.isEmpty() &&
+        QMessageBox::question(this, windowTitle(),
+                              existing.join(QStringLiteral(", ")) +
+                                  Text(" 已存在，要替换吗？", " 已存在，要取代嗎？",
+                                       " already exist. Replace them?")) != QMessageBox::Yes) {
+        return false;
+    }
+    outputs_ = std::make_unique<OutputFiles>();
+    for (const QString& file : QStringList{path} + beside) {
+        if (!outputs_->Add(file.toStdString())) {
+            status_->setText(Text("报告无法写入：", "報告無法寫入：", "Cannot write the report: ") +
+                             QString::fromStdString(outputs_->Problem()));
+            outputs_.reset();
+            return false;
+        }
+    }
+    return true;
+}
+
 void ChargerTestDialog::StartSweep() {
     if (Running()) return;
+    if (!OpenReportFiles()) return;
     sweep::SweepSettings settings;
     settings.Fixed = fixed_->isChecked();
     settings.Programmable = programmable_->isChecked();
@@ -229,11 +255,13 @@ void ChargerTestDialog::Ended(const sweep::SweepResult& r) {
     if (abandoned_) return;
     verdict_->setText(QString::fromStdString(r.Verdict));
     const QString path = report_->text();
-    const bool written = WriteText(path, sweep::ReportHtml(r)) &&
-                         WriteText(Beside(path, QStringLiteral(".csv")), sweep::ReportCsv(r)) &&
-                         WriteText(Beside(path, QStringLiteral(".json")), sweep::ReportJson(r));
+    std::unique_ptr<OutputFiles> outputs = std::move(outputs_);
+    const bool written = outputs && outputs->Write(0, sweep::ReportHtml(r)) &&
+                         outputs->Write(1, sweep::ReportCsv(r)) && outputs->Write(2, sweep::ReportJson(r)) &&
+                         outputs->Commit();
     if (!written) {
-        status_->setText(Text("报告无法写入：", "報告無法寫入：", "Cannot write the report: ") + path);
+        status_->setText(Text("报告无法写入：", "報告無法寫入：", "Cannot write the report: ") +
+                         QString::fromStdString(outputs ? outputs->Problem() : path.toStdString()));
         return;
     }
     status_->setText(Text("报告：", "報告：", "Report: ") + path);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "capture/capture_record.h"
+#include "files/output_files.h"
 #include "link/connection_status.h"
 #include "link/live_reading_values.h"
 #include "link/sink_commands.h"
@@ -64,10 +65,12 @@ private:
     void SetRunning(bool running);
     bool abandoned_ = false;
     void BrowseReport();
+    bool OpenReportFiles();
 
     SendCommand send_;
     std::function<uint32_t()> restoreEndTimeMs_;
     std::unique_ptr<sweep::ChargerSweep> sweep_;
+    std::unique_ptr<OutputFiles> outputs_;  // opened at the start, written when the sweep ends
     QTimer ticker_;
     QCheckBox* fixed_ = nullptr;
     QCheckBox* programmable_ = nullptr;

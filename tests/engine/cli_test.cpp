@@ -255,7 +255,7 @@ TEST(Cli, BadFilesGiveTheProgramsMessageAndWriteNothing) {
          "tq740-cli: " + (folder / "bad.txt").string() + ": 不是有效的文件\n"},
         {{"import", (folder / "bad.txt").string(), out},
          "tq740-cli: " + (folder / "bad.txt").string() + ": 不是有效的文件\n"},
-        {{"export", (folder / "number.txt").string(), out},
+        {{"export", (folder / "number.txt").string(), (folder / "out.txt").string()},
          "tq740-cli: File Error:" + (folder / "number.txt").string() +
              ": line 2: \"T=1..5\" does not hold a number\n"},
         {{"decode", "--json", (folder / "other.pdw").string()},
@@ -266,7 +266,7 @@ TEST(Cli, BadFilesGiveTheProgramsMessageAndWriteNothing) {
         {{"tree", (folder / "missing.pdw").string(), "1"},
          "tq740-cli: " + (folder / "missing.pdw").string() + ": no such file\n"},
         {{"import", CapturePath("hard-reset"), (folder / "no folder" / "x.pdw").string()},
-         "Save to disk fail.\n"},
+         "tq740-cli: " + (folder / "no folder" / "x.pdw").string() + ": No such file or directory\n"},
         {{"decode"}, ""},
         {{"export", CapturePath("hard-reset")}, ""},
     };

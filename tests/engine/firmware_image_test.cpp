@@ -128,6 +128,13 @@ TEST(PrepareFirmware, RefusedTextsAreNamedWithLineAndReason) {
                   Pick(kArmOpenFailedText) + "\nline 2: data at 0x07FFFF00 lies outside", 0),
               0u)
         << FirmwareFailureText(prepared);
+    // Inside the flash but below the first block sent (0xC000): those bytes would never reach the
+    // instrument.
+    const std::string unsentArm = testing::HexText(kFlashBase + 0x100, testing::PatternBytes(16, 4)) + arm;
+    prepared = PrepareFirmware({unsentArm, mini}, info);
+    EXPECT_EQ(prepared.Result, FirmwarePreparation::Status::ArmFailed);
+    EXPECT_EQ(FirmwareFailureText(prepared),
+              Pick(kArmOpenFailedText) + "\nline 2: data at 0x08000100 lies outside 0x0800C000..0x0807FFFF");
     prepared = PrepareFirmware({segmentArm, mini}, info);
     EXPECT_EQ(FirmwareFailureText(prepared),
               Pick(kArmOpenFailedText) +

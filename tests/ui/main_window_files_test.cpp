@@ -78,7 +78,7 @@ TEST(MainWindowFiles, FailuresAreTold) {
     QString bad = f.DataFolder() + "/no/such/folder/x.pdw";
     const QString& message = CloseNextMessage();
     EXPECT_FALSE(f.Window().SaveSlot(0, bad));
-    EXPECT_EQ(message, "Save to disk fail.");
+    EXPECT_EQ(message, "Save to disk fail.\n" + bad + "\nNo such file or directory");
 
     QString notText = f.DataFolder() + "/plain.txt";
     {
