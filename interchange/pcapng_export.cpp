@@ -1,6 +1,7 @@
 #include "interchange/pcapng_export.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <string_view>
 
@@ -66,12 +67,12 @@ std::string SectionHeader() {
     return body;
 }
 
-std::string InterfaceDescription(const TCaptureRecord& record) {
+std::string InterfaceDescription(const TCaptureRecord& record, std::string_view label) {
     std::string body;
     Put16(body, kLinkTypeUser0);
     Put16(body, 0);
     Put32(body, 0);  // no snapshot length limit
-    PutOption(body, kIfName, record.Header.CcLine == 1 ? "CC2" : "CC1");
+    PutOption(body, kIfName, InterfaceName(record, label));
     const std::string name = NameUtf8(record.Header);
     if (!name.empty()) PutOption(body, kIfDescription, name);
     PutOption(body, kIfTimeResolution,
@@ -191,14 +192,38 @@ std::string PdPacketBytes(const TCaptureRecord& record, const TPdPacket& packet,
     return bytes;
 }
 
-std::string CapturesPcapng(std::span<const TCaptureRecord* const> records) {
+std::string InterfaceName(const TCaptureRecord& record, std::string_view label) {
+    const TStoredCaptureHeader& h = record.Header;
+    std::string name = label.empty() ? std::string() : std::string(label) + " ";
+    name += h.CcLine == 1 ? "CC2" : "CC1";
+    if (CaptureEpochTicks(h) == 0) return name;
+    char when[40];
+    std::snprintf(when, sizeof when, " %04d-%02d-%02d %02d:%02d:%02d.%02d", int{h.Year}, int{h.Month},
+                  int{h.Day}, int{h.Hour}, int{h.Minute}, int{h.Second}, int{h.Hundredths});
+    return name + when;
+}
+
+std::string CapturesPcapng(std::span<const TCaptureRecord* const> given,
+                           std::span<const std::string> labels) {
+    // Earliest capture first: the slots hold the newest first, and a reader expects time to run on.
+    std::vector<size_t> order(given.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&given](size_t a, size_t b) {
+        return CaptureEpochTicks(given[a]->Header) < CaptureEpochTicks(given[b]->Header);
+    });
+    std::vector<const TCaptureRecord*> records;
+    for (size_t i : order) records.push_back(given[i]);
+    auto labelOf = [&](size_t i) {
+        return labels.size() == given.size() ? std::string_view(labels[order[i]]) : "";
+    };
+
     std::string out;
     size_t packets = 0;
     for (const TCaptureRecord* record : records) packets += record->DecodeLists.Packets.size();
     out.reserve(64 + records.size() * 64 + packets * 72);
     PutBlock(out, kSectionHeaderBlock, SectionHeader());
-    for (const TCaptureRecord* record : records)
-        PutBlock(out, kInterfaceBlock, InterfaceDescription(*record));
+    for (size_t i = 0; i < records.size(); ++i)
+        PutBlock(out, kInterfaceBlock, InterfaceDescription(*records[i], labelOf(i)));
     for (size_t i = 0; i < records.size(); ++i) {
         const TCaptureRecord& record = *records[i];
         const int64_t start = CaptureEpochTicks(record.Header);

@@ -363,11 +363,10 @@ void TfmMain::OpenCaptureFile(const std::filesystem::path& path) {
         return;
     }
     CaptureReadResult read = ReadCaptureFile(path);
-    if (read.Ok()) {
-        StoreCapture(read.Capture);
-    } else if (!read.Message.empty()) {
-        ShowSkinMessage(read.Message, this);
-    }
+    // What could be read is shown; what is wrong with the file is said, naming it.
+    if (read.Ok()) StoreCapture(read.Capture);
+    if (const std::string notice = CaptureOpenNotice(path, read); !notice.empty())
+        ShowSkinMessage(notice, this);
 }
 
 void TfmMain::OpenHandedOverFile(const std::filesystem::path& path) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -58,7 +59,7 @@ class TfmView;
 class WaveformView;
 
 struct MainWindowOptions {
-    bool Simulate = false;  // run against the virtual instrument
+    bool Simulate = false;                                      // run against the virtual instrument
     sim::SourceProfile Charger = sim::SourceProfile::Standard;  // the virtual bench's charger
     // Paths as the system's bytes: a name that is not UTF-8 survives.
     std::filesystem::path DataFolder;       // settings, history and favourites (already resolved)
@@ -70,6 +71,9 @@ struct MainWindowOptions {
     std::function<FirmwareTexts()> Firmware;
     // The virtual instrument of Simulate; its flash is kept in the data folder between runs.
     VirtualInstrumentOptions Virtual;
+    // --simulate-update: the virtual instrument runs an older firmware, so that the program offers
+    // its update; otherwise it runs the firmware this build carries.
+    bool FirmwareUpdateDemo = false;
 };
 
 class TfmMain : public QMainWindow, public LinkEvents {
@@ -164,6 +168,8 @@ protected:
 
 private:
     void CreateLink();
+    // The checksum of the firmware this build carries, as built for an instrument of this identity.
+    std::optional<uint32_t> CarriedFirmwareChecksum(const sim::InstrumentIdentity& identity) const;
     void InstallPages();
     void InstallCheckTab();
     void InstallPowerTab();

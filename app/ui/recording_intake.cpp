@@ -70,11 +70,12 @@ void ExportMessages(QWidget* window, const TCaptureRecord& record, bool json) {
     if (path) WriteExport(window, *path, json ? MessagesJson(record) : MessagesCsv(record));
 }
 
-void ExportPcapng(QWidget* window, std::span<const TCaptureRecord* const> records) {
+void ExportPcapng(QWidget* window, std::span<const TCaptureRecord* const> records,
+                  std::span<const std::string> labels) {
     const std::optional<std::filesystem::path> path =
         ChooseExportFile(window, QStringLiteral("SaveDialogPcapng"), QStringLiteral("pcapng(*.pcapng)"),
                          QStringLiteral("pcapng"));
-    if (path) WriteExport(window, *path, CapturesPcapng(records));
+    if (path) WriteExport(window, *path, CapturesPcapng(records, labels));
 }
 
 }  // namespace tq

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
 
 #include "capture/stored_capture.h"
 
@@ -23,6 +24,8 @@ int OpenRecordingIntoSlots(QWidget* window, const std::filesystem::path& path,
 void ExportMessages(QWidget* window, const TCaptureRecord& record, bool json);
 
 // Asks for a file name and writes the records' messages as one pcapng file.
-void ExportPcapng(QWidget* window, std::span<const TCaptureRecord* const> records);
+// labels: one per record (the slot it is shown in), named in the file's interfaces; or none.
+void ExportPcapng(QWidget* window, std::span<const TCaptureRecord* const> records,
+                  std::span<const std::string> labels = {});
 
 }  // namespace tq

@@ -154,9 +154,13 @@ TEST(RecordingWindow, EverySlotAndTheWholeHistoryExportAsOnePcapng) {
         QFile file(out + ".pcapng");
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         std::vector<TCaptureRecord> records;
+        std::vector<std::string> labels;  // the slots name their interfaces
         if (std::string(c.Action) == "miExportSlotsPcapng") {
-            for (int slot = 0; slot < kSlotCount; ++slot)
-                if (!f.Window().Slots()[slot].IsEmpty()) records.push_back(f.Window().Slots()[slot]);
+            for (int slot = 0; slot < kSlotCount; ++slot) {
+                if (f.Window().Slots()[slot].IsEmpty()) continue;
+                records.push_back(f.Window().Slots()[slot]);
+                labels.push_back("slot " + std::to_string(slot + 1));
+            }
         } else {
             for (const TStoredCapture& entry : f.Window().History().Entries())
                 records.push_back(BuildCaptureRecord(entry));
@@ -164,7 +168,7 @@ TEST(RecordingWindow, EverySlotAndTheWholeHistoryExportAsOnePcapng) {
         ASSERT_EQ(records.size(), 2u);
         std::vector<const TCaptureRecord*> pointers;
         for (const TCaptureRecord& record : records) pointers.push_back(&record);
-        EXPECT_EQ(file.readAll().toStdString(), CapturesPcapng(pointers));
+        EXPECT_EQ(file.readAll().toStdString(), CapturesPcapng(pointers, labels));
     }
 }
 
