@@ -41,7 +41,7 @@ struct CaptureReadResult {
     // A binary file held fewer raw bytes than its header's RawLength; RawLength was shortened to
     // the bytes present.
     bool Shortened = false;
-    std::string Message;          // what the window shows; empty when nothing is shown
+    std::string Message;  // what the window shows; empty when nothing is shown
     // Why the file was not taken, for the command-line tool (NotCapture, ReadError): "not a regular
     // file", "line 3: \"T=1..5\" is not a number", ...; empty when nothing more is known.
     std::string Reason;

@@ -49,8 +49,10 @@ std::map<int, std::vector<const SweepStep*>> StepsByObject(const SweepResult& re
 
 // The pieces of the verdict line; figures and names of objects are the same in every language.
 constexpr TriText kStepsOfText = {"{}/{} 步{}", "{}/{} 步{}", "{} of {} steps {}"};
-constexpr TriText kDeliversText = {"{}/{} 档供电在容差内", "{}/{} 檔供電在容差內", "delivers {} of {} offers within tolerance"};
-constexpr TriText kTracksText = {"{} 跟随误差不超过 {} mV", "{} 跟隨誤差不超過 {} mV", "{} tracks within {} mV"};
+constexpr TriText kDeliversText = {"{}/{} 档供电在容差内", "{}/{} 檔供電在容差內",
+                                   "delivers {} of {} offers within tolerance"};
+constexpr TriText kTracksText = {"{} 跟随误差不超过 {} mV", "{} 跟隨誤差不超過 {} mV",
+                                 "{} tracks within {} mV"};
 constexpr TriText kStoppedText = {"在 {}/{} 步后停止", "在 {}/{} 步後停止", "stopped after {} of {} steps"};
 constexpr TriText kNoOfferText = {"没有收到电源能力: {}", "沒有收到電源能力: {}", "no offer received: {}"};
 constexpr TriText kNothingText = {"没有可测试的对象: {}", "沒有可測試的對象: {}", "nothing to test: {}"};
@@ -69,9 +71,10 @@ std::string ObjectFault(const SweepObject& object, const std::vector<const Sweep
             if (v == StepVerdict::OutOfTolerance && !steps.front()->Why.empty())
                 fault += " (" + steps.front()->Why + ")";
         } else {
-            fault += PickFilled(kStepsOfText,
-                                {std::to_string(count[v]), std::to_string(steps.size()), StepVerdictText(v, language)},
-                                language);
+            fault += PickFilled(
+                kStepsOfText,
+                {std::to_string(count[v]), std::to_string(steps.size()), StepVerdictText(v, language)},
+                language);
         }
     }
     return object.Name() + (object.Programmable() ? ": " : " ") + fault;
@@ -91,7 +94,8 @@ std::string_view NothingToTestReason(const ChargerOffer& offer, const SweepSetti
 
 std::string ChargerVerdict(const SweepResult& result, int language) {
     if (!result.Offer)
-        return PickFilled(kNoOfferText, {result.StopReason.empty() ? "nothing to test" : result.StopReason}, language);
+        return PickFilled(kNoOfferText, {result.StopReason.empty() ? "nothing to test" : result.StopReason},
+                          language);
     if (result.PlannedSteps == 0) return PickFilled(kNothingText, {result.StopReason}, language);
     const auto byObject = StepsByObject(result);
     int good = 0;
@@ -117,7 +121,8 @@ std::string ChargerVerdict(const SweepResult& result, int language) {
     for (const std::string& t : tracking) line += "; " + t;
     if (!result.Completed) {
         line += "; " + PickFilled(kStoppedText,
-                                  {std::to_string(result.Steps.size()), std::to_string(result.PlannedSteps)}, language);
+                                  {std::to_string(result.Steps.size()), std::to_string(result.PlannedSteps)},
+                                  language);
         if (result.StopReason != kStoppedByUser) line += " (" + result.StopReason + ")";
     }
     return line;

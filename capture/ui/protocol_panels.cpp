@@ -52,7 +52,8 @@ ProtocolPanels::ProtocolPanels(CaptureSlots& captureSlots, QWidget* analysisPage
     memoApple_->setLineWrapMode(QPlainTextEdit::NoWrap);
     // Only an Apple charger sends these vendor messages; an empty page says so instead of staying blank.
     memoApple_->setPlaceholderText(QString::fromStdString(
-        PickText("本次抓包中没有苹果电源的厂商消息(只有苹果充电器会发送)", "本次抓包中沒有蘋果電源的廠商消息(只有蘋果充電器會發送)",
+        PickText("本次抓包中没有苹果电源的厂商消息(只有苹果充电器会发送)",
+                 "本次抓包中沒有蘋果電源的廠商消息(只有蘋果充電器會發送)",
                  "No Apple vendor messages in this capture (only an Apple charger sends them)")));
     FillingLayout(vendorPage)->addWidget(memoApple_);
 

@@ -3,9 +3,9 @@
 // back into the same edges.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <libdeflate.h>
 #include <stdlib.h>
+#include <algorithm>
 
 #include <cstring>
 #include <ctime>

@@ -418,7 +418,7 @@ TEST(Tshark, SlotsInTimeOrderColumnsNamesAndTheReassembledEprOffer) {
 }
 
 // A sigrok session's VBUS channel covers the same time as its CC line: sigrok-cli reads as many
-// analog samples as logic ones.
+// analog samples as the logic samples written.
 TEST(SigrokCli, TheVbusChannelCoversTheWholeRecording) {
     SKIP_WITHOUT("sigrok-cli");
     TempFolder folder;
@@ -426,15 +426,12 @@ TEST(SigrokCli, TheVbusChannelCoversTheWholeRecording) {
     ASSERT_GT(record.VbusCount(), 0);
     const std::filesystem::path session = folder / "vbus.sr";
     testing::WriteBytes(session, RecordingFileBytes(session, record));
-    // The logic channel as raw bytes (one a sample), the analog one as a line a sample.
-    auto count = [&](const std::string& options) {
-        const std::string out = Output("sigrok-cli -i " + Quoted(session.string()) + " " + options);
-        return std::stol(out.empty() ? "0" : out);
-    };
-    const long logic = count("-C CC1 -O binary | wc -c");
-    const long vbus = count("-C VBUS -O analog | grep -c VBUS");
-    EXPECT_GT(logic, 1000);
-    EXPECT_EQ(vbus, logic);
+    // The analog channel as a line a sample.
+    const std::string out =
+        Output("sigrok-cli -i " + Quoted(session.string()) + " -C VBUS -O analog | grep -c VBUS");
+    const long vbus = std::stol(out.empty() ? "0" : out);
+    EXPECT_GT(RecordingTicks(record), int64_t{record.VbusCount()} * kTicksPerVbusSample);  // VBUS ends first
+    EXPECT_EQ(vbus, RecordingTicks(record));
 }
 
 TEST(Tshark, DisplayFilterSelectsExactlyTheRequests) {

@@ -301,7 +301,8 @@ TEST_F(ChargerSweepTest, TheEprObjectsAloneAreSteppedOrTheSweepSaysWhyNot) {
     EXPECT_TRUE(r.SafeEnd);
     EXPECT_EQ(r.Verdict, "nothing to test: no EPR objects offered: the charger is not EPR capable");
     // The window says it in the build's language; the reports keep the English line.
-    EXPECT_EQ(sweep::ChargerVerdict(r, 0), "没有可测试的对象: no EPR objects offered: the charger is not EPR capable");
+    EXPECT_EQ(sweep::ChargerVerdict(r, 0),
+              "没有可测试的对象: no EPR objects offered: the charger is not EPR capable");
     EXPECT_EQ(r.ExitStatus(), 2);
 }
 

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "misc/text.h"
 #include "pd/ui/identity_window.h"
 #include "sweep/ui/charger_test_dialog.h"
 #include "tests/ui/main_window_fixture.h"
@@ -102,11 +103,13 @@ TEST(ChargerTestWindow, MenuOpensTheDialogAndStopEndsAtFiveVoltsDetached) {
     const QString page = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(page.contains(QStringLiteral("stopped after"))) << page.left(400).toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("<td class=\"text\">1907400123</td>")))
-        << "the instrument's serial";
+        << page.left(page.indexOf(QStringLiteral("id=\"verdict\""))).toStdString();
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("charger.csv"))));
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("charger.json"))));
     const QString verdict = dialog->findChild<QLabel*>(QStringLiteral("lbVerdict"))->text();
-    EXPECT_TRUE(verdict.contains(QStringLiteral("stopped after"))) << verdict.toStdString();
+    // The window says it in the build's language.
+    EXPECT_TRUE(verdict.contains(QString::fromStdString(PickText("步后停止", "步後停止", "stopped after"))))
+        << verdict.toStdString();
     // Detached: the charger takes VBUS away.
     EXPECT_TRUE(QTest::qWaitFor([&] { return LiveVolts(f) < 1.0; }, kWaitMs)) << LiveVolts(f);
     SaveScreenshot(*dialog, "charger-test-dialog-stopped.png");

@@ -17,6 +17,7 @@ public:
                                VirtualInstrumentOptions instrument = {}, bool firmwareUpdateDemo = false) {
         MainWindowOptions options;
         options.Simulate = simulate;
+        options.Charger = instrument.Profile;  // the window puts this charger on the virtual bench
         options.Virtual = std::move(instrument);
         options.Trace = std::move(trace);
         options.Firmware = std::move(firmware);

@@ -116,8 +116,9 @@ TEST(RecordingWindow, GridExportsTheShownCaptureAsPcapng) {
     action->trigger();
     QFile file(out + ".pcapng");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const TCaptureRecord& shown = f.Window().Slots()[0];
-    EXPECT_EQ(file.readAll().toStdString(), CapturePcapng(shown));
+    const TCaptureRecord* shown[] = {&f.Window().Slots()[0]};
+    const std::string label[] = {"slot 1"};  // the slot names the interface
+    EXPECT_EQ(file.readAll().toStdString(), CapturesPcapng(shown, label));
 }
 
 // Several captures go into one file, one interface each: every slot that holds a capture from the
