@@ -142,6 +142,8 @@ std::vector<std::string> MergedNameFilters(const std::vector<std::string>& table
     std::vector<std::string> merged = table;
     for (const std::string& own : program) {
         const std::string patterns = FilterPatterns(own);
+        // A catch-all ("All Files (*)", a dialog's own default) gives way to the table's filters.
+        if (patterns == "*") continue;
         const bool named = std::any_of(table.begin(), table.end(),
                                        [&](const std::string& t) { return FilterPatterns(t) == patterns; });
         if (!named) merged.push_back(own);

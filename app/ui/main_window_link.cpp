@@ -101,7 +101,11 @@ void TfmMain::OpenChargerTest() {
             return EndTimeFromText(settingsPage_->EndTime()->Edit()->text().toStdString());
         };
         chargerTest_ = new ChargerTestDialog(send, endTime, this);
-        chargerTest_->InstrumentInfo = [this] { return link_->DeviceInfo(); };
+        // The report names the instrument: read it now if the link has not yet.
+        chargerTest_->InstrumentInfo = [this] {
+            if (link_->DeviceInfo().Serial() == 0 && link_->HasReaderThread()) link_->ReadDeviceInfo();
+            return link_->DeviceInfo();
+        };
     }
     chargerTest_->show();
     chargerTest_->raise();

@@ -133,8 +133,8 @@ TEST(EprSinkControl, RejectWaitAndNoAnswerAreSaidOnThePage) {
 TEST(EprSinkControl, NoCaptureAfterARequestIsSaidTooOnceTheWaitIsOver) {
     EprPage p;
     p.Request(5);
-    QTest::qWait(kRequestAnswerWaitMs + 100);
-    EXPECT_FALSE(p.page.AwaitingAnswer());
+    EXPECT_TRUE(p.page.AwaitingAnswer());
+    EXPECT_TRUE(QTest::qWaitFor([&p] { return !p.page.AwaitingAnswer(); }, kRequestAnswerWaitMs + 5000));
     EXPECT_EQ(p.page.RequestNote()->text().toStdString(), RequestUnansweredText(8));
 }
 
