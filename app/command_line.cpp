@@ -16,7 +16,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 return line;
             }
             line.Simulate = true;
-            line.Charger = simulate == sim::SimulateOption::Epr ? sim::SourceProfile::Epr : sim::SourceProfile::Standard;
+            line.Charger =
+                simulate == sim::SimulateOption::Epr ? sim::SourceProfile::Epr : sim::SourceProfile::Standard;
+        } else if (!optionsEnded && a == "--simulate-update") {
+            line.Simulate = true;
+            line.FirmwareUpdateDemo = true;
         } else if (!optionsEnded && (a == "--help" || a == "-h")) {
             line.Help = true;
         } else if (!optionsEnded && a == "--version") {

@@ -1,5 +1,6 @@
 #pragma once
-// The program's command line: tq740 [--simulate[=epr]] [--data-dir DIR] [--trace FILE] [FILE].
+// The program's command line: tq740 [--simulate[=epr]] [--simulate-update] [--data-dir DIR]
+// [--trace FILE] [FILE].
 #include <string>
 #include <vector>
 
@@ -8,8 +9,11 @@
 namespace tq {
 
 struct CommandLine {
-    bool Simulate = false;  // use the virtual instrument
+    bool Simulate = false;                                      // use the virtual instrument
     sim::SourceProfile Charger = sim::SourceProfile::Standard;  // --simulate=epr: the EPR charger
+    // --simulate-update: the virtual instrument runs an older firmware and the program offers the
+    // update (implies the virtual instrument).
+    bool FirmwareUpdateDemo = false;
     std::string DataDir;    // --data-dir: the data folder instead of the usual one
     std::string TraceFile;  // --trace: where every report to and from the instrument is recorded
     std::string File;       // the capture file to open (the first argument that is not an option)
@@ -19,7 +23,8 @@ struct CommandLine {
 };
 
 inline constexpr const char* kUsage =
-    "usage: tq740 [--simulate[=epr]] [--data-dir DIR] [--trace FILE] [FILE]\n       tq740 --help | --version";
+    "usage: tq740 [--simulate[=epr]] [--simulate-update] [--data-dir DIR] [--trace FILE] [FILE]\n"
+    "       tq740 --help | --version";
 
 // Reads the arguments after the program name. Arguments after "--" are file names.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);

@@ -125,6 +125,32 @@ std::string WindowTitle(int language, std::string_view buildDate) {
     return title + "(" + BuildDateText(buildDate) + ")";
 }
 
+namespace {
+
+// The patterns of a name filter, as written between its parentheses: "*.sr *.vcd".
+std::string FilterPatterns(const std::string& filter) {
+    const size_t open = filter.rfind('(');
+    const size_t close = filter.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return filter;
+    return filter.substr(open + 1, close - open - 1);
+}
+
+}  // namespace
+
+std::vector<std::string> MergedNameFilters(const std::vector<std::string>& table,
+                                           const std::vector<std::string>& program) {
+    std::vector<std::string> merged = table;
+    for (const std::string& own : program) {
+        const std::string patterns = FilterPatterns(own);
+        // A catch-all ("All Files (*)", a dialog's own default) gives way to the table's filters.
+        if (patterns == "*") continue;
+        const bool named = std::any_of(table.begin(), table.end(),
+                                       [&](const std::string& t) { return FilterPatterns(t) == patterns; });
+        if (!named) merged.push_back(own);
+    }
+    return merged;
+}
+
 std::vector<std::string> DialogNameFilters(std::string_view filter) {
     std::vector<std::string> parts;
     while (true) {

@@ -58,4 +58,10 @@ std::string WindowTitle(int language, std::string_view buildDate);
 // one name filter per description, each naming its patterns ("Wave files(*.pdw)").
 std::vector<std::string> DialogNameFilters(std::string_view filter);
 
+// The table's name filters first, in its words, then those of the program's own filters whose
+// patterns the table does not name: a table that knows only "*.pdw" keeps the dialog's ".sr" and
+// ".vcd" entries.
+std::vector<std::string> MergedNameFilters(const std::vector<std::string>& table,
+                                           const std::vector<std::string>& program);
+
 }  // namespace tq

@@ -237,10 +237,10 @@ int RequestPower(Session& session, PrintingEvents& events, long position, std::o
                          range.MinValue, range.MaxValue, position, entry.Text.c_str());
             return kExitFailure;
         }
-        command = PpsVoltageCommand(entry.Pdo, static_cast<uint32_t>(entry.ListPosition),
+        command = PpsVoltageCommand(entry.Pdo, static_cast<uint32_t>(entry.ObjectPosition),
                                     static_cast<uint32_t>(*millivolts));
     } else {
-        command = RequestCommand(entry.Pdo, static_cast<uint32_t>(entry.ListPosition));
+        command = RequestCommand(entry.Pdo, static_cast<uint32_t>(entry.ObjectPosition));
     }
     if (!command || !session.Link().SendCommand(*command)) {
         std::fprintf(stderr, "%s\n", SinkNotConnectedText().c_str());

@@ -156,6 +156,9 @@ int RunSweep(const Args& arguments) {
     if (!session.Connect([&] { events.Started(); })) return kExitUsage;
     CatchInterrupts();
 
+    // The report names the instrument: its identity is read before the sweep takes the link.
+    session.Link().ReadDeviceInfo();
+    sweep.SetHeader(sweep::HeaderNow(session.Link().DeviceInfo()));
     sweep.Start(NowMs());
     bool stopped = false;
     while (!sweep.Finished()) {

@@ -56,6 +56,28 @@ std::string CaptureReadMessage(CaptureReadStatus status, const std::filesystem::
     }
 }
 
+std::string CaptureOpenNotice(const std::filesystem::path& path, const CaptureReadResult& read,
+                              int language) {
+    const std::string file = path.string();
+    const std::string why = read.Reason.empty() ? "" : "\n" + read.Reason;
+    switch (read.Status) {
+        case CaptureReadStatus::Ok: {
+            if (!read.Shortened) return {};
+            const std::string got = std::to_string(read.Capture.Header.RawLength);
+            const std::string all = std::to_string(read.StoredRawLength);
+            return file + "\n" + PickFilled(kShortenedFileText, {got, all}, language);
+        }
+        case CaptureReadStatus::NotValid:
+        case CaptureReadStatus::NotCapture:
+            return Pick(kNotValidFileMessage, language) + "\n" + file + why;
+        case CaptureReadStatus::ReadError:
+            return kFileErrorPrefix + file + why;
+        case CaptureReadStatus::Missing:
+            return {};
+    }
+    return {};
+}
+
 bool IsTextCapturePath(const std::filesystem::path& path) {
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -79,6 +101,7 @@ CaptureReadResult ParsePdwBytes(std::span<const uint8_t> file) {
     size_t wanted = std::min<size_t>(static_cast<size_t>(header.RawLength), kMaxRawLength);
     size_t present = std::min(wanted, file.size() - kPdwRawOffset);
     result.Shortened = present < wanted;
+    result.StoredRawLength = static_cast<int32_t>(wanted);
     result.Capture.RawData.assign(file.begin() + kPdwRawOffset, file.begin() + kPdwRawOffset + present);
     header.RawLength = static_cast<int32_t>(present);
     result.Status = CaptureReadStatus::Ok;

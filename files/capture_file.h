@@ -19,6 +19,12 @@ inline constexpr std::array<uint8_t, 5> PdwMagic = {0x50, 0x44, 0x57, 0x01, 0x00
 // Texts shown to the user; the same in every language.
 inline constexpr TriText kNotValidFileMessage = {"不是有效的文件", "不是有效的檔案", "Not a valid file"};
 inline constexpr const char* kFileErrorPrefix = "File Error:";
+// A .pdw file cut short: the raw bytes read and the header's count.
+inline constexpr TriText kShortenedFileText = {
+    "文件在原始数据中途结束: 只读到 {} / {} 字节, 显示的是读到的部分",
+    "檔案在原始資料中途結束: 只讀到 {} / {} 位元組, 顯示的是讀到的部分",
+    "The file ends inside its raw data: {} of {} raw bytes read; what "
+    "is shown is the part that was read"};
 inline constexpr const char* kSaveFailMessage = "Save to disk fail.";
 
 enum class CaptureReadStatus {
@@ -39,12 +45,20 @@ struct CaptureReadResult {
     // Why the file was not taken, for the command-line tool (NotCapture, ReadError): "not a regular
     // file", "line 3: \"T=1..5\" is not a number", ...; empty when nothing more is known.
     std::string Reason;
+    int32_t StoredRawLength = 0;  // the header's RawLength as the file gave it (clamped to 400,000)
 
     bool Ok() const { return Status == CaptureReadStatus::Ok; }
 };
 
 // The text the program shows for a status (empty for Ok, Missing and NotCapture).
 std::string CaptureReadMessage(CaptureReadStatus status, const std::filesystem::path& path);
+
+// What the window says after opening a file: for one it could not take, the status's message with the
+// file and what is wrong with it (also for a binary file without the signature, which would otherwise
+// open silently as nothing); for one that ends inside its raw data, how much of it was read (the
+// capture shows that part). Empty when there is nothing to say.
+std::string CaptureOpenNotice(const std::filesystem::path& path, const CaptureReadResult& read,
+                              int language = CurrentLanguage);
 
 // True when the file is read as text: its extension, upper-cased, is ".TXT".
 bool IsTextCapturePath(const std::filesystem::path& path);

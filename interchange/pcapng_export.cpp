@@ -1,6 +1,7 @@
 #include "interchange/pcapng_export.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <string_view>
 
@@ -66,12 +67,12 @@ std::string SectionHeader() {
     return body;
 }
 
-std::string InterfaceDescription(const TStoredCaptureHeader& header) {
+std::string InterfaceDescription(const TStoredCaptureHeader& header, std::string_view label) {
     std::string body;
     Put16(body, kLinkTypeUser0);
     Put16(body, 0);
     Put32(body, 0);  // no snapshot length limit
-    PutOption(body, kIfName, header.CcLine == 1 ? "CC2" : "CC1");
+    PutOption(body, kIfName, InterfaceName(header, label));
     const std::string name = NameUtf8(header);
     if (!name.empty()) PutOption(body, kIfDescription, name);
     PutOption(body, kIfTimeResolution,
@@ -191,11 +192,37 @@ std::string PdPacketBytes(const TCaptureRecord& record, const TPdPacket& packet,
     return bytes;
 }
 
-std::string PcapngHead(std::span<const TStoredCaptureHeader* const> headers) {
+std::string InterfaceName(const TStoredCaptureHeader& h, std::string_view label) {
+    std::string name = label.empty() ? std::string() : std::string(label) + " ";
+    name += h.CcLine == 1 ? "CC2" : "CC1";
+    if (CaptureEpochTicks(h) == 0) return name;
+    char when[40];
+    std::snprintf(when, sizeof when, " %04d-%02d-%02d %02d:%02d:%02d.%02d", int{h.Year}, int{h.Month},
+                  int{h.Day}, int{h.Hour}, int{h.Minute}, int{h.Second}, int{h.Hundredths});
+    return name + when;
+}
+
+std::string InterfaceName(const TCaptureRecord& record, std::string_view label) {
+    return InterfaceName(record.Header, label);
+}
+
+std::vector<size_t> PcapngTimeOrder(std::span<const TStoredCaptureHeader* const> headers) {
+    std::vector<size_t> order(headers.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&headers](size_t a, size_t b) {
+        return CaptureEpochTicks(*headers[a]) < CaptureEpochTicks(*headers[b]);
+    });
+    return order;
+}
+
+std::string PcapngHead(std::span<const TStoredCaptureHeader* const> headers,
+                       std::span<const std::string> labels) {
     std::string out;
     PutBlock(out, kSectionHeaderBlock, SectionHeader());
-    for (const TStoredCaptureHeader* header : headers)
-        PutBlock(out, kInterfaceBlock, InterfaceDescription(*header));
+    for (size_t i = 0; i < headers.size(); ++i) {
+        const std::string_view label = labels.size() == headers.size() ? std::string_view(labels[i]) : "";
+        PutBlock(out, kInterfaceBlock, InterfaceDescription(*headers[i], label));
+    }
     return out;
 }
 
@@ -210,11 +237,21 @@ std::string PcapngPackets(const TCaptureRecord& record, uint32_t interface) {
     return out;
 }
 
-std::string CapturesPcapng(std::span<const TCaptureRecord* const> records) {
+std::string CapturesPcapng(std::span<const TCaptureRecord* const> given,
+                           std::span<const std::string> labels) {
+    // Earliest capture first: the slots hold the newest first, and a reader expects time to run on.
+    std::vector<const TStoredCaptureHeader*> givenHeaders;
+    for (const TCaptureRecord* record : given) givenHeaders.push_back(&record->Header);
     std::vector<const TStoredCaptureHeader*> headers;
-    for (const TCaptureRecord* record : records) headers.push_back(&record->Header);
-    std::string out = PcapngHead(headers);
-    for (size_t i = 0; i < records.size(); ++i) out += PcapngPackets(*records[i], static_cast<uint32_t>(i));
+    std::vector<std::string> orderedLabels;
+    const std::vector<size_t> order = PcapngTimeOrder(givenHeaders);
+    for (size_t i : order) {
+        headers.push_back(givenHeaders[i]);
+        if (labels.size() == given.size()) orderedLabels.push_back(labels[i]);
+    }
+    std::string out = PcapngHead(headers, orderedLabels);
+    for (size_t i = 0; i < order.size(); ++i)
+        out += PcapngPackets(*given[order[i]], static_cast<uint32_t>(i));
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tq {
@@ -53,15 +54,29 @@ std::array<uint8_t, kPdPseudoHeaderSize> PdPseudoHeader(const TCaptureRecord& re
 // The bytes of one packet: pseudo-header, then header, objects and CRC (none for a reset).
 std::string PdPacketBytes(const TCaptureRecord& record, const TPdPacket& packet, uint8_t pointsAt = 0);
 
-// A whole pcapng file: one section, one interface per record (named "CC1" or "CC2", the capture's
-// name as its description), one packet per decoded message and reset in capture order.
-std::string CapturesPcapng(std::span<const TCaptureRecord* const> records);
+// The interface of a capture: its CC line and its date and time, after the caller's label (the slot
+// or the file it came from): "slot 3 CC1 2026-12-13 19:30:05.25".
+std::string InterfaceName(const TStoredCaptureHeader& header, std::string_view label = {});
+std::string InterfaceName(const TCaptureRecord& record, std::string_view label = {});
+
+// The order a file's captures go out in: by capture time, earliest first, the given order among equal
+// times, so that the file's timestamps never run backwards.
+std::vector<size_t> PcapngTimeOrder(std::span<const TStoredCaptureHeader* const> headers);
+
+// A whole pcapng file: one section, one interface per record (named by InterfaceName with the record's
+// label, the capture's name as its description), one packet per decoded message and reset. The
+// records go out in the order of their capture times (earliest first, the given order among equal
+// times), so that the file's timestamps never run backwards. labels: one per record, or none.
+std::string CapturesPcapng(std::span<const TCaptureRecord* const> records,
+                           std::span<const std::string> labels = {});
 std::string CapturePcapng(const TCaptureRecord& record);
 
 // The same file in pieces, for many captures in bounded memory: the head (the section and one
 // interface per capture, made from the headers alone), then each capture's packets in turn, decoded
-// one capture at a time. Head and packets in order are CapturesPcapng's bytes exactly.
-std::string PcapngHead(std::span<const TStoredCaptureHeader* const> headers);
+// one capture at a time. Head and packets in order are CapturesPcapng's bytes exactly when the headers
+// come in PcapngTimeOrder. labels: one per header, or none.
+std::string PcapngHead(std::span<const TStoredCaptureHeader* const> headers,
+                       std::span<const std::string> labels = {});
 std::string PcapngPackets(const TCaptureRecord& record, uint32_t interface);
 
 }  // namespace tq

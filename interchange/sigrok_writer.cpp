@@ -19,18 +19,22 @@ std::string ProbeName(const TCaptureRecord& record) {
     return record.Header.CcLine == 1 ? "CC2" : "CC1";
 }
 
-// Ticks VBUS samples are known for: each sample holds for its millisecond, up to the recording's end.
+// The analog channel covers the same time as the logic one, so that a viewer lines them up to the end:
+// each VBUS sample holds for its millisecond, and the last one on to the recording's end (the
+// instrument stops sampling VBUS a few milliseconds before the CC line). None without a sample.
 int64_t AnalogTicks(const TCaptureRecord& record) {
-    return std::min<int64_t>(RecordingTicks(record), int64_t{record.VbusCount()} * kTicksPerVbusSample);
+    return record.VbusCount() > 0 ? RecordingTicks(record) : 0;
 }
 
 void FillAnalogSamples(const TCaptureRecord& record, int64_t from, std::span<float> out) {
     int64_t tick = from;
     size_t filled = 0;
     while (filled < out.size()) {
-        const int64_t sample = tick / kTicksPerVbusSample;
-        const int64_t sampleEnd = (sample + 1) * kTicksPerVbusSample;
-        const size_t count = std::min<size_t>(out.size() - filled, static_cast<size_t>(sampleEnd - tick));
+        const int64_t last = record.VbusCount() - 1;
+        const int64_t sample = std::min(tick / kTicksPerVbusSample, last);
+        const int64_t sampleEnd = sample == last ? INT64_MAX : (sample + 1) * kTicksPerVbusSample;
+        const size_t count = static_cast<size_t>(
+            std::min<int64_t>(static_cast<int64_t>(out.size() - filled), sampleEnd - tick));
         const float volts = static_cast<float>(record.VbusSamples[static_cast<size_t>(sample)]) / 1000.0f;
         std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(filled), count, volts);
         filled += count;

@@ -332,7 +332,11 @@ std::string ObjectChoices() {
            std::to_string(PdMessageNumber(TPdMessageType::SourceCapabilities)) + ", " +
            std::to_string(PdMessageNumber(TPdMessageType::SinkCapabilities)) +
            "\nlocal REQUEST, EPR_REQUEST = " + std::to_string(PdMessageNumber(TPdMessageType::Request)) +
-           ", " + std::to_string(PdMessageNumber(TPdMessageType::EprRequest)) + "\n";
+           ", " + std::to_string(PdMessageNumber(TPdMessageType::EprRequest)) +
+           "\nlocal EPR_SOURCE_CAPABILITIES, EPR_SINK_CAPABILITIES = " +
+           std::to_string(PdMessageNumber(TPdMessageType::EprSourceCapabilities)) + ", " +
+           std::to_string(PdMessageNumber(TPdMessageType::EprSinkCapabilities)) +
+           "\nlocal MAX_CHUNK = " + std::to_string(kMaxExtendedChunkBytes) + "\n";
     return lua;
 }
 
@@ -354,12 +358,14 @@ F.crc_ok = ProtoField.bool("usbpd.crc_ok", "CRC ok", 8, nil, @CRC_OK@)
 F.recovered = ProtoField.bool("usbpd.recovered", "Bits recovered", 8, nil, @RECOVERED@)
 F.vbus_known = ProtoField.bool("usbpd.vbus_known", "VBUS sampled", 8, nil, @VBUS@)
 F.cc2 = ProtoField.bool("usbpd.cc2", "On CC2", 8, nil, @CC2@)
-F.points_at = ProtoField.uint8("usbpd.points_at", "Request points at")
+F.points_at = ProtoField.uint8("usbpd.points_at", "Request points at", base.DEC, @KIND_NAMES@)
 F.vbus_mv = ProtoField.uint16("usbpd.vbus_mv", "VBUS (mV)")
 F.duration = ProtoField.uint16("usbpd.duration", "Length on the line (0.1 us)")
 F.msg = ProtoField.string("usbpd.msg", "Message")
 F.object = ProtoField.uint32("usbpd.object", "Data object", base.HEX)
 F.data = ProtoField.bytes("usbpd.data", "Data")
+F.reassembled = ProtoField.bytes("usbpd.reassembled", "Reassembled data block")
+F.chunks = ProtoField.uint8("usbpd.reassembled.chunks", "Chunks")
 F.crc = ProtoField.uint32("usbpd.crc", "CRC", base.HEX)
 
 -- What is wrong with a malformed packet: each is marked malformed (filter _ws.malformed or
@@ -468,6 +474,72 @@ local function check_extended(root, tvb, count)
   end
 end
 
+-- Who sent a message and to whom, for the Source and Destination columns: on SOP the power and data
+-- roles of its header; on SOP' and SOP'' the cable plug or the port (the same header bit says which).
+local function ends(header, sop)
+  local role = band(rshift(header, @POWER_ROLE_LOW@), 1) == 1
+  if sop == 0 then
+    local dfp = band(rshift(header, @DATA_ROLE_LOW@), 1) == 1
+    return (role and "Source" or "Sink") .. (dfp and " (DFP)" or " (UFP)"),
+           (role and "Sink" or "Source") .. (dfp and " (UFP)" or " (DFP)")
+  end
+  local plug = (sop == 2 or sop == 4) and "Cable plug (SOP'')" or "Cable plug"
+  if role then return plug, "Port" end
+  return "Port", plug
+end
+
+-- Chunked extended messages put together again. Lua has no hold of Wireshark's reassembly tables, so
+-- the script keeps its own: on the first pass over the file the chunks of one message (by interface,
+-- SOP, sender and type) are collected in frame order, and the frame of the last chunk keeps the whole
+-- data block for every later look at it.
+local interface_id = Field.new("frame.interface_id")
+local chunks_under_way = {}
+local reassembled = {}
+
+local function take_chunk(tvb, pinfo, sop, header, mtype, ext_header, count)
+  if not pinfo.visited then
+    local number = band(rshift(ext_header, @CHUNK_LOW@), @CHUNK_MASK@)
+    local size = band(ext_header, @SIZE_MASK@)
+    local bytes = math.min(MAX_CHUNK, size - MAX_CHUNK * number, count * 4 - 2)
+    if band(ext_header, @REQUEST_CHUNK@) ~= 0 or bytes <= 0 then return nil end
+    local id = interface_id()
+    local key = table.concat({id and tostring(id.value) or "0", sop, band(rshift(header, @POWER_ROLE_LOW@), 1), mtype}, ":")
+    if number == 0 then chunks_under_way[key] = {size=size, parts={}} end
+    local state = chunks_under_way[key]
+    if state == nil or state.size ~= size then return nil end
+    state.parts[number] = tvb(12, bytes):bytes()
+    local whole = ByteArray.new()
+    local chunks = math.ceil(size / MAX_CHUNK)
+    for n = 0, chunks - 1 do
+      if state.parts[n] == nil then return nil end
+      whole:append(state.parts[n])
+    end
+    chunks_under_way[key] = nil
+    reassembled[pinfo.number] = {block=whole, chunks=chunks}
+  end
+  return reassembled[pinfo.number]
+end
+
+-- The data block of a message sent in more than one chunk, read as a whole: power objects for the EPR
+-- capabilities, the block's table for the others.
+local function add_reassembled(root, pinfo, mtype, whole)
+  local block = whole.block:tvb("Reassembled data block")
+  local node = root:add(F.reassembled, block())
+  node:add(F.chunks, block(0, 0), whole.chunks)
+  if mtype == EPR_SOURCE_CAPABILITIES or mtype == EPR_SINK_CAPABILITIES then
+    for i = 0, math.floor(block:len() / 4) - 1 do
+      local word = block(4 * i, 4):le_uint()
+      local top = rshift(word, @PDO_TYPE_LOW@)
+      local label = "PDO " .. (i + 1) .. (word == 0 and " (unused)" or "")
+      add_object(node, block, 4 * i, label,
+                 word ~= 0 and (mtype == EPR_SINK_CAPABILITIES and pdo_snk[top] or pdo_src[top]) or nil)
+    end
+  elseif extended_table[mtype] ~= nil then
+    add_table(node, block, 0, extended_table[mtype])
+  end
+  pinfo.cols.info:append(" [reassembled from " .. whole.chunks .. " chunks]")
+end
+
 function usbpd.dissector(tvb, pinfo, tree)
   pinfo.cols.protocol = "USB PD"
   local root = tree:add(usbpd, tvb())
@@ -503,6 +575,8 @@ function usbpd.dissector(tvb, pinfo, tree)
   local class = band(header, @EXTENDED_MASK@) ~= 0 and "extended" or (count > 0 and "data" or "control")
   local name = names[class][mtype]
   root:add(F.msg, tvb(8, 2), name)
+  pinfo.cols.info = name
+  pinfo.cols.src, pinfo.cols.dst = ends(header, sop)
   local header_node = root:add(tvb(8, 2), string.format("Header: 0x%04X", header))
   add_table(header_node, tvb, 8, sop == 0 and "header" or "header.cable")
   if 10 + 4 * count + 4 ~= tvb:len() then
@@ -523,10 +597,11 @@ function usbpd.dissector(tvb, pinfo, tree)
       local chunk = band(rshift(ext_header, @CHUNK_LOW@), @CHUNK_MASK@)
       local size = math.min(band(ext_header, @SIZE_MASK@), count * 4 - 2)
       if extended_table[mtype] ~= nil and chunk == 0 then add_table(data, tvb, 12, extended_table[mtype], 12 + size) end
+      local whole = band(ext_header, @CHUNKED@) ~= 0 and take_chunk(tvb, pinfo, sop, header, mtype, ext_header, count)
+      if whole and whole.chunks > 1 then add_reassembled(root, pinfo, mtype, whole) end
     end
   end
   root:add_le(F.crc, tvb(10 + 4 * count, 4))
-  pinfo.cols.info = name
   return tvb:len()
 end
 
@@ -552,6 +627,15 @@ std::string WithFlags(std::string text) {
     Replace(text, "@REQUEST_CHUNK_LOW@", std::to_string(pdf::kExtRequestChunk.LowBit));
     Replace(text, "@MAX_EXTENDED@", std::to_string(kMaxExtendedMessageBytes));
     Replace(text, "@CHUNK_BYTES@", std::to_string(kMaxExtendedChunkBytes));
+    Replace(text, "@CHUNKED@", Hex(FieldMask(pdf::kExtChunked)));
+    Replace(text, "@REQUEST_CHUNK@", Hex(FieldMask(pdf::kExtRequestChunk)));
+    Replace(text, "@POWER_ROLE_LOW@", std::to_string(pdf::kHeaderPowerRole.LowBit));
+    Replace(text, "@DATA_ROLE_LOW@", std::to_string(pdf::kHeaderDataRole.LowBit));
+    // The names of what a request points at, for the pseudo-header's byte 3.
+    std::string kinds = "{[0]=\"not a request\",";
+    for (TPdoType type : kPdoTypes)
+        kinds += "[" + std::to_string(static_cast<int>(type) + 1) + "]=" + LuaString(PdoTypeName(type)) + ",";
+    Replace(text, "@KIND_NAMES@", kinds + "}");
     // Where the header keeps the object count and message type, and the bits that pick a power object's
     // table.
     Replace(text, "@COUNT_LOW@", std::to_string(pdf::kHeaderObjectCount.LowBit));

@@ -23,22 +23,28 @@ LinkCommand PpsCommand(uint32_t listPosition, uint32_t milliamps, uint32_t milli
     return command;
 }
 
+// The current a programmable or adjustable request asks for at mv. A PPS request keeps the object's
+// maximum current over the whole slider (which reaches past its range on purpose); an AVS object gives
+// less current at higher voltages, and its request counts the current in 50 mA.
+int AdjustableCurrentMa(const TPowerOffer& offer, int mv) {
+    constexpr int kAvsCurrentUnitMa = 50;
+    if (offer.Type == TPdoType::SprPps) return offer.MaxMa;
+    return offer.MaxMaAt(mv) / kAvsCurrentUnitMa * kAvsCurrentUnitMa;
+}
+
 }  // namespace
 
 LinkCommand SinkControlCommand(SinkAction action) {
     return {cmdSinkControl, {static_cast<uint8_t>(action)}};
 }
 
-std::optional<LinkCommand> RequestCommand(uint32_t pdo, uint32_t listPosition) {
-    switch (PdoKind(pdo)) {
-        case TPdoKind::Fixed:
-            return FixedRequestCommand(listPosition, static_cast<uint32_t>(FixedPdoMaxCurrentMa(pdo)));
-        case TPdoKind::Apdo:
-            return PpsCommand(listPosition, static_cast<uint32_t>(ApdoMaxCurrentMa(pdo)),
-                              static_cast<uint32_t>(ApdoMinVoltageMv(pdo)));
-        default:
-            return std::nullopt;
-    }
+std::optional<LinkCommand> RequestCommand(uint32_t pdo, uint32_t position) {
+    if (PdoKind(pdo) == TPdoKind::Fixed)
+        return FixedRequestCommand(position, static_cast<uint32_t>(FixedPdoMaxCurrentMa(pdo)));
+    const TPowerOffer offer = ReadPowerObject(pdo);
+    if (!IsAdjustable(offer.Type)) return std::nullopt;
+    return PpsCommand(position, static_cast<uint32_t>(AdjustableCurrentMa(offer, offer.MinMv)),
+                      static_cast<uint32_t>(offer.MinMv));
 }
 
 LinkCommand FixedRequestCommand(uint32_t position, uint32_t milliamps) {
@@ -52,18 +58,35 @@ LinkCommand ProgrammableRequestCommand(uint32_t position, uint32_t milliamps, ui
     return PpsCommand(position, milliamps, millivolts);
 }
 
-std::optional<LinkCommand> PpsVoltageCommand(uint32_t pdo, uint32_t listPosition, uint32_t millivolts) {
-    if (PdoKind(pdo) != TPdoKind::Apdo) return std::nullopt;
-    return PpsCommand(listPosition, static_cast<uint32_t>(ApdoMaxCurrentMa(pdo)), millivolts);
+std::optional<LinkCommand> PpsVoltageCommand(uint32_t pdo, uint32_t position, uint32_t millivolts) {
+    const TPowerOffer offer = ReadPowerObject(pdo);
+    if (PdoKind(pdo) != TPdoKind::Apdo || !IsAdjustable(offer.Type)) return std::nullopt;
+    const int mv = SliderVoltage(SliderForEntry(pdo), static_cast<int>(millivolts));
+    return PpsCommand(position, static_cast<uint32_t>(AdjustableCurrentMa(offer, mv)),
+                      static_cast<uint32_t>(mv));
 }
 
 PpsSliderRange SliderForEntry(uint32_t pdo) {
     PpsSliderRange range;
     if (PdoKind(pdo) != TPdoKind::Apdo) return range;
+    const TPowerOffer offer = ReadPowerObject(pdo);
     range.Visible = true;
-    range.MinValue = ApdoMinVoltageMv(pdo);
+    range.MinValue = offer.MinMv;
     range.MaxValue = kPpsSliderMaxMv;
+    if (offer.Type == TPdoType::SprAvs || offer.Type == TPdoType::EprAvs) {
+        range.MaxValue = offer.MaxMv;
+        range.Step = kAvsStepMv;
+        range.SnapToStep = true;
+        range.Label = "AVS";
+    }
     return range;
+}
+
+int SliderVoltage(const PpsSliderRange& range, int millivolts) {
+    if (!range.SnapToStep || range.Step <= 0) return millivolts;
+    const int clamped = std::clamp(millivolts, range.MinValue, range.MaxValue);
+    const int steps = (clamped - range.MinValue + range.Step / 2) / range.Step;
+    return std::min(range.MinValue + steps * range.Step, range.MaxValue);
 }
 
 uint32_t EndTimeFromText(std::string_view text) {

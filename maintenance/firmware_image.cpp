@@ -137,7 +137,20 @@ std::string FirmwareQuestionText(int language) {
         "3、确认更新，仪器将重启进入更新模式，PC软件自动开始更新固件，如果没有自动开始，请关闭并重新运行PC软"
         "件。"
         "\n\n是否进行更新?",
-        "固件需要更新,以適應新版本軟件。\n\n是否進行更新?", "Need to update Firmware.\n\nYes or No?",
+        "1、固件需要更新,以適應新版本軟件,更新前請取下被測產品,以免更新過程中儀器不穩定造成損壞。\n\n"
+        "2、更新可能會清除儀器上所有測試文件，可以先用舊版本軟件導出測試文件保存在電腦上，再運行新軟件，"
+        "更新完成再導入。\n\n"
+        "3、確認更新，儀器將重啟進入更新模式，PC軟件自動開始更新固件，如果沒有自動開始，請關閉並重新運行PC軟"
+        "件。"
+        "\n\n是否進行更新?",
+        "1. The firmware needs an update to work with this version of the software. Unplug the device under "
+        "test before updating, so that the instrument cannot damage it while the update runs.\n\n"
+        "2. The update may erase all test files on the instrument. Export them to the computer with the old "
+        "version of the software first, then run the new software and import them once the update is "
+        "done.\n\n"
+        "3. Once confirmed, the instrument restarts in update mode and the software starts updating the "
+        "firmware by itself. If it does not start, close the software and run it again."
+        "\n\nUpdate the firmware now?",
         language);
 }
 

@@ -90,7 +90,9 @@ std::string FirmwareAwaitingText(int language) {
 std::string BootPictureOutcomeText(int lostBlocks, int blocks, int language) {
     if (lostBlocks == 0)
         return Format(PickText("开机画面已发送到仪器(%d 个数据块)。", "開機畫面已發送到儀器(%d 個數據塊)。",
-                               "The boot picture was sent to the instrument (%d blocks).", language),
+                               blocks == 1 ? "The boot picture was sent to the instrument (%d block)."
+                                           : "The boot picture was sent to the instrument (%d blocks).",
+                               language),
                       blocks, 0);
     return Format(PickText("开机画面发送失败, %d 个数据块(共 %d 个)没有发送到仪器, 请重新发送。",
                            "開機畫面發送失敗, %d 個數據塊(共 %d 個)沒有發送到儀器, 請重新發送。",

@@ -47,6 +47,7 @@ sim::InstrumentConfig ConfigFrom(const VirtualInstrumentOptions& options) {
     config.LiveReadingsPeriod = options.LiveReadingsPeriodMicros;
     config.ReplyLatency = options.ReplyLatencyMicros;
     config.Identity = options.Identity;
+    if (options.RunningFirmware) config.Identity.FirmwareChecksum = *options.RunningFirmware;
     config.InfoKey = options.InfoKey;
     config.Profile = options.Profile;
     config.Faults = options.Faults;
@@ -67,7 +68,10 @@ VirtualHidController::VirtualHidController(const VirtualInstrumentOptions& optio
     if (!options.KeptStateFile.empty()) {
         sim::KeptState kept;
         kept.Identity = options.Identity;
-        if (sim::LoadKeptState(options.KeptStateFile, kept)) Bench->Restore(kept);
+        if (sim::LoadKeptState(options.KeptStateFile, kept)) {
+            if (options.RunningFirmware) kept.Identity.FirmwareChecksum = *options.RunningFirmware;
+            Bench->Restore(kept);
+        }
     }
     if (options.StartPluggedIn) Bench->Replug();
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "link/device_info.h"
 #include "link/hid_controller.h"
@@ -45,6 +46,9 @@ struct VirtualInstrumentOptions {
     // Where the instrument's flash is kept between runs (sim/kept_state_file.h): read when the
     // controller is made, written when it goes. Empty: every run starts from the options.
     std::filesystem::path KeptStateFile;
+    // The checksum of the firmware it runs, whatever its kept flash says (the program's own firmware, so
+    // that nothing asks for an update); none: the identity's or the kept one.
+    std::optional<uint32_t> RunningFirmware;
 };
 
 class VirtualHidController : public HidController {

@@ -65,44 +65,6 @@ std::string_view AnswerName(RequestAnswer answer) {
     return {};
 }
 
-std::optional<RequestOutcome> FirstRequestOutcome(const std::vector<TPdPacket>& packets) {
-    TNegotiation n;
-    std::optional<RequestOutcome> outcome;
-    for (size_t i = 0; i < packets.size(); ++i) {
-        const TPdPacket& p = packets[i];
-        const TNegotiationStep step = n.Take(p, int(i));
-        if (!outcome) {
-            if (step == TNegotiationStep::Request) {
-                outcome = RequestOutcome{};
-                outcome->Position = n.Pending()->Position;
-                outcome->Rdo = n.Pending()->Rdo;
-                outcome->RequestTick = p.StartTick;
-            }
-            continue;
-        }
-        switch (step) {
-            case TNegotiationStep::Accepted:
-                outcome->Answer = RequestAnswer::Accept;
-                outcome->AnswerEndTick = p.EndTick;
-                break;
-            case TNegotiationStep::Rejected:
-                outcome->Answer = p.Is(TPdMessageType::Wait) ? RequestAnswer::Wait : RequestAnswer::Reject;
-                outcome->AnswerEndTick = p.EndTick;
-                return outcome;
-            case TNegotiationStep::InForce:
-                outcome->PsRdyTick = p.StartTick;
-                return outcome;
-            case TNegotiationStep::SoftReset:
-            case TNegotiationStep::HardReset:
-            case TNegotiationStep::NewSession:
-                return outcome;
-            default:
-                break;
-        }
-    }
-    return outcome;
-}
-
 int CableMaxMa(const std::optional<TIdentityData>& cable) {
     TCableRating rating;
     if (cable && cable->HasCableVdo && ReadCableVdos(cable->IdHeaderVdo, cable->CableVdo, false, rating) &&

@@ -10,6 +10,7 @@
 #include "pd/decode_lists.h"
 #include "pd/identity_view.h"
 #include "pd/power_objects.h"
+#include "pd/request_outcome.h"
 
 namespace tq::sweep {
 
@@ -36,21 +37,12 @@ struct ChargerOffer {
 // objects are left out (the sweep does not ask for them).
 std::optional<ChargerOffer> OfferIn(const std::vector<TPdPacket>& packets);
 
-enum class RequestAnswer { None, Accept, Reject, Wait };
+// How the source answered the first request of a capture (the PD controller page reads it too).
+using tq::FirstRequestOutcome;
+using tq::RequestAnswer;
+using tq::RequestOutcome;
 // "Accept", "Reject", "Wait", "none".
 std::string_view AnswerName(RequestAnswer answer);
-
-struct RequestOutcome {
-    int Position = 0;
-    uint32_t Rdo = 0;
-    int32_t RequestTick = 0;  // start of the request
-    RequestAnswer Answer = RequestAnswer::None;
-    int32_t AnswerEndTick = 0;         // end of the Accept, Reject or Wait
-    std::optional<int32_t> PsRdyTick;  // start of the PS_RDY after an Accept
-};
-
-// The first request among the packets and what the source made of it; nothing without a request.
-std::optional<RequestOutcome> FirstRequestOutcome(const std::vector<TPdPacket>& packets);
 
 // The most current the cable carries: its e-Marker's rating, 3 A for a cable without one.
 int CableMaxMa(const std::optional<TIdentityData>& cable);

@@ -70,12 +70,11 @@ SweepStep StepOf(const PlannedStep& p) {
 std::vector<PlannedStep> PlanSteps(const ChargerOffer& offer, const SweepSettings& settings, int cableMaxMa) {
     std::vector<PlannedStep> steps;
     for (const SweepObject& o : offer.Objects) {
-        if (o.Epr() && !settings.Epr) continue;
+        if (!settings.Takes(o)) continue;
         if (!o.Programmable()) {
-            if (settings.Fixed) steps.push_back({o, o.Power.MaxMv, std::min(o.Power.MaxMa, cableMaxMa)});
+            steps.push_back({o, o.Power.MaxMv, std::min(o.Power.MaxMa, cableMaxMa)});
             continue;
         }
-        if (!settings.Programmable) continue;
         for (int mv : RangePoints(o, settings.StepMv))
             steps.push_back({o, mv, std::min(o.Power.MaxMaAt(mv), cableMaxMa)});
     }
@@ -114,6 +113,10 @@ void ChargerSweep::ReadCable(int64_t nowMs) {
 void ChargerSweep::Plan(int64_t nowMs) {
     plan_ = PlanSteps(*result_.Offer, settings_, CableMaxMa(result_.Cable));
     result_.PlannedSteps = static_cast<int>(plan_.size());
+    if (plan_.empty()) {
+        SafeEnd(nowMs, std::string(NothingToTestReason(*result_.Offer, settings_)));
+        return;
+    }
     NextStep(nowMs);
 }
 
@@ -141,6 +144,7 @@ void ChargerSweep::NextStep(int64_t nowMs) {
 }
 
 void ChargerSweep::OnCapture(const TCaptureRecord& capture, int64_t nowMs) {
+    if (auto identity = ChargerIdentityIn(capture.DecodeLists.Packets)) result_.Charger = identity;
     switch (phase_) {
         case Phase::Offer: {
             std::optional<ChargerOffer> offer = OfferIn(capture.DecodeLists.Packets);

@@ -30,6 +30,8 @@ public:
 
     ChargerSweep(const SweepSettings& settings, SendCommand send);
 
+    // When the sweep runs and on which instrument, for the report's top.
+    void SetHeader(SweepHeader header) { result_.Header = std::move(header); }
     void Start(int64_t nowMs);
     void OnCapture(const TCaptureRecord& capture, int64_t nowMs);
     void OnLiveReadings(const LiveReadingValues& readings, int64_t nowMs);

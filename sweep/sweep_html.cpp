@@ -265,7 +265,10 @@ std::string ReportHtml(const SweepResult& r) {
         "charset=\"utf-8\"/>"
         "<title>Charger test</title><style>";
     html += kStyle;
-    html += "</style></head><body>\n<h1>Charger test</h1>\n";
+    html += "</style></head><body>\n<h1>Charger test</h1>\n<table id=\"header\">\n";
+    for (const ReportHeaderField& f : ReportHeader(r))
+        html += "<tr><th class=\"text\">" + XmlText(f.Label) + "</th>" + Cell(f.Value, true) + "</tr>\n";
+    html += "</table>\n";
     html += "<div id=\"verdict\" class=\"verdict " + std::string(good ? "good" : "bad") + "\">" +
             XmlText(r.Verdict) + "</div>\n";
     html += "<p class=\"note\">" + std::to_string(r.Steps.size()) + " of " + std::to_string(r.PlannedSteps) +

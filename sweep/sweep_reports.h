@@ -3,6 +3,7 @@
 // fetched), the steps as CSV, and everything as JSON.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sweep/sweep_result.h"
 
@@ -11,8 +12,18 @@ namespace tq::sweep {
 // The tolerance figures the steps are judged by, and where they come from (one line).
 std::string_view ToleranceNote();
 
+// The report's top: when, the instrument, the charger's identity and the cable, as key (the JSON's and
+// the CSV's name), label and value; a missing part says so in its value.
+struct ReportHeaderField {
+    std::string Key;
+    std::string Label;
+    std::string Value;
+};
+std::vector<ReportHeaderField> ReportHeader(const SweepResult& result);
+
 std::string ReportHtml(const SweepResult& result);
-// Header line, then one row per step (columns in SweepCsvColumns).
+// The report's header as "# key,value" lines, the column line, then one row per step (columns in
+// SweepCsvColumns).
 std::string ReportCsv(const SweepResult& result);
 std::string ReportJson(const SweepResult& result);
 

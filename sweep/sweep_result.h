@@ -8,22 +8,36 @@
 #include <string_view>
 #include <vector>
 
+#include "misc/text.h"
+#include "sweep/charger_identity.h"
 #include "sweep/charger_offer.h"
 
 namespace tq::sweep {
 
+// Three groups of objects, each chosen on its own: the SPR fixed objects, the SPR PPS and AVS ranges,
+// and the EPR objects (position 8 on, fixed and EPR AVS alike, offered once the source and the cable
+// entered EPR mode, which every run tries).
 struct SweepSettings {
     int StepMv = 0;            // programmable ranges are stepped by this much; 0: 8 points across each range
     int SettleMs = 1000;       // how long VBUS is recorded after PS_RDY
-    bool Fixed = true;         // fixed objects
-    bool Programmable = true;  // PPS and AVS ranges
-    bool Epr = true;           // objects from position 8 on, when the source and cable entered EPR mode
+    bool Fixed = true;         // SPR fixed objects
+    bool Programmable = true;  // SPR PPS and AVS ranges
+    bool Epr = true;           // the EPR objects
     uint32_t RestoreEndTimeMs = 500;  // the capture end time to leave the instrument with
+
+    bool AnyChosen() const { return Fixed || Programmable || Epr; }
+    bool Takes(const SweepObject& o) const { return o.Epr() ? Epr : o.Programmable() ? Programmable : Fixed; }
 };
 
+// Why a sweep of these settings has nothing to ask of this offer (the EPR objects alone of a charger
+// or cable without EPR, or no group chosen).
+std::string_view NothingToTestReason(const ChargerOffer& offer, const SweepSettings& settings);
+
 enum class StepVerdict { Pass, OutOfTolerance, Rejected, NoAnswer };
-// "pass", "out of tolerance", "rejected", "no answer".
+// "pass", "out of tolerance", "rejected", "no answer": the reports' value.
 std::string_view StepVerdictName(StepVerdict verdict);
+// The same in the build's language, for the window.
+std::string StepVerdictText(StepVerdict verdict, int language = CurrentLanguage);
 
 struct SweepStep {
     SweepObject Object;
@@ -55,6 +69,8 @@ inline constexpr std::string_view kStoppedByUser = "stopped";
 
 struct SweepResult {
     SweepSettings Settings;
+    SweepHeader Header;                      // when, on which instrument
+    std::optional<ChargerIdentity> Charger;  // from the source's Source_Capabilities_Extended
     std::optional<ChargerOffer> Offer;
     std::optional<TIdentityData> Cable;
     std::vector<SweepStep> Steps;
@@ -69,6 +85,9 @@ struct SweepResult {
 };
 
 // The charger's one line: "delivers 9 of 9 offers within tolerance; PPS 3.3–21 V tracks within 35 mV".
-std::string ChargerVerdict(const SweepResult& result);
+// The reports keep it in English (their values are read by scripts); the window shows it in the build's
+// language. Reasons of a stop stay as the sweep gave them.
+inline constexpr int kReportLanguage = 2;  // English
+std::string ChargerVerdict(const SweepResult& result, int language = kReportLanguage);
 
 }  // namespace tq::sweep

@@ -60,7 +60,10 @@ std::string StepJson(const SweepStep& s, size_t index) {
 }  // namespace
 
 std::string ReportCsv(const SweepResult& result) {
-    std::string csv = std::string(kSweepCsvColumns) + "\n";
+    std::string csv;
+    for (const ReportHeaderField& f : ReportHeader(result))
+        csv += "# " + f.Key + "," + CsvField(f.Value) + "\n";
+    csv += std::string(kSweepCsvColumns) + "\n";
     for (size_t i = 0; i < result.Steps.size(); ++i) {
         const SweepStep& s = result.Steps[i];
         const std::string fields[] = {std::to_string(i + 1),
@@ -91,7 +94,11 @@ std::string ReportCsv(const SweepResult& result) {
 }
 
 std::string ReportJson(const SweepResult& result) {
-    std::string json = "{\n  \"verdict\": " + JsonString(result.Verdict) + ",\n";
+    std::string json = "{\n  \"header\": {";
+    const std::vector<ReportHeaderField> header = ReportHeader(result);
+    for (size_t i = 0; i < header.size(); ++i)
+        json += std::string(i ? ", " : "") + JsonString(header[i].Key) + ": " + JsonString(header[i].Value);
+    json += "},\n  \"verdict\": " + JsonString(result.Verdict) + ",\n";
     json += "  \"completed\": " + std::string(result.Completed ? "true" : "false") + ",\n";
     json += "  \"safe_end\": " + std::string(result.SafeEnd ? "true" : "false") + ",\n";
     json += "  \"stop_reason\": " +

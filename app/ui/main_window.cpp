@@ -380,13 +380,13 @@ void TfmMain::OpenCaptureFile(const std::filesystem::path& path, std::vector<std
         return;
     }
     CaptureReadResult read = ReadCaptureFile(path);
-    if (read.Ok()) {
-        StoreCapture(read.Capture);
-    } else if (!read.Message.empty()) {
+    // What could be read is shown; what is wrong with the file is said, naming it.
+    if (read.Ok()) StoreCapture(read.Capture);
+    if (const std::string notice = CaptureOpenNotice(path, read); !notice.empty()) {
         if (told) {
-            told->push_back(read.Message);
+            told->push_back(notice);
         } else {
-            ShowSkinMessage(read.Message, this);
+            ShowSkinMessage(notice, this);
         }
     }
 }

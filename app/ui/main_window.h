@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ struct MainWindowOptions {
     std::function<FirmwareTexts()> Firmware;
     // The virtual instrument of Simulate; its flash is kept in the data folder between runs.
     VirtualInstrumentOptions Virtual;
+    // --simulate-update: the virtual instrument runs an older firmware, so that the program offers
+    // its update; otherwise it runs the firmware this build carries.
+    bool FirmwareUpdateDemo = false;
 };
 
 class TfmMain : public QMainWindow, public LinkEvents {
@@ -173,6 +177,8 @@ private:
     void OpenHandedOverLater();
     void OpenNextHandedOver();
     void CreateLink();
+    // The checksum of the firmware this build carries, as built for an instrument of this identity.
+    std::optional<uint32_t> CarriedFirmwareChecksum(const sim::InstrumentIdentity& identity) const;
     void InstallPages();
     void InstallCheckTab();
     void InstallPowerTab();

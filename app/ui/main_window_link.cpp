@@ -11,6 +11,7 @@
 #include "link/tracing_hid_controller.h"
 #include "link/ui/pd_controller_page.h"
 #include "link/ui/power_tab.h"
+#include "maintenance/firmware_image.h"
 #include "misc/text.h"
 #include "sim/kept_state_file.h"
 #include "sim/virtual_instrument.h"
@@ -25,6 +26,8 @@ void TfmMain::CreateLink() {
         virtualOptions.StartAttached = true;  // a newcomer sees a negotiation without pressing anything
         virtualOptions.Profile = options_.Charger;
         virtualOptions.KeptStateFile = options_.DataFolder / sim::kKeptStateFileName;
+        if (!options_.FirmwareUpdateDemo && options_.Firmware)
+            virtualOptions.RunningFirmware = CarriedFirmwareChecksum(virtualOptions.Identity);
         controller_ = CreateVirtualHidController(virtualOptions);
         virtualLockFolder_ = std::make_unique<PrivateLockFolder>();
         linkOptions.LockFolder = virtualLockFolder_->Path();
@@ -37,6 +40,17 @@ void TfmMain::CreateLink() {
     };
     link_ =
         std::make_unique<InstrumentLink>(*controller_, static_cast<LinkEvents&>(*this), post, linkOptions);
+}
+
+std::optional<uint32_t> TfmMain::CarriedFirmwareChecksum(const sim::InstrumentIdentity& identity) const {
+    // The image is built for the instrument's id, and so is its checksum.
+    TDeviceInfo info;
+    info.Words = {identity.Word0,       identity.Serial,       identity.DeviceId[0],
+                  identity.DeviceId[1], identity.DeviceId[2],  identity.HardwareVersion,
+                  identity.BiosVersion, identity.FirmwareDate, identity.FirmwareChecksum};
+    const FirmwarePreparation prepared = PrepareFirmware(options_.Firmware(), info);
+    if (prepared.Result != FirmwarePreparation::Status::Ready) return std::nullopt;
+    return prepared.Image.ImageChecksum;
 }
 
 void TfmMain::OnConnectionState(ConnectionState state) {
@@ -64,11 +78,15 @@ void TfmMain::OnDebugLine(const std::string& line) {
 
 void TfmMain::OnCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload) {
     ReceiveCaptureBlock(block, lastPayload);
-    // The charger test judges every capture, whatever the receive switch and the slots do with it.
-    if (chargerTest_ && chargerTest_->Running()) {
-        if (auto stored = ReceivedCapture(ReceivedBlock{block, lastPayload}, CaptureAcceptance{}))
-            chargerTest_->OnCapture(BuildCaptureRecord(*stored));
-    }
+    // The charger test judges every capture, whatever the receive switch and the slots do with it; so
+    // does the PD page the answer to its request.
+    const bool sweep = chargerTest_ && chargerTest_->Running();
+    if (!sweep && !pdPage_->AwaitingAnswer()) return;
+    auto stored = ReceivedCapture(ReceivedBlock{block, lastPayload}, CaptureAcceptance{});
+    if (!stored) return;
+    const TCaptureRecord record = BuildCaptureRecord(*stored);
+    if (sweep) chargerTest_->OnCapture(record);
+    pdPage_->ShowRequestAnswer(record.DecodeLists.Packets);
 }
 
 void TfmMain::OnEMarker(const TIdentityData& identity) {
@@ -83,6 +101,11 @@ void TfmMain::OpenChargerTest() {
             return EndTimeFromText(settingsPage_->EndTime()->Edit()->text().toStdString());
         };
         chargerTest_ = new ChargerTestDialog(send, endTime, this);
+        // The report names the instrument: read it now if the link has not yet.
+        chargerTest_->InstrumentInfo = [this] {
+            if (link_->DeviceInfo().Serial() == 0 && link_->HasReaderThread()) link_->ReadDeviceInfo();
+            return link_->DeviceInfo();
+        };
     }
     chargerTest_->show();
     chargerTest_->raise();

@@ -22,6 +22,7 @@
 #include "misc/ui/packed_pictures.h"
 #include "pd/ui/identity_window.h"
 #include "pd/ui/message_grid.h"
+#include "sweep/ui/charger_test_dialog.h"
 
 namespace tq {
 
@@ -97,11 +98,14 @@ void TfmMain::InstallPages() {
             [this](bool json) { ExportMessages(this, slots_[protocol_->ShownSlot()], json); });
     connect(protocol_->Grid(), &MessageGrid::ExportPcapngRequested, this, [this](bool everySlot) {
         std::vector<const TCaptureRecord*> records;
+        std::vector<std::string> labels;
         for (int slot = 0; slot < kSlotCount; ++slot) {
             const bool wanted = everySlot ? !slots_[slot].IsEmpty() : slot == protocol_->ShownSlot();
-            if (wanted) records.push_back(&slots_[slot]);
+            if (!wanted) continue;
+            records.push_back(&slots_[slot]);
+            labels.push_back("slot " + std::to_string(slot + 1));
         }
-        ExportPcapng(this, records);
+        ExportPcapng(this, records, labels);
     });
     connect(waveform_, &WaveformView::slotCleared, protocol_, [this](int slot) {
         if (protocol_->ShownSlot() == slot) protocol_->FillMessageList(slot, 0);
@@ -129,8 +133,11 @@ void TfmMain::InstallPages() {
     });
     connect(protocol_, &ProtocolPanels::IdentityShown, this,
             [this](const TIdentityData& identity) { fmView_->ShowWithIdentity(identity); });
-    connect(this, &TfmMain::EMarkerArrived, this,
-            [this](const TIdentityData& identity) { fmView_->ShowWithIdentity(identity); });
+    // The charger test reads the cable for itself: its e-Marker goes into the report, and no window
+    // opens over the test's progress and Stop.
+    connect(this, &TfmMain::EMarkerArrived, this, [this](const TIdentityData& identity) {
+        if (!(chargerTest_ && chargerTest_->Running())) fmView_->ShowWithIdentity(identity);
+    });
 
     InstallCheckTab();
     InstallPowerTab();

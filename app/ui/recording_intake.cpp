@@ -79,11 +79,12 @@ void ExportMessages(QWidget* window, const TCaptureRecord& record, bool json) {
     if (path) WriteExport(window, *path, json ? MessagesJson(record) : MessagesCsv(record));
 }
 
-void ExportPcapng(QWidget* window, std::span<const TCaptureRecord* const> records) {
+void ExportPcapng(QWidget* window, std::span<const TCaptureRecord* const> records,
+                  std::span<const std::string> labels) {
     const std::optional<std::filesystem::path> path =
         ChooseExportFile(window, QStringLiteral("SaveDialogPcapng"), QStringLiteral("pcapng(*.pcapng)"),
                          QStringLiteral("pcapng"));
-    if (path) WriteExport(window, *path, CapturesPcapng(records));
+    if (path) WriteExport(window, *path, CapturesPcapng(records, labels));
 }
 
 void ExportPcapng(QWidget* window, std::span<const TStoredCapture> captures) {
@@ -91,8 +92,11 @@ void ExportPcapng(QWidget* window, std::span<const TStoredCapture> captures) {
         ChooseExportFile(window, QStringLiteral("SaveDialogPcapng"), QStringLiteral("pcapng(*.pcapng)"),
                          QStringLiteral("pcapng"));
     if (!path) return;
+    std::vector<const TStoredCaptureHeader*> given;
+    for (const TStoredCapture& capture : captures) given.push_back(&capture.Header);
+    const std::vector<size_t> order = PcapngTimeOrder(given);
     std::vector<const TStoredCaptureHeader*> headers;
-    for (const TStoredCapture& capture : captures) headers.push_back(&capture.Header);
+    for (size_t i : order) headers.push_back(given[i]);
     AtomicFileWriter writer(*path);
     writer.Write(PcapngHead(headers));
     QProgressDialog progress(QString::fromStdString(PickText("正在导出…", "正在匯出…", "Exporting...")),
@@ -104,7 +108,7 @@ void ExportPcapng(QWidget* window, std::span<const TStoredCapture> captures) {
     for (size_t i = 0; i < captures.size() && writer.Ok(); ++i) {
         progress.setValue(static_cast<int>(i));
         if (progress.wasCanceled()) return;  // the writer goes: no file, an old one stays as it was
-        writer.Write(PcapngPackets(BuildCaptureRecord(captures[i]), static_cast<uint32_t>(i)));
+        writer.Write(PcapngPackets(BuildCaptureRecord(captures[order[i]]), static_cast<uint32_t>(i)));
     }
     progress.setValue(static_cast<int>(captures.size()));
     if (!writer.Commit()) ShowSkinMessage(SaveFailText(*path, writer.ErrorText()), window);

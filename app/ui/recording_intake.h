@@ -25,8 +25,10 @@ int OpenRecordingIntoSlots(QWidget* window, const std::filesystem::path& path,
 // Asks for a file name and writes the record's messages as CSV (json false) or JSON.
 void ExportMessages(QWidget* window, const TCaptureRecord& record, bool json);
 
-// Asks for a file name and writes the records' messages as one pcapng file.
-void ExportPcapng(QWidget* window, std::span<const TCaptureRecord* const> records);
+// Asks for a file name and writes the records' messages as one pcapng file; labels: one per record (the
+// slot it is shown in), named in the file's interfaces; or none.
+void ExportPcapng(QWidget* window, std::span<const TCaptureRecord* const> records,
+                  std::span<const std::string> labels = {});
 // The same for stored captures (a whole history): the name is asked first, then the captures are
 // decoded and written one at a time, in bounded memory, with a progress window that can cancel.
 void ExportPcapng(QWidget* window, std::span<const TStoredCapture> captures);

@@ -104,10 +104,14 @@ QList<ControlText> TextsOf(QWidget* form) {
             texts.append({key, group->title(), [group](const QString& v) { group->setTitle(v); }});
         } else if (auto* dialog = qobject_cast<QFileDialog*>(object)) {
             texts.append({key, dialog->nameFilters().join(QLatin1Char('|')), [dialog](const QString& v) {
+                              const std::vector<std::string> table = DialogNameFilters(v.toStdString());
+                              if (table.empty()) return;
+                              std::vector<std::string> own;
+                              for (const QString& f : dialog->nameFilters()) own.push_back(f.toStdString());
                               QStringList filters;
-                              for (const std::string& one : DialogNameFilters(v.toStdString()))
+                              for (const std::string& one : MergedNameFilters(table, own))
                                   filters << QString::fromStdString(one);
-                              if (!filters.isEmpty()) dialog->setNameFilters(filters);
+                              dialog->setNameFilters(filters);
                           }});
         } else if (auto* action = qobject_cast<QAction*>(object)) {
             texts.append({key, action->text(), [action](const QString& v) { action->setText(v); }});

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "capture/capture_slots.h"
+#include "misc/text.h"
 #include "pd/message_rows.h"
 #include "pd/ui/analysis_tree_view.h"
 #include "pd/ui/full_decode_view.h"
@@ -49,6 +50,11 @@ ProtocolPanels::ProtocolPanels(CaptureSlots& captureSlots, QWidget* analysisPage
     memoApple_->setObjectName(QStringLiteral("memoApple"));
     memoApple_->setReadOnly(true);
     memoApple_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Only an Apple charger sends these vendor messages; an empty page says so instead of staying blank.
+    memoApple_->setPlaceholderText(QString::fromStdString(
+        PickText("本次抓包中没有苹果电源的厂商消息(只有苹果充电器会发送)",
+                 "本次抓包中沒有蘋果電源的廠商消息(只有蘋果充電器會發送)",
+                 "No Apple vendor messages in this capture (only an Apple charger sends them)")));
     FillingLayout(vendorPage)->addWidget(memoApple_);
 
     connect(sgCommandList_, &MessageGrid::RowClicked, this, &ProtocolPanels::sgCommandListClick);

@@ -12,12 +12,14 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "link/instrument_link.h"
 #include "link/report_framing.h"
 #include "misc/text.h"
 #include "misc/ui/skin_message.h"
+#include "pd/request_outcome.h"
 
 namespace tq {
 
@@ -117,6 +119,19 @@ PdControllerPage::PdControllerPage(SinkCommandPort& port, QWidget* parent) : QWi
     lbPPSNote_->setStyleSheet(QStringLiteral("QLabel { color: #C00000; }"));
     lbPPSNote_->hide();
     column->addWidget(lbPPSNote_);
+    lbRequestNote_ = new QLabel(this);
+    lbRequestNote_->setObjectName(QStringLiteral("lbRequestNote"));
+    lbRequestNote_->setWordWrap(true);
+    lbRequestNote_->setStyleSheet(QStringLiteral("QLabel { color: #C00000; }"));
+    lbRequestNote_->hide();
+    column->addWidget(lbRequestNote_);
+    answerTimer_ = new QTimer(this);
+    answerTimer_->setSingleShot(true);
+    answerTimer_->setInterval(kRequestAnswerWaitMs);
+    connect(answerTimer_, &QTimer::timeout, this, [this] {
+        if (answerPosition_ > 0) ShowRequestNote(RequestUnansweredText(answerPosition_));
+        answerPosition_ = 0;
+    });
     ApplySlider({});
 
     // Measurement buttons the program keeps hidden.
@@ -182,7 +197,13 @@ bool PdControllerPage::CheckConnected() {
 void PdControllerPage::ApplySlider(const PpsSliderRange& range) {
     // Setting the range is no request: only the user's moves send one.
     const QSignalBlocker blocker(sliderPPS_);
-    if (range.Visible) sliderPPS_->setRange(range.MinValue, range.MaxValue);
+    if (range.Visible) {
+        sliderPPS_->setRange(range.MinValue, range.MaxValue);
+        sliderPPS_->setSingleStep(range.Step);
+        sliderPPS_->setPageStep(range.Step);
+        lbPPS_->setText(QString::fromStdString(range.Label));
+    }
+    sliderRange_ = range;
     sliderPPS_->setVisible(range.Visible);
     if (!range.Visible) {
         ppsRequestedMv_ = 0;
@@ -194,7 +215,30 @@ void PdControllerPage::ApplySlider(const PpsSliderRange& range) {
 }
 
 void PdControllerPage::ShowSliderVoltage(int millivolts) {
-    lbPPSVoltage_->setText(QString::fromStdString(PpsVoltageText(millivolts)));
+    lbPPSVoltage_->setText(QString::fromStdString(PpsVoltageText(SliderVoltage(sliderRange_, millivolts))));
+}
+
+void PdControllerPage::SendRequest(const LinkCommand& command, int position) {
+    port_.Send(command);
+    lbRequestNote_->hide();
+    answerPosition_ = position;
+    answerTimer_->start();
+}
+
+void PdControllerPage::ShowRequestNote(const std::string& text) {
+    lbRequestNote_->setText(QString::fromStdString(text));
+    lbRequestNote_->show();
+}
+
+void PdControllerPage::ShowRequestAnswer(const std::vector<TPdPacket>& packets) {
+    if (answerPosition_ == 0) return;
+    answerTimer_->stop();
+    const std::optional<std::string> note = RequestOutcomeText(FirstRequestOutcome(packets), answerPosition_);
+    answerPosition_ = 0;
+    if (note)
+        ShowRequestNote(*note);
+    else
+        lbRequestNote_->hide();
 }
 
 void PdControllerPage::spSkinButton1Click(SinkAction action) {
@@ -209,9 +253,11 @@ void PdControllerPage::lbCapabilitiesListBoxClick() {
 void PdControllerPage::lbCapabilitiesListBoxDblClick() {
     const TCapabilityEntry* entry = SelectedEntry();
     if (!entry || !CheckConnected()) return;
+    // The request names the object's place in the offer, not its row: the EPR objects of an EPR
+    // offer sit at 8 and up.
     if (std::optional<LinkCommand> request =
-            RequestCommand(entry->Pdo, static_cast<uint32_t>(entry->ListPosition))) {
-        port_.Send(*request);
+            RequestCommand(entry->Pdo, static_cast<uint32_t>(entry->ObjectPosition))) {
+        SendRequest(*request, entry->ObjectPosition);
     }
     ApplySlider(SliderForEntry(entry->Pdo));
 }
@@ -219,10 +265,16 @@ void PdControllerPage::lbCapabilitiesListBoxDblClick() {
 void PdControllerPage::sliderPPSChanged(int millivolts) {
     const TCapabilityEntry* entry = SelectedEntry();
     if (!entry || !entry->IsPps || !CheckConnected()) return;
+    const int voltage = SliderVoltage(sliderRange_, millivolts);
+    if (voltage != millivolts) {
+        // An AVS slider rests on its 100 mV steps.
+        const QSignalBlocker blocker(sliderPPS_);
+        sliderPPS_->setValue(voltage);
+    }
     if (std::optional<LinkCommand> request = PpsVoltageCommand(
-            entry->Pdo, static_cast<uint32_t>(entry->ListPosition), static_cast<uint32_t>(millivolts))) {
-        port_.Send(*request);
-        ppsRequestedMv_ = millivolts;
+            entry->Pdo, static_cast<uint32_t>(entry->ObjectPosition), static_cast<uint32_t>(voltage))) {
+        SendRequest(*request, entry->ObjectPosition);
+        ppsRequestedMv_ = voltage;
         ppsRequestClock_.start();
         lbPPSNote_->hide();
     }

@@ -10,12 +10,14 @@
 
 #include "link/sink_commands.h"
 #include "pd/capability_entries.h"
+#include "pd/decode_lists.h"
 
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSlider;
+class QTimer;
 
 namespace tq {
 
@@ -73,6 +75,13 @@ public:
     // voltage followed it.
     void ShowMeasuredVoltage(int millivolts);
     QLabel* PpsNote() const { return lbPPSNote_; }
+    // A request from this page waits for the capture of it.
+    bool AwaitingAnswer() const { return answerPosition_ > 0; }
+    // The capture the instrument recorded after a request from this page: a Reject, a Wait, an Accept
+    // without PS_RDY or no answer is said under the list (lbRequestNote); a request put in force clears
+    // the note. Without a request waiting, nothing.
+    void ShowRequestAnswer(const std::vector<TPdPacket>& packets);
+    QLabel* RequestNote() const { return lbRequestNote_; }
     void Button2Click();        // "读取FUSB302" (hidden)
     void spSkinButton6Click();  // "负载电压" (hidden)
     void spSkinButton7Click();  // "纹波" (hidden)
@@ -86,6 +95,8 @@ private:
     // lbPPSVoltage shows the slider's position (also while it is dragged).
     void ShowSliderVoltage(int millivolts);
     void ShowObjectInForce();
+    void SendRequest(const LinkCommand& command, int position);
+    void ShowRequestNote(const std::string& text);
 
     SinkCommandPort& port_;
     std::vector<TCapabilityEntry> entries_;
@@ -98,6 +109,10 @@ private:
     int ppsRequestedMv_ = 0;  // 0: no PPS request to watch
     QElapsedTimer ppsRequestClock_;
     int objectInForce_ = 0;
+    PpsSliderRange sliderRange_;
+    QLabel* lbRequestNote_ = nullptr;
+    QTimer* answerTimer_ = nullptr;
+    int answerPosition_ = 0;  // the object of the request waiting for its capture; 0: none
 };
 
 // "采样结束时间：" [edEndTime] "ms": every change of the text sets and sends the capture end time.

@@ -201,7 +201,8 @@ void MaintenanceMenu::UpdateFirmware(bool manual) {
             if (manual) ShowSkinMessage(Pick(kFirmwareCurrentText), window);
             return;
         case FirmwareVerdict::AskUser:
-            if (!AskSkinQuestion(FirmwareQuestionText(), window)) return;
+            // An update may erase the instrument's files: an Enter pressed by accident must not start one.
+            if (!AskSkinQuestion(FirmwareQuestionText(), window, QuestionDefault::No)) return;
             break;
         case FirmwareVerdict::UpdateWithoutQuestion:
             break;

@@ -46,10 +46,19 @@ void TfmProgress::showEvent(QShowEvent* event) {
     if (!finished_ && next_ == 0) Timer1_.start();
 }
 
+void TfmProgress::ShowNote(const std::string& text) {
+    lbUpdate_->setText(QString::fromStdString(text));
+    // The wrapped lines take the height they need at the window's fixed width: the window grows with
+    // its instructions instead of cutting them off.
+    const QMargins margins = layout()->contentsMargins();
+    lbUpdate_->setMinimumHeight(lbUpdate_->heightForWidth(width() - margins.left() - margins.right()));
+    adjustSize();
+}
+
 void TfmProgress::SendFirmwareBlocks() {
     Timer1_.stop();
     setWindowTitle(QString::fromStdString(FirmwareProgressCaption()));
-    lbUpdate_->setText(QString::fromStdString(Pick(kFirmwareProgressNote)));
+    ShowNote(Pick(kFirmwareProgressNote));
     spSkinGauge1_->setRange(static_cast<int>(kFirstSentOffset), static_cast<int>(image_.ImageLength));
     spSkinGauge1_->setValue(static_cast<int>(kFirstSentOffset));
     QTimer::singleShot(kFirstBlockDelayMs, this, [this] {
@@ -85,7 +94,7 @@ void TfmProgress::SendNextBlock() {
 }
 
 void TfmProgress::AwaitReturn() {
-    lbUpdate_->setText(QString::fromStdString(FirmwareAwaitingText()));
+    ShowNote(FirmwareAwaitingText());
     returnClock_.start();
     QTimer::singleShot(kFirstBlockDelayMs, this, [this] {
         if (!finished_) returnTimer_.start();

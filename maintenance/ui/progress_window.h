@@ -12,6 +12,7 @@
 #include <random>
 
 #include <optional>
+#include <string>
 
 #include "link/device_info.h"
 #include "maintenance/firmware_image.h"
@@ -48,6 +49,7 @@ protected:
     void reject() override;  // Esc does not cancel
 
 private:
+    void ShowNote(const std::string& text);
     void SendFirmwareBlocks();  // Timer1
     void SendNextBlock();
     void AwaitReturn();

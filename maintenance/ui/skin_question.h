@@ -6,7 +6,10 @@ class QWidget;
 
 namespace tq {
 
-// True when the user answered Yes.
-bool AskSkinQuestion(const std::string& text, QWidget* parent = nullptr);
+enum class QuestionDefault { Yes, No };
+
+// True when the user answered Yes. defaultAnswer: the button Enter presses.
+bool AskSkinQuestion(const std::string& text, QWidget* parent = nullptr,
+                     QuestionDefault defaultAnswer = QuestionDefault::Yes);
 
 }  // namespace tq

@@ -12,6 +12,8 @@
 
 #include <span>
 
+#include "misc/tri_text.h"
+
 namespace tq {
 
 namespace {
@@ -100,18 +102,18 @@ constexpr TViewControl kCable30[] = {
 
 struct TViewTab {
     const char* Name;
-    const char* Caption;
+    TriText Caption;
     TViewGroup Identity;
     TViewGroup Cable;
 };
 
 const TViewTab kTabs[] = {
     {"tsPD20",
-     "以PD2.0协议解析数据",
+     {"以PD2.0协议解析数据", "以PD2.0協議解析數據", "Read as USB PD 2.0"},
      {"gbIDHeader", kIdentityCaption, kIdentity20},
      {"gbCableVDO", "Cable VDO", kCable20}},
     {"tsPD30",
-     "以PD3.0协议解析数据",
+     {"以PD3.0协议解析数据", "以PD3.0協議解析數據", "Read as USB PD 3.0"},
      {"gbIDHeader30", kIdentityCaption, kIdentity30},
      {"gbCableVDO30", "Cable VDO", kCable30}},
 };
@@ -219,7 +221,7 @@ void TfmView::BuildTab(int tab) {
     column->addWidget(MakeGroup(design.Identity, page));
     column->addWidget(MakeGroup(design.Cable, page));
     column->addStretch(1);
-    pages_->addTab(page, QString::fromUtf8(design.Caption));
+    pages_->addTab(page, QString::fromStdString(Pick(design.Caption)));
 }
 
 void TfmView::ShowIdentity() {

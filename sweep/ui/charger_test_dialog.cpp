@@ -216,7 +216,13 @@ void ChargerTestDialog::StartSweep() {
     settings.StepMv = step_->value();
     settings.SettleMs = settle_->value();
     settings.RestoreEndTimeMs = restoreEndTimeMs_ ? restoreEndTimeMs_() : 500;
+    if (!settings.AnyChosen()) {
+        status_->setText(Text("请至少勾选一类测试对象", "請至少勾選一類測試對象",
+                              "Tick at least one kind of object to test"));
+        return;
+    }
     sweep_ = std::make_unique<sweep::ChargerSweep>(settings, send_);
+    sweep_->SetHeader(sweep::HeaderNow(InstrumentInfo ? InstrumentInfo() : TDeviceInfo{}));
     sweep_->StepDone = [this](const sweep::SweepStep& s, int number, int total) {
         StepDone(s, number, total);
     };
@@ -245,7 +251,7 @@ void ChargerTestDialog::StepDone(const sweep::SweepStep& s, int number, int tota
                        .arg(total)
                        .arg(QString::fromStdString(s.Object.Name()))
                        .arg(s.RequestMv / 1000.0, 0, 'f', 2)
-                       .arg(QString::fromUtf8(sweep::StepVerdictName(s.Verdict).data()));
+                       .arg(QString::fromStdString(sweep::StepVerdictText(s.Verdict)));
     if (s.MeanMv) line += QStringLiteral("  (%1 V)").arg(*s.MeanMv / 1000.0, 0, 'f', 3);
     status_->setText(line);
 }
@@ -253,7 +259,7 @@ void ChargerTestDialog::StepDone(const sweep::SweepStep& s, int number, int tota
 void ChargerTestDialog::Ended(const sweep::SweepResult& r) {
     SetRunning(false);
     if (abandoned_) return;
-    verdict_->setText(QString::fromStdString(r.Verdict));
+    verdict_->setText(QString::fromStdString(sweep::ChargerVerdict(r, CurrentLanguage)));
     const QString path = report_->text();
     std::unique_ptr<OutputFiles> outputs = std::move(outputs_);
     const bool written = outputs && outputs->Write(0, sweep::ReportHtml(r)) &&

@@ -44,6 +44,8 @@ public:
 
     // Shows the written report; by default in the desktop's browser. Tests put their own.
     std::function<void(const QString& htmlPath)> OpenReport;
+    // The instrument's identity as last read (serial 0: not read), named at the report's top.
+    std::function<TDeviceInfo()> InstrumentInfo;
     // The report path field (the CSV and JSON files go beside it).
     QString ReportPath() const;
     void SetReportPath(const QString& path);

@@ -2,8 +2,10 @@
 // the capture's date), sigrok sessions and value change dumps that the program's own readers turn
 // back into the same edges.
 #include <gtest/gtest.h>
+
 #include <libdeflate.h>
 #include <stdlib.h>
+#include <algorithm>
 
 #include <cstring>
 #include <ctime>
@@ -164,7 +166,7 @@ TEST(PcapngExport, EveryPacketIsPseudoHeaderThenTheMessageAsSent) {
     ASSERT_EQ(interfaces.size(), 1u);
     EXPECT_EQ(interfaces[0].LinkType, 147);
     const std::vector<std::pair<uint16_t, std::string>> expectedOptions = {
-        {2, "CC2"}, {3, "charger"}, {9, std::string(1, '\x07')}};
+        {2, "CC2 2026-03-14 15:09:26.53"}, {3, "charger"}, {9, std::string(1, '\x07')}};
     EXPECT_EQ(interfaces[0].Options, expectedOptions);
 
     const std::vector<TPdPacket>& sent = record.DecodeLists.Packets;
@@ -207,14 +209,19 @@ TEST(PcapngExport, SeveralCapturesAreInterfacesOfOneSection) {
     UtcZone utc;
     std::vector<TCaptureRecord> records;
     for (const char* name : kCaptureNames) records.push_back(RealCapture(name));
+    // Taken minutes apart and handed over latest first (as the slots hold them), they go out earliest
+    // first.
+    for (size_t i = 0; i < records.size(); ++i) records[i].Header.Minute = static_cast<uint8_t>(10 + 5 * i);
     std::vector<const TCaptureRecord*> pointers;
-    for (const TCaptureRecord& record : records) pointers.push_back(&record);
+    for (auto it = records.rbegin(); it != records.rend(); ++it) pointers.push_back(&*it);
     std::vector<PcapngInterface> interfaces;
     std::vector<PcapngPacket> packets;
     Parse(CapturesPcapng(pointers), interfaces, packets);
     ASSERT_EQ(interfaces.size(), records.size());
+    for (size_t c = 0; c < records.size(); ++c)
+        EXPECT_EQ(interfaces[c].Options.front().second, InterfaceName(records[c])) << c;
     // negotiation-20v was taken on 2025-01-05 at 12:30:00.00.
-    EXPECT_EQ(CaptureEpochTicks(records[0].Header), 1736080200ll * 10'000'000);
+    EXPECT_EQ(CaptureEpochTicks(RealCapture("negotiation-20v").Header), 1736080200ll * 10'000'000);
     size_t at = 0;
     size_t requests = 0;
     for (size_t c = 0; c < records.size(); ++c) {

@@ -337,6 +337,103 @@ TEST(Tshark, ReadsEveryFieldAsTheProgramsDecodeHasIt) {
         EXPECT_TRUE(idsCompared.count(id)) << id;
 }
 
+TCaptureRecord EprRecordAt(uint8_t hour, uint8_t minute) {
+    TStoredCapture stored = testing::EprStored({});
+    stored.Header.Year = 2026;
+    stored.Header.Month = 12;
+    stored.Header.Day = 13;
+    stored.Header.Hour = hour;
+    stored.Header.Minute = minute;
+    return BuildCaptureRecord(stored);
+}
+
+// Lines of tshark's fields, one line per packet, the fields split at tabs.
+std::vector<std::vector<std::string>> TsharkFields(const DissectorFolder& folder,
+                                                   const std::filesystem::path& file,
+                                                   const std::string& fields) {
+    const std::string out = Output("tshark -X lua_script:" + Quoted(folder.Lua().string()) + " -r " +
+                                   Quoted(file.string()) + " -T fields -E separator=/t " + fields);
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> row;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) row.push_back(cell);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// "Export every slot": the slots (newest first on screen) go out earliest first, each interface named
+// after its slot and capture time; the Source and Destination columns say who sent a message to whom;
+// a request names what it points at; the EPR offer's two chunks are put together, so that its 28 V
+// and EPR AVS objects are there.
+TEST(Tshark, SlotsInTimeOrderColumnsNamesAndTheReassembledEprOffer) {
+    SKIP_WITHOUT("tshark");
+    DissectorFolder folder;
+    const TCaptureRecord newer = EprRecordAt(19, 31), older = EprRecordAt(19, 29);
+    const TCaptureRecord* slots[] = {&newer, &older};
+    const std::string labels[] = {"slot 1", "slot 2"};
+    const std::filesystem::path pcapng = folder / "slots.pcapng";
+    testing::WriteBytes(pcapng, CapturesPcapng(slots, labels));
+
+    const auto rows = TsharkFields(folder, pcapng,
+                                   "-e frame.interface_name -e frame.time_epoch -e _ws.col.Source "
+                                   "-e _ws.col.Destination -e _ws.col.Info -e usbpd.reassembled.chunks");
+    ASSERT_EQ(rows.size(), newer.DecodeLists.Packets.size() * 2);
+    double last = 0;
+    for (const auto& row : rows) {
+        ASSERT_GE(row.size(), 5u);
+        EXPECT_GE(std::stod(row[1]), last) << "time runs backwards";
+        last = std::stod(row[1]);
+    }
+    EXPECT_EQ(rows.front()[0], "slot 2 CC1 2026-12-13 19:29:00.00");
+    EXPECT_EQ(rows.back()[0], "slot 1 CC1 2026-12-13 19:31:00.00");
+
+    std::map<std::string, std::pair<std::string, std::string>> ends;
+    int reassembled = 0;
+    for (const auto& row : rows) {
+        const std::string message = row[4].substr(0, row[4].find(' '));
+        ends[message] = {row[2], row[3]};
+        if (row.size() > 5 && row[5] == "2") ++reassembled;
+    }
+    EXPECT_EQ(ends["Source_Capabilities"],
+              std::make_pair(std::string("Source (DFP)"), std::string("Sink (UFP)")));
+    EXPECT_EQ(ends["EPR_Request"], std::make_pair(std::string("Sink (UFP)"), std::string("Source (DFP)")));
+    EXPECT_EQ(ends["Vendor_Defined"], std::make_pair(std::string("Cable plug"), std::string("Port")));
+    EXPECT_EQ(reassembled, 2);  // one EPR offer in each capture
+
+    // The request's object kind by name, and the reassembled offer's EPR objects read as power objects.
+    const std::string tree = Output("tshark -X lua_script:" + Quoted(folder.Lua().string()) + " -r " +
+                                    Quoted(pcapng.string()) + " -V");
+    EXPECT_NE(tree.find("Request points at: EPR AVS (5)"), std::string::npos);
+    EXPECT_NE(tree.find("PDO 6 (unused)"), std::string::npos);
+    EXPECT_NE(tree.find("PDO 8 "), std::string::npos);
+    EXPECT_NE(tree.find("PDO 9 "), std::string::npos);
+    const auto offer = std::find_if(rows.begin(), rows.end(), [](const auto& row) {
+        return row[4].rfind("EPR_Source_Capabilities", 0) == 0 && row.size() > 5 && row[5] == "2";
+    });
+    ASSERT_NE(offer, rows.end());
+    EXPECT_EQ((*offer)[4], "EPR_Source_Capabilities [reassembled from 2 chunks]");
+}
+
+// A sigrok session's VBUS channel covers the same time as its CC line: sigrok-cli reads as many
+// analog samples as the logic samples written.
+TEST(SigrokCli, TheVbusChannelCoversTheWholeRecording) {
+    SKIP_WITHOUT("sigrok-cli");
+    TempFolder folder;
+    const TCaptureRecord record = EprRecordAt(19, 29);
+    ASSERT_GT(record.VbusCount(), 0);
+    const std::filesystem::path session = folder / "vbus.sr";
+    testing::WriteBytes(session, RecordingFileBytes(session, record));
+    // The analog channel as a line a sample.
+    const std::string out =
+        Output("sigrok-cli -i " + Quoted(session.string()) + " -C VBUS -O analog | grep -c VBUS");
+    const long vbus = std::stol(out.empty() ? "0" : out);
+    EXPECT_GT(RecordingTicks(record), int64_t{record.VbusCount()} * kTicksPerVbusSample);  // VBUS ends first
+    EXPECT_EQ(vbus, RecordingTicks(record));
+}
+
 TEST(Tshark, DisplayFilterSelectsExactlyTheRequests) {
     SKIP_WITHOUT("tshark");
     DissectorFolder folder;

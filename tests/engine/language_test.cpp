@@ -85,6 +85,22 @@ TEST(DialogFilter, PairsBecomeNameFilters) {
     EXPECT_TRUE(DialogNameFilters("").empty());
 }
 
+// The table's "波形文件(*.pdw)" replaces the program's .pdw entry; the .sr and .vcd entries stay after it.
+TEST(DialogFilter, TheTablesFiltersComeFirstAndTheProgramsOthersStay) {
+    const std::vector<std::string> program = {"Wave Files(*.pdw)", "sigrok session(*.sr)",
+                                              "Value change dump(*.vcd)"};
+    EXPECT_EQ(
+        MergedNameFilters({"波形文件(*.pdw)"}, program),
+        (std::vector<std::string>{"波形文件(*.pdw)", "sigrok session(*.sr)", "Value change dump(*.vcd)"}));
+    // Applied again with another table, the result is the same shape.
+    EXPECT_EQ(
+        MergedNameFilters({"Wave files(*.pdw)"}, MergedNameFilters({"波形文件(*.pdw)"}, program)),
+        (std::vector<std::string>{"Wave files(*.pdw)", "sigrok session(*.sr)", "Value change dump(*.vcd)"}));
+    // A table that names every pattern keeps only its own entries.
+    EXPECT_EQ(MergedNameFilters({"All(*.pdw *.sr)", "Wave(*.pdw)", "Session(*.sr)"}, {"W(*.pdw)", "S(*.sr)"}),
+              (std::vector<std::string>{"All(*.pdw *.sr)", "Wave(*.pdw)", "Session(*.sr)"}));
+}
+
 // The three tables name the same keys, each value converts into its language's code page, and
 // the English one is plain ASCII.
 TEST(ShippedTables, SameKeysAndEveryValueFitsItsCodePage) {

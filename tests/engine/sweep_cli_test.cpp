@@ -76,7 +76,11 @@ TEST(CliSweep, PrintsAStepLineEachAndTheVerdictAndWritesTheReports) {
     EXPECT_EQ(run.Lines[8], "report: " + html.string());
     const std::string page = ReadBytes(html);
     EXPECT_NE(page.find(run.Lines[7]), std::string::npos);
-    EXPECT_EQ(ReadBytes(csv).substr(0, sweep::kSweepCsvColumns.size()), sweep::kSweepCsvColumns);
+    // The header's "# " lines, then the columns; the instrument is named.
+    const std::string table = ReadBytes(csv);
+    EXPECT_EQ(table.rfind("# started,", 0), 0u);
+    EXPECT_NE(table.find("\n# instrument_serial,1907400123\n"), std::string::npos);
+    EXPECT_NE(table.find("\n" + std::string(sweep::kSweepCsvColumns) + "\n"), std::string::npos);
     EXPECT_NE(ReadBytes(json).find("\"exit_status\": 1"), std::string::npos);
 }
 

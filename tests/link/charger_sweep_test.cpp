@@ -104,7 +104,8 @@ protected:
         fs::remove_all(Folder, ignored);
     }
 
-    void Open(sim::SourceProfile profile, const sim::SourceFaults& faults = {}) {
+    void Open(sim::SourceProfile profile, const sim::SourceFaults& faults = {},
+              sweep::SweepSettings settings = {.SettleMs = kSettleMs}) {
         VirtualInstrumentOptions options;
         options.TimeScale = kTimeScale;
         options.Seed = 11;
@@ -118,8 +119,6 @@ protected:
             linkOptions);
         Link->Start();
         Queue.RunPending();
-        sweep::SweepSettings settings;
-        settings.SettleMs = kSettleMs;
         Sweep = std::make_unique<sweep::ChargerSweep>(
             settings, [this](const LinkCommand& c) { return Link->SendCommand(c); });
         Events.Sweep = Sweep.get();
@@ -279,6 +278,67 @@ TEST_F(ChargerSweepTest, EprChargerIsSteppedThroughItsEprObjects) {
     EXPECT_TRUE(r.Verdict.find("EPR AVS 15\u201328 V tracks within") != std::string::npos) << r.Verdict;
 }
 
+// "EPR" alone: the EPR objects of an EPR charger, after the EPR mode entry every run makes; a charger
+// without EPR has nothing to test, and the sweep says why instead of "delivers 0 of 0 offers".
+TEST_F(ChargerSweepTest, TheEprObjectsAloneAreSteppedOrTheSweepSaysWhyNot) {
+    const sweep::SweepSettings eprAlone{.SettleMs = kSettleMs, .Fixed = false, .Programmable = false};
+    Open(sim::SourceProfile::Epr, {}, eprAlone);
+    Sweep->Start(BenchMs());
+    ASSERT_TRUE(Run());
+    std::vector<std::string> names;
+    for (const sweep::SweepStep& s : Sweep->Result().Steps)
+        if (names.empty() || names.back() != s.Object.Name()) names.push_back(s.Object.Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"28 V", "EPR AVS 15\u201328 V"}));
+    EXPECT_EQ(Sweep->Result().ExitStatus(), 0) << Sweep->Result().Verdict;
+    TearDown();
+    SetUp();
+
+    Open(sim::SourceProfile::Standard, {}, eprAlone);
+    Sweep->Start(BenchMs());
+    ASSERT_TRUE(Run());
+    const sweep::SweepResult& r = Sweep->Result();
+    EXPECT_EQ(r.PlannedSteps, 0);
+    EXPECT_TRUE(r.SafeEnd);
+    EXPECT_EQ(r.Verdict, "nothing to test: no EPR objects offered: the charger is not EPR capable");
+    // The window says it in the build's language; the reports keep the English line.
+    EXPECT_EQ(sweep::ChargerVerdict(r, 0),
+              "没有可测试的对象: no EPR objects offered: the charger is not EPR capable");
+    EXPECT_EQ(r.ExitStatus(), 2);
+}
+
+// The report's top names when the sweep ran, the instrument, the charger (which sends no
+// Source_Capabilities_Extended here) and the cable, in the HTML, the CSV and the JSON alike.
+TEST_F(ChargerSweepTest, TheReportsNameTheRunTheInstrumentTheChargerAndTheCable) {
+    Open(sim::SourceProfile::Epr, {},
+         {.SettleMs = kSettleMs, .Fixed = true, .Programmable = false, .Epr = false});
+    ASSERT_TRUE(Link->ReadDeviceInfo());
+    Sweep->SetHeader(sweep::HeaderNow(Link->DeviceInfo()));
+    Sweep->Start(BenchMs());
+    ASSERT_TRUE(Run());
+    const sweep::SweepResult& r = Sweep->Result();
+    const std::vector<sweep::ReportHeaderField> header = sweep::ReportHeader(r);
+    auto value = [&header](const std::string& key) {
+        for (const auto& f : header)
+            if (f.Key == key) return f.Value;
+        return std::string("(missing)");
+    };
+    EXPECT_TRUE(std::regex_match(value("started"), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
+        << value("started");
+    EXPECT_EQ(value("instrument_serial"), "1907400123");
+    EXPECT_EQ(value("instrument_firmware"), "2019-02-28 (checksum 1D2C3B4A)");
+    EXPECT_EQ(value("charger"), "not sent (no Source_Capabilities_Extended)");
+    EXPECT_EQ(value("cable").rfind("e-Marker VID ", 0), 0u) << value("cable");
+    EXPECT_NE(value("cable").find(" V 5 A, EPR capable"), std::string::npos) << value("cable");
+
+    const std::string html = sweep::ReportHtml(r), csv = sweep::ReportCsv(r), json = sweep::ReportJson(r);
+    for (const auto& f : header) {
+        EXPECT_NE(html.find(f.Label), std::string::npos) << f.Key;
+        EXPECT_NE(csv.find("# " + f.Key + ","), std::string::npos) << f.Key;
+        EXPECT_NE(json.find("\"" + f.Key + "\": "), std::string::npos) << f.Key;
+    }
+    EXPECT_LT(html.find("id=\"header\""), html.find("id=\"verdict\""));
+}
+
 // A step whose capture comes after its time-out (a stalled host) is counted as unanswered, and that
 // late capture is not taken for the next step: every later step is judged from its own capture.
 TEST_F(ChargerSweepTest, ALateCaptureIsNotTakenForTheNextStep) {
@@ -392,7 +452,8 @@ TEST_F(ChargerSweepTest, ReportFilesReadBack) {
 
     std::ifstream csvIn(csv);
     std::string line;
-    std::getline(csvIn, line);
+    while (std::getline(csvIn, line) && line.rfind("# ", 0) == 0) {
+    }
     EXPECT_EQ(line, sweep::kSweepCsvColumns);
     const auto columns = std::count(line.begin(), line.end(), ',');
     int rows = 0;

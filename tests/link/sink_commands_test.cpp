@@ -27,7 +27,7 @@ TEST(SinkCommands, SinkButtonsSendTheirTag) {
     EXPECT_EQ(SingleByteCommand(cmdMeasureRipple), (LinkCommand{cmdMeasureRipple, {0}}));
 }
 
-TEST(SinkCommands, RequestsCarryTheListPositionAndTheObjectsCurrentAndVoltage) {
+TEST(SinkCommands, RequestsCarryThePositionAndTheObjectsCurrentAndVoltage) {
     EXPECT_EQ(RequestCommand(kFixed9V3A, 2), (LinkCommand{cmdRequestFixedPdo, U32s({2, 3000})}));
     EXPECT_EQ(RequestCommand(kPps3V3To11V3A, 4), (LinkCommand{cmdRequestPps, U32s({4, 3000, 3300})}));
     EXPECT_EQ(RequestCommand(kBattery, 1), std::nullopt);
@@ -41,6 +41,15 @@ TEST(SinkCommands, RequestsCarryTheListPositionAndTheObjectsCurrentAndVoltage) {
     EXPECT_EQ(pps.MinValue, 3300);
     EXPECT_EQ(pps.MaxValue, 21000);
     EXPECT_FALSE(SliderForEntry(kFixed9V3A).Visible);
+}
+
+TEST(SinkCommands, AnAvsSliderRestsOnItsStepsInsideItsRange) {
+    const PpsSliderRange avs{true, 15000, 28000, kAvsStepMv, true, "AVS"};
+    for (const auto& [asked, sent] : std::initializer_list<std::pair<int, int>>{
+             {15000, 15000}, {15049, 15000}, {15050, 15100}, {27999, 28000}, {30000, 28000}, {9000, 15000}})
+        EXPECT_EQ(SliderVoltage(avs, asked), sent) << asked;
+    // A PPS slider sends the value as it stands.
+    EXPECT_EQ(SliderVoltage(SliderForEntry(kPps3V3To11V3A), 12037), 12037);
 }
 
 TEST(SinkCommands, EndTimeFromText) {

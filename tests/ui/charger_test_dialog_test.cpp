@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -14,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "misc/text.h"
+#include "pd/ui/identity_window.h"
 #include "sweep/ui/charger_test_dialog.h"
 #include "tests/ui/main_window_fixture.h"
 
@@ -34,6 +38,19 @@ void SaveScreenshot(QWidget& widget, const char* name) {
 double LiveVolts(MainWindowFixture& f) {
     const QString text = f.Find<QLabel>("pnlVoltage")->text();
     return text.chopped(text.endsWith('V') ? 1 : 0).toDouble();
+}
+
+// Nothing ticked: Start refuses, and says why.
+TEST(ChargerTestWindow, StartWithNoKindOfObjectTickedIsRefused) {
+    MainWindowFixture f(true);
+    f.Find<QAction>("MenuChargerTest")->trigger();
+    auto* dialog = f.Find<ChargerTestDialog>("fmChargerTest");
+    for (const char* box : {"cbFixed", "cbProgrammable", "cbEpr"})
+        dialog->findChild<QCheckBox*>(QString::fromLatin1(box))->setChecked(false);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnStart")), Qt::LeftButton);
+    EXPECT_FALSE(dialog->Running());
+    EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("lbStep"))->text().isEmpty());
+    dialog->close();
 }
 
 TEST(ChargerTestWindow, MenuOpensTheDialogAndStopEndsAtFiveVoltsDetached) {
@@ -68,6 +85,9 @@ TEST(ChargerTestWindow, MenuOpensTheDialogAndStopEndsAtFiveVoltsDetached) {
     // The fixed objects 5, 9, 15 and 20 V are done: the charger sits at 20 V.
     ASSERT_TRUE(QTest::qWaitFor([&] { return progress->value() >= 4; }, kWaitMs));
     EXPECT_EQ(progress->maximum(), 9);  // 4 fixed, PPS 3.3, 8.3, 13.3, 18.3 and 21 V
+    // The test read the cable for its report; no e-Marker window came up over the dialog.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TfmView*>(top) && top->isVisible()) << "the e-Marker window is open";
     ASSERT_TRUE(QTest::qWaitFor([&] { return LiveVolts(f) > 19.0; }, kWaitMs));
     f.Find<QTabWidget>("spSkinPageControl1")->setCurrentWidget(f.Find("tsPower"));
     QTest::qWait(300);
@@ -82,10 +102,14 @@ TEST(ChargerTestWindow, MenuOpensTheDialogAndStopEndsAtFiveVoltsDetached) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(page.contains(QStringLiteral("stopped after"))) << page.left(400).toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("<td class=\"text\">1907400123</td>")))
+        << page.left(page.indexOf(QStringLiteral("id=\"verdict\""))).toStdString();
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("charger.csv"))));
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("charger.json"))));
     const QString verdict = dialog->findChild<QLabel*>(QStringLiteral("lbVerdict"))->text();
-    EXPECT_TRUE(verdict.contains(QStringLiteral("stopped after"))) << verdict.toStdString();
+    // The window says it in the build's language.
+    EXPECT_TRUE(verdict.contains(QString::fromStdString(PickText("步后停止", "步後停止", "stopped after"))))
+        << verdict.toStdString();
     // Detached: the charger takes VBUS away.
     EXPECT_TRUE(QTest::qWaitFor([&] { return LiveVolts(f) < 1.0; }, kWaitMs)) << LiveVolts(f);
     SaveScreenshot(*dialog, "charger-test-dialog-stopped.png");

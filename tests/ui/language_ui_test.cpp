@@ -161,6 +161,22 @@ QMap<QString, QString> WindowTexts(QWidget* window) {
 
 // The table is the main window's: the windows it opens (calibration, rename, setup, About) share
 // control names with it and keep their own captions in every language.
+// "另存为…": each table's "*.pdw" entry in its words, then the program's .sr and .vcd entries.
+TEST(ShippedTables, SaveAsKeepsTheLogicAnalyserFormats) {
+    testing::MainWindowFixture fixture;
+    auto* save = fixture.Window().findChild<QFileDialog*>(QStringLiteral("SaveDialog1"));
+    ASSERT_NE(save, nullptr);
+    for (int language : {0, 2, 1}) {
+        ApplyTextTable(&fixture.Window(), ShippedTable(language));
+        const QStringList filters = save->nameFilters();
+        ASSERT_EQ(filters.size(), 3) << filters.join('|').toStdString();
+        EXPECT_EQ(filters[0].toStdString(),
+                  DialogNameFilters(ShippedTable(language).Value("fmMain_SaveDialog1"))[0]);
+        EXPECT_TRUE(filters[1].contains(QStringLiteral("(*.sr)")));
+        EXPECT_TRUE(filters[2].contains(QStringLiteral("(*.vcd)")));
+    }
+}
+
 TEST(ApplyTextTable, ReachesOnlyTheMainWindowsOwnControls) {
     for (int language = 0; language < 3; ++language) {
         testing::MainWindowFixture fixture;

@@ -88,7 +88,8 @@ TEST(MainWindowFiles, FailuresAreTold) {
     }
     const QString& invalid = CloseNextMessage();
     f.Window().OpenCaptureFile(notText);
-    EXPECT_EQ(invalid, "不是有效的文件");
+    // The designed message, then the file it is about.
+    EXPECT_EQ(invalid, QStringLiteral("不是有效的文件\n") + notText);
     EXPECT_EQ(f.Window().Slots()[1].RawLength(), 0);  // nothing was stored
 }
 

@@ -14,12 +14,14 @@ class MainWindowFixture {
 public:
     explicit MainWindowFixture(bool simulate = false, std::shared_ptr<LinkTrace> trace = {},
                                std::function<FirmwareTexts()> firmware = {},
-                               VirtualInstrumentOptions instrument = {}) {
+                               VirtualInstrumentOptions instrument = {}, bool firmwareUpdateDemo = false) {
         MainWindowOptions options;
         options.Simulate = simulate;
+        options.Charger = instrument.Profile;  // the window puts this charger on the virtual bench
         options.Virtual = std::move(instrument);
         options.Trace = std::move(trace);
         options.Firmware = std::move(firmware);
+        options.FirmwareUpdateDemo = firmwareUpdateDemo;
         options.DataFolder = data_.path().toStdString();
         window_ = std::make_unique<TfmMain>(options);
     }

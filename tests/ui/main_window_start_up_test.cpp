@@ -25,6 +25,7 @@ TEST(MainWindowStartUp, CommandLine) {
         std::string File;
         bool Error;
         std::string TraceFile = "";
+        bool FirmwareUpdateDemo = false;
     };
     const std::vector<Case> cases = {
         {{}, false, "", "", false},
@@ -37,6 +38,9 @@ TEST(MainWindowStartUp, CommandLine) {
         {{"--trace", "t.txt", "a.pdw"}, false, "", "a.pdw", false, "t.txt"},
         {{"--trace=t.txt"}, false, "", "", false, "t.txt"},
         {{"a.pdw", "--trace"}, false, "", "a.pdw", true},
+        // The demonstration of a firmware update runs on the virtual instrument.
+        {{"--simulate-update"}, true, "", "", false, "", true},
+        {{"--simulate=epr", "--simulate-update"}, true, "", "", false, "", true},
     };
     for (const Case& c : cases) {
         CommandLine line = ParseCommandLine(c.Arguments);
@@ -45,6 +49,7 @@ TEST(MainWindowStartUp, CommandLine) {
         EXPECT_EQ(line.File, c.File);
         EXPECT_EQ(!line.Error.empty(), c.Error);
         EXPECT_EQ(line.TraceFile, c.TraceFile);
+        EXPECT_EQ(line.FirmwareUpdateDemo, c.FirmwareUpdateDemo);
     }
 }
 

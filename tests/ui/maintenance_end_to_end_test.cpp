@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -66,19 +67,26 @@ std::function<void(QDialog*)> LeaveProgressAlone(std::function<void(QDialog*)> o
 }
 
 TEST(MaintenanceEndToEnd, AfterConnectingADifferingFirmwareIsAskedForAndStreamedWhole) {
-    MainWindowFixture f(true, nullptr, DemoFirmware);
+    MainWindowFixture f(true, nullptr, DemoFirmware, {}, true);
     VirtualHidController& instrument = Instrument(f);
     const uint32_t before = instrument.Identity().FirmwareChecksum;
     ModalAnswerer answers(QMessageBox::Yes, LeaveProgressAlone());
-    // With TQ740_SCREENSHOT_DIR set, the message that ends the update is kept as a picture.
-    answers.Seen = [&answers](QMessageBox* box) {
+    // With TQ740_SCREENSHOT_DIR set, the question and the message that ends the update are kept as
+    // pictures. An Enter pressed by accident answers the question No.
+    bool questionDefaultsToNo = false;
+    answers.Seen = [&](QMessageBox* box) {
+        if (answers.Texts.size() == 1)
+            questionDefaultsToNo = box->defaultButton() == box->button(QMessageBox::No);
         const QString folder = qEnvironmentVariable("TQ740_SCREENSHOT_DIR");
+        if (!folder.isEmpty() && answers.Texts.size() == 1)
+            box->grab().save(folder + "/firmware-question.png");
         if (!folder.isEmpty() && answers.Texts.size() == 2) box->grab().save(folder + "/firmware-end.png");
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return !instrument.InstalledFirmware().empty(); }, kWaitMs));
     // Once it is back the instrument is asked what it runs, and the user told.
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.Texts.size() == 2; }, kWaitMs));
     EXPECT_EQ(answers.Texts[0].toStdString(), FirmwareQuestionText());
+    EXPECT_TRUE(questionDefaultsToNo);
 
     // Unmasked by the instrument, the flash holds exactly the image built for its serial and id.
     const TDeviceInfo info = f.Window().Link().DeviceInfo();
@@ -110,7 +118,7 @@ TEST(MaintenanceEndToEnd, AfterConnectingADifferingFirmwareIsAskedForAndStreamed
 TEST(MaintenanceEndToEnd, BlocksThatCouldNotBeSentAreCountedAndReported) {
     VirtualInstrumentOptions flaky;
     flaky.Cable = {cmdFirmwareBlock, 3};
-    MainWindowFixture f(true, nullptr, DemoFirmware, flaky);
+    MainWindowFixture f(true, nullptr, DemoFirmware, flaky, true);
     ModalAnswerer answers(QMessageBox::Yes, LeaveProgressAlone());
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.Texts.size() == 2; }, kWaitMs));
     FirmwareOutcome lost;
@@ -129,6 +137,7 @@ TEST(MaintenanceEndToEnd, TheVirtualInstrumentKeepsItsFirmwareForTheNextRun) {
         MainWindowOptions options;
         options.Simulate = true;
         options.Firmware = DemoFirmware;
+        options.FirmwareUpdateDemo = true;
         options.DataFolder = data.path().toStdString();
         TfmMain window(options);
         ModalAnswerer answers(QMessageBox::Yes, LeaveProgressAlone());
@@ -143,6 +152,28 @@ TEST(MaintenanceEndToEnd, TheVirtualInstrumentKeepsItsFirmwareForTheNextRun) {
     EXPECT_EQ(first[0].toStdString(), FirmwareQuestionText());
     EXPECT_TRUE(QFile::exists(QDir(data.path()).filePath(QString::fromLatin1(sim::kKeptStateFileName))));
     EXPECT_TRUE(run(0).isEmpty());
+}
+
+// Without --simulate-update the virtual instrument runs the firmware the build carries: a first start
+// asks nothing, nor does the next one, and the menu item says the firmware is current.
+TEST(MaintenanceEndToEnd, TheVirtualInstrumentRunsTheCarriedFirmwareUnlessAskedOtherwise) {
+    QTemporaryDir data;
+    for (int run = 0; run < 2; ++run) {
+        MainWindowOptions options;
+        options.Simulate = true;
+        options.Firmware = DemoFirmware;
+        options.DataFolder = data.path().toStdString();
+        TfmMain window(options);
+        ModalAnswerer answers(QMessageBox::Yes, LeaveProgressAlone());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.Link().DeviceInfo().Serial() != 0; }, kWaitMs));
+        QTest::qWait(500);
+        EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join('|').toStdString();
+        const FirmwarePreparation carried = PrepareFirmware(DemoFirmware(), window.Link().DeviceInfo());
+        EXPECT_EQ(window.Link().DeviceInfo().FirmwareChecksum(), carried.Image.ImageChecksum);
+        window.findChild<QAction*>("menuUpdataFirmware")->trigger();
+        ASSERT_EQ(answers.Texts.size(), 1);
+        EXPECT_EQ(answers.Texts[0], QString::fromStdString(Pick(kFirmwareCurrentText)));
+    }
 }
 
 TEST(MaintenanceEndToEnd, TheDefaultBuildCarriesNoFirmware) {
@@ -160,11 +191,14 @@ TEST(MaintenanceEndToEnd, TheDefaultBuildCarriesNoFirmware) {
 }
 
 TEST(MaintenanceEndToEnd, UnpluggingDuringTheTransferEndsItWithTheMessage) {
-    MainWindowFixture f(true, nullptr, [] {
-        FirmwareTexts texts = DemoFirmware();
-        texts.Arm = testing::HexText(kFlashBase + kFirstSentOffset, testing::PatternBytes(0x60000, 13));
-        return texts;
-    });
+    MainWindowFixture f(
+        true, nullptr,
+        [] {
+            FirmwareTexts texts = DemoFirmware();
+            texts.Arm = testing::HexText(kFlashBase + kFirstSentOffset, testing::PatternBytes(0x60000, 13));
+            return texts;
+        },
+        {}, true);
     VirtualHidController& instrument = Instrument(f);
     bool pulled = false;
     ModalAnswerer answers(QMessageBox::Yes, [&](QDialog* dialog) {

@@ -111,22 +111,24 @@ TEST(PdControllerPage, ClickingAndRequestingEntriesDrivesTheSliderAndTheRequests
     p.Select(0);
     EXPECT_TRUE(p.Slider()->isHidden());
 
-    // Double-click on 9 V / 3 A at list index 1: position 2, 3000 mA.
+    // Double-click on 9 V / 3 A at list index 1: the third object of the offer (the battery object
+    // before it is not listed but keeps its place), 3000 mA.
     p.Select(1);
     p.page.lbCapabilitiesListBoxDblClick();
     ASSERT_EQ(p.port.Sent.size(), 1u);
-    EXPECT_EQ(p.port.Sent.back(), Command(cmdRequestFixedPdo, {2, 3000}));
+    EXPECT_EQ(p.port.Sent.back(), Command(cmdRequestFixedPdo, {3, 3000}));
     // Moving the slider with a fixed entry selected sends nothing.
     p.page.sliderPPSChanged(9000);
     EXPECT_EQ(p.port.Sent.size(), 1u);
 
-    // The PPS entry: position 3 (the battery object is not counted), 3000 mA at 3300 mV.
+    // The PPS entry: object 4, 3000 mA at 3300 mV.
     p.Select(2);
     p.page.lbCapabilitiesListBoxDblClick();
-    EXPECT_EQ(p.port.Sent.back(), Command(cmdRequestPps, {3, 3000, 3300}));
+    EXPECT_EQ(p.port.Sent.back(), Command(cmdRequestPps, {4, 3000, 3300}));
     EXPECT_FALSE(p.Slider()->isHidden());
+    EXPECT_EQ(p.page.findChild<QLabel*>("lbPPS")->text(), "PPS");
     p.Slider()->setValue(9000);
-    EXPECT_EQ(p.port.Sent.back(), Command(cmdRequestPps, {3, 3000, 9000}));
+    EXPECT_EQ(p.port.Sent.back(), Command(cmdRequestPps, {4, 3000, 9000}));
     EXPECT_EQ(p.port.Sent.size(), 3u);
 
     // A refill hides the slider.
@@ -150,7 +152,7 @@ TEST(PdControllerPage, TheSliderShowsTheVoltageItWillRequestWhileDragged) {
     EXPECT_TRUE(p.port.Sent.empty());
     p.Slider()->setSliderDown(false);
     ASSERT_EQ(p.port.Sent.size(), 1u);
-    EXPECT_EQ(p.port.Sent.back(), Command(cmdRequestPps, {3, 3000, 12037}));
+    EXPECT_EQ(p.port.Sent.back(), Command(cmdRequestPps, {4, 3000, 12037}));
     EXPECT_EQ(voltage->text(), "12.04V");
 
     p.Select(0);

@@ -116,8 +116,9 @@ TEST(RecordingWindow, GridExportsTheShownCaptureAsPcapng) {
     action->trigger();
     QFile file(out + ".pcapng");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const TCaptureRecord& shown = f.Window().Slots()[0];
-    EXPECT_EQ(file.readAll().toStdString(), CapturePcapng(shown));
+    const TCaptureRecord* shown[] = {&f.Window().Slots()[0]};
+    const std::string label[] = {"slot 1"};  // the slot names the interface
+    EXPECT_EQ(file.readAll().toStdString(), CapturesPcapng(shown, label));
 }
 
 // Several captures go into one file, one interface each: every slot that holds a capture from the
@@ -154,9 +155,13 @@ TEST(RecordingWindow, EverySlotAndTheWholeHistoryExportAsOnePcapng) {
         QFile file(out + ".pcapng");
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         std::vector<TCaptureRecord> records;
+        std::vector<std::string> labels;  // the slots name their interfaces
         if (std::string(c.Action) == "miExportSlotsPcapng") {
-            for (int slot = 0; slot < kSlotCount; ++slot)
-                if (!f.Window().Slots()[slot].IsEmpty()) records.push_back(f.Window().Slots()[slot]);
+            for (int slot = 0; slot < kSlotCount; ++slot) {
+                if (f.Window().Slots()[slot].IsEmpty()) continue;
+                records.push_back(f.Window().Slots()[slot]);
+                labels.push_back("slot " + std::to_string(slot + 1));
+            }
         } else {
             for (const TStoredCapture& entry : f.Window().History().Entries())
                 records.push_back(BuildCaptureRecord(entry));
@@ -164,7 +169,7 @@ TEST(RecordingWindow, EverySlotAndTheWholeHistoryExportAsOnePcapng) {
         ASSERT_EQ(records.size(), 2u);
         std::vector<const TCaptureRecord*> pointers;
         for (const TCaptureRecord& record : records) pointers.push_back(&record);
-        EXPECT_EQ(file.readAll().toStdString(), CapturesPcapng(pointers));
+        EXPECT_EQ(file.readAll().toStdString(), CapturesPcapng(pointers, labels));
     }
 }
 
