@@ -83,7 +83,7 @@ TEST(EprSessionView, ListCheckTabCapabilitiesAndFullDecode) {
     ASSERT_NE(pages, nullptr);
     pages->setCurrentIndex(pages->indexOf(fixture.Find("spSkinTabSheet1")) + 1);
     const std::string verdict = window.Checks()->Verdict()->text().toStdString();
-    EXPECT_NE(verdict.find("EPR AVS 28.0V 5.00A"), std::string::npos) << verdict;
+    EXPECT_NE(verdict.find("EPR AVS 28.00V 5.00A"), std::string::npos) << verdict;
     EXPECT_EQ(window.Checks()->Model()->rowCount(), 0);
     SaveScreenshot(window, "epr-check-tab.png");
 }
