@@ -137,8 +137,9 @@ constexpr std::array<Entry, static_cast<size_t>(TCheckText::Count_)> kTexts = {{
     {"合约电压{}超过线缆额定的{}", "合約電壓{}超過線纜額定的{}",
      "contract voltage {} above the cable's rating of {}"},
 
-    {"{}的GoodCRC没有录到，但它已送达（{}是对它的回答）", "{}的GoodCRC沒有錄到，但它已送達（{}是對它的回答）",
-     "{}: its GoodCRC was lost by the capture, but it arrived (proved by the answer {})"},
+    {"{}的GoodCRC没有录到，但它已送达（之后的{}证明了这一点）",
+     "{}的GoodCRC沒有錄到，但它已送達（之後的{}證明了這一點）",
+     "{}: its GoodCRC was lost by the capture, but it arrived (proved by {} after it)"},
     {"{}的GoodCRC没有录到，但它已送达（发送方随后的GoodCRC {}表明对方已回答）",
      "{}的GoodCRC沒有錄到，但它已送達（發送方隨後的GoodCRC {}表明對方已回答）",
      "{}: its GoodCRC was lost by the capture, but it arrived (proved by the sender's GoodCRC {} for its "

@@ -63,12 +63,13 @@ void CheckAnswer(const TCheckContext& c, int i, bool sinkHasSpoken, bool& cableN
         }
     } else if (f.Delivery == TDelivery::Inferred) {
         const TPacketAnalysis& a = c.At(i);
-        const bool byAnswer = a.Evidence == TDeliveryEvidence::Answer;
+        const bool byAnswer = a.Evidence != TDeliveryEvidence::PeerGoodCrc;
         c.Add(S::Note, i, "GoodCRC",
               c.Text(byAnswer ? TCheckText::DeliveryProvedByAnswer : TCheckText::DeliveryProvedByGoodCrc,
                      {c.Name(i),
                       byAnswer ? PacketRef(c, a.EvidenceIndex) : "#" + std::to_string(a.EvidenceIndex + 1)}));
-    } else if (f.LastTry() && f.CrcOk() && Judgeable(c, static_cast<size_t>(i))) {
+    } else if (f.LastTry() && f.CrcOk() && f.Delivery != TDelivery::Unknown &&
+               Judgeable(c, static_cast<size_t>(i))) {
         // A cable without an e-Marker answers nothing on SOP': the normal case of a 3 A cable.
         if (IsCableDiscovery(p) && f.Transmission <= RetryCount(f.Revision) + 1) {
             if (!cableNoted) c.Add(S::Note, i, "eMarker", c.Text(TCheckText::CableNoEmarker));

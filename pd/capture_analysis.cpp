@@ -164,6 +164,13 @@ void InferDelivery(std::span<const TPdPacket> packets, size_t i, std::vector<TPa
         if (q.SopKind != p.SopKind) continue;
         const bool fromSender = q.Head.Side == p.Head.Side;
         if (IsMessage(q)) {
+            if (fromSender && p.Is(T::Accept) && q.Is(T::PsRdy) && p.SopKind == kSop) {
+                // A source whose Accept failed resets instead of finishing the transition.
+                a.Delivery = TDelivery::Inferred;
+                a.Evidence = TDeliveryEvidence::SenderGoesOn;
+                a.EvidenceIndex = int(j);
+                return;
+            }
             if (fromSender) break;  // the sender moved on without an answer
             if (DrawnBy(p, q)) {
                 a.Delivery = TDelivery::Inferred;
@@ -331,8 +338,13 @@ private:
             Restart(k, TSessionCause::Attach, 0);
             return;
         }
+        // A revision may drop within a session (to the partner's), but a new offer or MessageID 0 on
+        // SOP as well proves a restart; so does a new revision towards a cable plug, which never
+        // follows the partner's.
         const uint8_t evidence = RestartEvidence(P, A.Packets, Ids, k);
-        if ((evidence & ~kRestartIdZero) != 0) Restart(k, TSessionCause::Restart, evidence);
+        const bool proved = (evidence & (kRestartOnEverySop | kRestartNewOffer)) != 0 ||
+                            ((evidence & kRestartNewRevision) != 0 && P[k].SopKind != kSop);
+        if (proved) Restart(k, TSessionCause::Restart, evidence);
     }
 
     void Restart(size_t k, TSessionCause cause, uint8_t evidence) {

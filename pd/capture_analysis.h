@@ -28,8 +28,9 @@ enum class TDelivery : uint8_t {
 // What proves a message arrived although its GoodCRC is missing.
 enum class TDeliveryEvidence : uint8_t {
     None,
-    Answer,       // the receiver answered with a message only a received message draws
-    PeerGoodCrc,  // the sender acknowledged the receiver's next message, which the capture lost
+    Answer,        // the receiver answered with a message only a received message draws
+    PeerGoodCrc,   // the sender acknowledged the receiver's next message, which the capture lost
+    SenderGoesOn,  // the sender sends what follows only a delivered message (PS_RDY after its Accept)
 };
 
 // A message the capture lost, known from the GoodCRC that answered it.

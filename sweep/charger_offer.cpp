@@ -33,8 +33,8 @@ std::string_view SweepObject::KindName() const {
     return ContractKindName(ContractKindOf(TRequestReading{.PointedAt = Power.Type}));
 }
 
-std::optional<ChargerOffer> OfferIn(const std::vector<TPdPacket>& packets) {
-    const TNegotiation n = TrackCapture(packets);
+std::optional<ChargerOffer> OfferIn(const TCaptureRecord& capture) {
+    const TNegotiation& n = capture.Analysis.Negotiation;
     if (!n.OfferSeen()) return std::nullopt;
     ChargerOffer offer;
     offer.EprOfferSeen = n.EprOffer();
@@ -65,17 +65,19 @@ std::string_view AnswerName(RequestAnswer answer) {
     return {};
 }
 
-std::optional<RequestOutcome> FirstRequestOutcome(const std::vector<TPdPacket>& packets) {
-    TNegotiation n;
+std::optional<RequestOutcome> FirstRequestOutcome(const TCaptureRecord& capture) {
+    const std::vector<TPdPacket>& packets = capture.DecodeLists.Packets;
+    const TCaptureAnalysis& analysis = capture.Analysis;
     std::optional<RequestOutcome> outcome;
-    for (size_t i = 0; i < packets.size(); ++i) {
+    for (size_t i = 0; i < packets.size() && i < analysis.Packets.size(); ++i) {
         const TPdPacket& p = packets[i];
-        const TNegotiationStep step = n.Take(p, int(i));
+        const TNegotiationStep step = analysis.Packets[i].Step;
         if (!outcome) {
             if (step == TNegotiationStep::Request) {
+                const TRequestReading reading = analysis.ReadRequestAt(p, int(i));
                 outcome = RequestOutcome{};
-                outcome->Position = n.Pending()->Position;
-                outcome->Rdo = n.Pending()->Rdo;
+                outcome->Position = reading.Position;
+                outcome->Rdo = reading.Rdo;
                 outcome->RequestTick = p.StartTick;
             }
             continue;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_record.h"
 #include "pd/decode_lists.h"
 #include "pd/identity_view.h"
 #include "pd/power_objects.h"
@@ -32,9 +33,9 @@ struct ChargerOffer {
     bool EprOfferSeen = false;         // the objects come from an EPR_Source_Capabilities
 };
 
-// The offer in force at the end of the packets; nothing when none was seen. Battery and variable
-// objects are left out (the sweep does not ask for them).
-std::optional<ChargerOffer> OfferIn(const std::vector<TPdPacket>& packets);
+// The offer in force at the end of the capture (by its analysis); nothing when none was seen. Battery
+// and variable objects are left out (the sweep does not ask for them).
+std::optional<ChargerOffer> OfferIn(const TCaptureRecord& capture);
 
 enum class RequestAnswer { None, Accept, Reject, Wait };
 // "Accept", "Reject", "Wait", "none".
@@ -49,8 +50,9 @@ struct RequestOutcome {
     std::optional<int32_t> PsRdyTick;  // start of the PS_RDY after an Accept
 };
 
-// The first request among the packets and what the source made of it; nothing without a request.
-std::optional<RequestOutcome> FirstRequestOutcome(const std::vector<TPdPacket>& packets);
+// The first request that reached the source in a capture and what the source made of it (by the
+// capture's analysis); nothing without a request.
+std::optional<RequestOutcome> FirstRequestOutcome(const TCaptureRecord& capture);
 
 // The most current the cable carries: its e-Marker's rating, 3 A for a cable without one.
 int CableMaxMa(const std::optional<TIdentityData>& cable);

@@ -48,7 +48,8 @@ TEST(EprSessionView, ListCheckTabCapabilitiesAndFullDecode) {
     const std::vector<TPdPacket>& packets = window.Slots()[0].DecodeLists.Packets;
     const int requestRow = RowOf(packets, TPdMessageType::EprRequest);
     ASSERT_GT(requestRow, 0);
-    const TMessageList list = BuildMessageList(packets, window.Slots()[0].VbusSamples, 0, requestRow - 1);
+    const TMessageList list = BuildMessageList(packets, window.Slots()[0].Analysis,
+                                               window.Slots()[0].VbusSamples, 0, requestRow - 1);
     EXPECT_EQ(list.Rows[size_t(requestRow - 1)].Texts[2], "EPR Request");
     EXPECT_EQ(list.Rows[size_t(requestRow - 1)].Texts[3], "AVS请求9档28.00V/5.00A");
     // A click on the row, as the user makes it: the full decode reads the EPR request against the
