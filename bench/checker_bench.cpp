@@ -6,6 +6,7 @@
 #include "bench/dense_capture.h"
 #include "capture/capture_record.h"
 #include "checker/checker.h"
+#include "pd/capture_analysis.h"
 
 namespace tq {
 namespace {
@@ -28,6 +29,18 @@ void BM_CheckDenseCapture(benchmark::State& state) {
     state.counters["findings"] = static_cast<double>(findings);
 }
 BENCHMARK(BM_CheckDenseCapture)->Unit(benchmark::kMicrosecond);
+
+// The capture's analysis (delivery, sessions, contracts), made once as the capture enters a slot and
+// read by the checker and every view: it should cost no more than the checker's run.
+void BM_AnalyseDenseCapture(benchmark::State& state) {
+    const TCaptureRecord& record = Dense();
+    for (auto _ : state) {
+        TCaptureAnalysis analysis = AnalyseCapture(record.DecodeLists.Packets, record.Duration());
+        benchmark::DoNotOptimize(analysis.Packets.data());
+    }
+    state.counters["packets"] = static_cast<double>(record.DecodeLists.Packets.size());
+}
+BENCHMARK(BM_AnalyseDenseCapture)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tq

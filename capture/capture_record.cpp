@@ -82,6 +82,7 @@ TCaptureRecord BuildCaptureRecord(const TStoredCapture& capture) {
     } catch (...) {
         // A failure while decoding keeps what the lists hold so far.
     }
+    record.Analysis = AnalyseCapture(record.DecodeLists.Packets, record.Duration());
     return record;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capture/stored_capture.h"
+#include "pd/capture_analysis.h"
 #include "pd/decode_lists.h"
 
 namespace tq {
@@ -16,6 +17,7 @@ inline constexpr int kMaxVbusSamples = 10000;
 struct TCaptureRecord {
     int32_t Mode = 1;  // 0 = inactive, 1 = roll
     TDecodeLists DecodeLists;
+    TCaptureAnalysis Analysis;  // delivery, sessions and contracts of DecodeLists.Packets
     TStoredCaptureHeader Header;
     std::vector<uint8_t> RawData;       // Header.RawLength bytes
     std::vector<int32_t> EdgeTimes;     // cumulative transition times; [0] = 0; size = EdgeCount
@@ -41,8 +43,8 @@ struct TCaptureRecord {
 void ExpandRawData(std::span<const uint8_t> raw, std::vector<int32_t>& edgeTimes,
                    std::vector<uint16_t>& vbusSamples);
 
-// Builds a record from a stored capture: copies, expands and decodes (a decoder failure keeps
-// whatever the lists hold).
+// Builds a record from a stored capture: copies, expands, decodes (a decoder failure keeps whatever
+// the lists hold) and analyses the packets.
 TCaptureRecord BuildCaptureRecord(const TStoredCapture& capture);
 
 // RawData record helpers, shared by the expansion, the text form and the encoder.

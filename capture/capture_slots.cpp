@@ -27,6 +27,7 @@ void CaptureSlots::ClearCapture(int slot) {
     r.EdgeTimes.clear();
     r.VbusSamples.clear();
     r.DecodeLists.Clear();
+    r.Analysis = {};
     r.FromInstrument = false;
 }
 

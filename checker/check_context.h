@@ -17,8 +17,9 @@ namespace tq {
 struct TCheckContext {
     const std::vector<TPdPacket>& Packets;
     const std::vector<TPacketFacts>& Facts;
-    std::span<const uint16_t> Vbus;  // mV, sample k at tick 10,000 * k
-    int32_t EndTick = 0;             // the capture's duration
+    const TCaptureAnalysis& Analysis;  // delivery, sessions and contracts, worked out once per capture
+    std::span<const uint16_t> Vbus;    // mV, sample k at tick 10,000 * k
+    int32_t EndTick = 0;               // the capture's duration
     int Language = CurrentLanguage;
     TCheckReport& Report;
 
@@ -35,6 +36,7 @@ struct TCheckContext {
         Report.Findings.push_back({severity, packetIndex, tick, std::string(rule), std::move(text)});
     }
     const std::string& Name(int index) const { return Packets[static_cast<size_t>(index)].TypeName; }
+    const TPacketAnalysis& At(int index) const { return Analysis.Packets[static_cast<size_t>(index)]; }
 };
 
 // The rules, each group in a file of its own.

@@ -7,17 +7,17 @@
 
 namespace tq {
 
-TCheckReport CheckCapture(const TDecodeLists& lists, std::span<const uint16_t> vbus, int32_t endTick,
-                          int language) {
+TCheckReport CheckCapture(const TDecodeLists& lists, const TCaptureAnalysis& analysis,
+                          std::span<const uint16_t> vbus, int32_t endTick, int language) {
     TCheckReport report;
-    const std::vector<TPacketFacts> facts = GatherFacts(lists);
-    const TCheckContext context{lists.Packets, facts, vbus, endTick, language, report};
+    const std::vector<TPacketFacts> facts = GatherFacts(lists, analysis);
+    const TCheckContext context{lists.Packets, facts, analysis, vbus, endTick, language, report};
     CheckLinkLayer(context, lists.Symbols);
     const TCheckedNegotiation negotiation = CheckNegotiation(context);
     CheckVbus(context, negotiation);
     CheckCable(context, negotiation);
     report.Verdict = MakeVerdict(context, negotiation);
-    report.Contract = ContractFacts(negotiation);
+    report.Contract = ContractFacts(analysis);
     std::stable_sort(
         report.Findings.begin(), report.Findings.end(),
         [](const TCheckFinding& a, const TCheckFinding& b) { return a.StartTick < b.StartTick; });

@@ -11,13 +11,15 @@
 
 namespace tq {
 
-// lists: the decoder's output; vbus: the capture's samples in mV (sample k at tick 10,000 * k);
-// endTick: the capture's duration. Texts in the given language.
-TCheckReport CheckCapture(const TDecodeLists& lists, std::span<const uint16_t> vbus, int32_t endTick,
-                          int language = CurrentLanguage);
+// lists: the decoder's output; analysis: the capture's analysis of lists.Packets; vbus: the capture's
+// samples in mV (sample k at tick 10,000 * k); endTick: the capture's duration. Texts in the given
+// language.
+TCheckReport CheckCapture(const TDecodeLists& lists, const TCaptureAnalysis& analysis,
+                          std::span<const uint16_t> vbus, int32_t endTick, int language = CurrentLanguage);
 
+// The same for a capture record, which keeps its analysis.
 inline TCheckReport CheckCapture(const TCaptureRecord& record, int language = CurrentLanguage) {
-    return CheckCapture(record.DecodeLists, record.VbusSamples, record.Duration(), language);
+    return CheckCapture(record.DecodeLists, record.Analysis, record.VbusSamples, record.Duration(), language);
 }
 
 }  // namespace tq

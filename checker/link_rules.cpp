@@ -4,6 +4,7 @@
 #include "checker/check_context.h"
 #include "checker/pd_limits.h"
 #include "misc/number_text.h"
+#include "pd/message_fields.h"
 
 namespace tq {
 namespace {
@@ -20,13 +21,15 @@ std::string SenderName(int32_t sopKind, int side) {
     return side ? "Cable" : "Port";
 }
 
-// A Source_Capabilities with MessageID 0 after a long silence: the source was detached or restarted,
-// and both ends count their MessageIDs from 0 again.
-bool StartsNewSession(const TCheckContext& c, size_t k) {
-    const TPdPacket& p = c.Packets[k];
-    if (k == 0 || !p.Is(TPdMessageType::SourceCapabilities) || !p.Head.FromSource() || p.Head.MessageId != 0)
-        return false;
-    return p.StartTick - c.Packets[k - 1].EndTick > limits::kTypeCSinkWaitCapMax;
+// A port's Discover Identity request to a cable plug.
+bool IsCableDiscovery(const TPdPacket& p) {
+    return (p.SopKind == kSopPrime || p.SopKind == kSopDoublePrime) && p.Head.Side == 0 &&
+           p.Is(TPdMessageType::VendorDefined) && p.ObjectCount() > 0 && VdmIsStructured(p.Objects[0]) &&
+           VdmCommand(p.Objects[0]) == 1 && VdmCommandType(p.Objects[0]) == 0;
+}
+
+std::string PacketRef(const TCheckContext& c, int index) {
+    return "#" + std::to_string(index + 1) + " " + c.Name(index);
 }
 
 void CheckCrc(const TCheckContext& c, int i) {
@@ -42,7 +45,7 @@ bool Judgeable(const TCheckContext& c, size_t i) {
     return i + 1 < c.Packets.size() || c.EndTick - c.Packets[i].EndTick > limits::kReceiveMax;
 }
 
-void CheckAnswer(const TCheckContext& c, int i, bool sinkHasSpoken) {
+void CheckAnswer(const TCheckContext& c, int i, bool sinkHasSpoken, bool& cableNoted) {
     const auto& p = c.Packets[static_cast<size_t>(i)];
     const TPacketFacts& f = c.Facts[static_cast<size_t>(i)];
     if (f.AckOfLostTry) {
@@ -58,9 +61,21 @@ void CheckAnswer(const TCheckContext& c, int i, bool sinkHasSpoken) {
             c.Add(S::Note, i, "Retry",
                   c.Text(TCheckText::AckedAfterRetries, {std::to_string(f.Transmission)}));
         }
-    } else if (f.LastTry() && f.CrcOk() && Judgeable(c, static_cast<size_t>(i))) {
-        // A source offers its capabilities before a sink listens; nCapsCount covers those.
-        if (f.Type == TPdMessageType::SourceCapabilities && !sinkHasSpoken) {
+    } else if (f.Delivery == TDelivery::Inferred) {
+        const TPacketAnalysis& a = c.At(i);
+        const bool byAnswer = a.Evidence != TDeliveryEvidence::PeerGoodCrc;
+        c.Add(S::Note, i, "GoodCRC",
+              c.Text(byAnswer ? TCheckText::DeliveryProvedByAnswer : TCheckText::DeliveryProvedByGoodCrc,
+                     {c.Name(i),
+                      byAnswer ? PacketRef(c, a.EvidenceIndex) : "#" + std::to_string(a.EvidenceIndex + 1)}));
+    } else if (f.LastTry() && f.CrcOk() && f.Delivery != TDelivery::Unknown &&
+               Judgeable(c, static_cast<size_t>(i))) {
+        // A cable without an e-Marker answers nothing on SOP': the normal case of a 3 A cable.
+        if (IsCableDiscovery(p) && f.Transmission <= RetryCount(f.Revision) + 1) {
+            if (!cableNoted) c.Add(S::Note, i, "eMarker", c.Text(TCheckText::CableNoEmarker));
+            cableNoted = true;  // once per session
+        } else if (f.Type == TPdMessageType::SourceCapabilities && !sinkHasSpoken) {
+            // A source offers its capabilities before a sink listens; nCapsCount covers those.
             c.Add(S::Note, i, "GoodCRC", c.Text(TCheckText::SinkNotAnswering, {c.Name(i)}));
         } else {
             c.Add(S::Error, i, "GoodCRC",
@@ -111,8 +126,62 @@ void CheckMessageId(const TCheckContext& c, int i, MessageIds& ids) {
     // The outcome of the whole exchange (all its tries) decides what the sender counts from.
     int last = i;
     while (c.Facts[static_cast<size_t>(last)].NextTry >= 0) last = c.Facts[static_cast<size_t>(last)].NextTry;
-    ids.At(p.SopKind, f.Side) = c.Facts[static_cast<size_t>(last)].Acked() ? f.Id : -1;
+    ids.At(p.SopKind, f.Side) = c.At(last).Delivered() ? f.Id : -1;
 }
+
+// A session that starts again (attach, restart): both ends count from 0; a restart is named with its
+// evidence.
+void OnSessionStart(const TCheckContext& c, int i, MessageIds& ids) {
+    const TSessionAnalysis& s = c.Analysis.Sessions[static_cast<size_t>(c.At(i).Session)];
+    if (s.Cause == TSessionCause::Attach) {
+        ids.ResetAll();
+        return;
+    }
+    if (s.Cause != TSessionCause::Restart) return;
+    // What the other senders count next is not known until they speak.
+    ids.Forget();
+    const TPdPacket& p = c.Packets[static_cast<size_t>(i)];
+    std::string evidence =
+        c.Text(TCheckText::RestartIdZero, {SenderName(p.SopKind, p.Head.Side) + " " + p.SopName});
+    const std::string separator = c.Text(TCheckText::ListSeparator);
+    const std::pair<uint8_t, TCheckText> more[] = {{kRestartOnEverySop, TCheckText::RestartOnEverySop},
+                                                   {kRestartNewRevision, TCheckText::RestartNewRevision},
+                                                   {kRestartNewOffer, TCheckText::RestartNewOffer}};
+    for (const auto& [bit, text] : more) {
+        if (s.Evidence & bit) evidence += separator + c.Text(text);
+    }
+    c.Add(S::Note, i, "Session", c.Text(TCheckText::SessionRestart, {evidence}));
+}
+
+// Discover Identity attempts to a cable plug, one after another: the port waits tDiscoverIdentity
+// between two of them. Reported once per run of attempts that come too fast.
+class DiscoverySpacing {
+public:
+    void Attempt(const TCheckContext& c, int i) {
+        const TPdPacket& p = c.Packets[static_cast<size_t>(i)];
+        if (LastEnd_ >= 0) {
+            const int32_t gap = p.StartTick - LastEnd_;
+            if (gap < limits::kDiscoverIdentityMin && !Reported_) {
+                Reported_ = true;
+                c.Add(S::Error, i, "tDiscoverIdentity",
+                      c.Text(TCheckText::DiscoverIdentityUnspaced,
+                             {MillisText(gap), MillisText(limits::kDiscoverIdentityMin)}));
+            } else if (gap >= limits::kDiscoverIdentityMin) {
+                Reported_ = false;
+            }
+        }
+        int last = i;
+        while (c.Facts[static_cast<size_t>(last)].NextTry >= 0)
+            last = c.Facts[static_cast<size_t>(last)].NextTry;
+        // An answered attempt ends the discovery; the next one is a new discovery.
+        LastEnd_ =
+            c.Facts[static_cast<size_t>(last)].Acked() ? -1 : c.Packets[static_cast<size_t>(last)].EndTick;
+    }
+
+private:
+    int32_t LastEnd_ = -1;
+    bool Reported_ = false;
+};
 
 }  // namespace
 
@@ -132,11 +201,14 @@ void CheckUnreadable(const TCheckContext& c, const std::vector<TWaveSegment>& sy
 void CheckLinkLayer(const TCheckContext& c, const std::vector<TWaveSegment>& symbols) {
     CheckUnreadable(c, symbols);
     MessageIds ids;
+    DiscoverySpacing discovery;
     bool sinkHasSpoken = false;
+    bool cableNoted = false;
     for (size_t k = 0; k < c.Packets.size(); ++k) {
         const int i = static_cast<int>(k);
         const TPdPacket& p = c.Packets[k];
         const TPacketFacts& f = c.Facts[k];
+        if (c.At(i).StartsSession) cableNoted = false;
         if (f.HardReset) {
             ids.ResetAll();
             sinkHasSpoken = false;
@@ -151,7 +223,10 @@ void CheckLinkLayer(const TCheckContext& c, const std::vector<TWaveSegment>& sym
         if (p.SopKind == kSop && f.Side == 0) sinkHasSpoken = true;
         CheckCrc(c, i);
         if (f.Type == TPdMessageType::GoodCrc) {
-            if (f.LostMessage) {
+            if (c.At(i).Lost == TLostMessage::Accept) {
+                c.Add(S::Note, i, "GoodCRC", c.Text(TCheckText::LostAccept, {std::to_string(f.Id)}));
+                ids.At(p.SopKind, 1 - f.Side) = f.Id;
+            } else if (f.LostMessage) {
                 // Its sender received a message with this MessageID: count on from it.
                 const int sender = 1 - f.Side;
                 c.Add(
@@ -161,9 +236,10 @@ void CheckLinkLayer(const TCheckContext& c, const std::vector<TWaveSegment>& sym
             }
             continue;
         }
-        if (StartsNewSession(c, k)) ids.ResetAll();
+        if (c.At(i).StartsSession) OnSessionStart(c, i, ids);
         if (p.SopKind > kSopDoublePrimeDebug) continue;
-        CheckAnswer(c, i, sinkHasSpoken);
+        if (IsCableDiscovery(p) && f.RetryOf < 0) discovery.Attempt(c, i);
+        CheckAnswer(c, i, sinkHasSpoken, cableNoted);
         CheckMessageId(c, i, ids);
     }
 }

@@ -28,9 +28,10 @@ Exchange ExchangeFrom(const TCheckContext& c, int first) {
     while (c.Facts[static_cast<size_t>(last)].NextTry >= 0) last = c.Facts[static_cast<size_t>(last)].NextTry;
     e.Decisive = last;
     const TPacketFacts& f = c.Facts[static_cast<size_t>(last)];
-    e.Acked = f.Acked();
+    // Arrived: acknowledged, or proved by what came after it when the capture lost the GoodCRC.
+    e.Acked = c.At(last).Delivered();
     e.Start = c.Packets[static_cast<size_t>(first)].StartTick;
-    e.Anchor = c.Packets[static_cast<size_t>(e.Acked ? f.AckIndex : last)].EndTick;
+    e.Anchor = c.Packets[static_cast<size_t>(f.Acked() ? f.AckIndex : last)].EndTick;
     return e;
 }
 
@@ -67,6 +68,8 @@ public:
                 continue;
             }
             CheckKeepAlive(c.Packets[k].StartTick, i);
+            if (c.At(i).StartsSession) OnSessionStart(i);
+            if (c.At(i).Lost == TLostMessage::Accept) OnLostAccept(i);
             if (f.CableReset || f.Type == TPdMessageType::GoodCrc || f.RetryOf >= 0) continue;
             const TPdPacket& p = c.Packets[k];
             if (p.SopKind == kSopPrime && f.Type == TPdMessageType::VendorDefined && f.Side == 1)
@@ -85,7 +88,6 @@ public:
             c.Add(S::Warning, LastPpsRequestIndex, "tPPSRequest",
                   c.Text(TCheckText::PpsRequestGap, {MillisText(c.EndTick - LastPpsRequestTick)}));
         }
-        Result.Tracker = Tracker;
         return std::move(Result);
     }
 
@@ -101,7 +103,6 @@ private:
             if (!e.Acked) return;
             Answer(CapsWait, e, c.Name(e.First), limits::kSenderResponseMax);
             OnRequest(e, judged);
-            Tracker.Take(p, e.First);
             return;
         }
         if (!e.Acked) {
@@ -109,9 +110,15 @@ private:
             ExpireAt(e.Start, e.First);
             return;
         }
-        const bool sprContract = Tracker.InForce() && !Tracker.InForce()->Epr();
-        const bool dataResetAccepted = Tracker.DataResetAccepted();
-        switch (Tracker.Take(p, e.First)) {
+        const TContractAnalysis* before = e.First > 0 ? c.Analysis.ContractAfter(e.First - 1) : nullptr;
+        const bool sprContract = before && !before->Contract.Epr();
+        const bool dataResetAccepted = DataResetAccepted;
+        const TNegotiationStep step = c.At(e.Decisive).Step;
+        if (step == TNegotiationStep::DataResetAccepted) DataResetAccepted = true;
+        if (step == TNegotiationStep::DataReset || step == TNegotiationStep::DataResetComplete ||
+            step == TNegotiationStep::NewSession)
+            DataResetAccepted = false;
+        switch (step) {
             case TNegotiationStep::NewSession:
                 CloseContractWindow(e.Start);
                 PpsActive = false;
@@ -152,11 +159,15 @@ private:
                 CapsWait = RequestWait = AcceptWait = {};
                 return;
             case TNegotiationStep::EprAcknowledged:
-            case TNegotiationStep::EprEntered:
                 CheckEprEntry(e.First, sprContract);
                 break;
+            case TNegotiationStep::EprEntered:
+                // The cable is discovered between Enter Acknowledged and Enter Succeeded.
+                CheckEprEntry(e.First, sprContract);
+                CheckEprCable(e.First);
+                break;
             case TNegotiationStep::EprExit:
-                EprEntryJudged = false;
+                EprEntryJudged = EprCableJudged = false;
                 break;
             case TNegotiationStep::KeepAlive:
                 ExpireAt(e.Start, e.First);
@@ -180,7 +191,7 @@ private:
     // EPR Mode: the sink keeps the source in it with a message (at least an EPR_KeepAlive) once the
     // line has been quiet for tSinkEPRKeepAlive.
     void CheckKeepAlive(int32_t tick, int atIndex) {
-        if (!Tracker.EprMode() || KeepAliveJudged) return;
+        if (!EprModeAt(atIndex) || KeepAliveJudged) return;
         const int32_t gap = tick - LastSopTick;
         if (gap <= limits::kSinkEprKeepAliveMax) return;
         KeepAliveJudged = true;  // once per silence
@@ -190,16 +201,59 @@ private:
 
     int LastIndex() const { return c.Packets.empty() ? -1 : static_cast<int>(c.Packets.size()) - 1; }
 
+    // Whether the port was in EPR Mode before packet index (-1: at the capture's end).
+    bool EprModeAt(int index) const {
+        const int before = index < 0 ? LastIndex() : index - 1;
+        return before >= 0 && c.At(before).EprMode;
+    }
+
+    // The offer in force before packet index, empty when none was captured.
+    const std::vector<uint32_t>& OfferBefore(int index) const {
+        static const std::vector<uint32_t> kNone;
+        const TOfferAnalysis* offer = c.Analysis.OfferBefore(index);
+        return offer ? offer->Objects : kNone;
+    }
+
+    // A restart inferred from its evidence: what was awaited is no longer awaited.
+    void OnSessionStart(int i) {
+        const TSessionAnalysis& s = c.Analysis.Sessions[static_cast<size_t>(c.At(i).Session)];
+        if (s.Cause != TSessionCause::Restart) return;
+        ExpireAt(c.Packets[static_cast<size_t>(i)].StartTick, i);
+        CloseContractWindow(c.Packets[static_cast<size_t>(i)].StartTick);
+        CapsWait = RequestWait = AcceptWait = KeepAliveWait = {};
+        PpsActive = false;
+        HardResetsInRow = 0;
+        EprEntryJudged = EprCableJudged = KeepAliveJudged = false;
+    }
+
+    // The Accept the capture lost, known from the sink's GoodCRC for it and the PS_RDY after it: its
+    // time is unknown, so only what it starts is followed.
+    void OnLostAccept(int i) {
+        if (!RequestWait.Active) return;
+        RequestWait = {};
+        if (Pending.Broken)
+            c.Add(S::Error, i, "Contract",
+                  c.Text(TCheckText::AcceptedBrokenRequest, {std::to_string(Pending.Position)}));
+        AcceptWait = {true, i, c.Packets[static_cast<size_t>(i)].EndTick};
+        Accepted = Pending;
+    }
+
     // EPR Mode is entered from an explicit SPR contract, with a source and a cable that can carry it.
     void CheckEprEntry(int index, bool sprContract) {
         if (EprEntryJudged) return;
         EprEntryJudged = true;
         if (!sprContract) c.Add(S::Error, index, "EPR", c.Text(TCheckText::EprWithoutContract));
-        const std::vector<uint32_t>& offer = Tracker.Offer();
+        const std::vector<uint32_t>& offer = OfferBefore(index);
         if (!offer.empty() && PdoTypeOf(offer[0]) == TPdoType::Fixed &&
             PdWordValue(pdf::kFixedEprCapable, offer[0]) == 0) {
             c.Add(S::Error, index, "EPR", c.Text(TCheckText::EprSourceNotCapable));
         }
+    }
+
+    // The cable carries EPR: its Discover Identity is captured by Enter Succeeded.
+    void CheckEprCable(int index) {
+        if (EprCableJudged) return;
+        EprCableJudged = true;
         if (!Result.Cable) {
             c.Add(S::Warning, index, "EPR", c.Text(TCheckText::EprCableUnknown));
         } else if (!Result.Cable->EprCapable || Result.Cable->MaxMv < limits::kEprCableMinMv) {
@@ -212,10 +266,10 @@ private:
     void CheckSourcePdp(int index, const TPdPacket& p) {
         const std::vector<uint8_t> data =
             ExtendedData(std::span<const uint32_t>(p.Objects.data(), static_cast<size_t>(p.ObjectCount())));
-        if (data.size() <= pdf::kSourceCapExtSprPdp.Byte || !Tracker.OfferSeen()) return;
+        if (data.size() <= pdf::kSourceCapExtSprPdp.Byte || OfferBefore(index).empty()) return;
         const int64_t pdp =
             PdBitsValue(pdf::kSourceCapExtSprPdp, data) * int64_t{pdf::kSourceCapExtSprPdp.Step};
-        const int64_t offered = SprOfferMilliwatts(Tracker.Offer());
+        const int64_t offered = SprOfferMilliwatts(OfferBefore(index));
         if (pdp > 0 && offered > pdp + limits::kPdpSlackMw) {
             c.Add(S::Error, index, "PDP",
                   c.Text(TCheckText::PdpBelowOffers, {WattsText(pdp), WattsText(offered)}));
@@ -316,8 +370,8 @@ private:
     void OnHardReset(int i) {
         ExpireAt(c.Packets[static_cast<size_t>(i)].StartTick, i);
         CloseContractWindow(c.Packets[static_cast<size_t>(i)].StartTick);
-        Tracker.HardReset();
-        EprEntryJudged = KeepAliveJudged = false;
+        DataResetAccepted = false;
+        EprEntryJudged = EprCableJudged = KeepAliveJudged = false;
         CapsWait = RequestWait = AcceptWait = KeepAliveWait = {};
         PpsActive = false;
         CapsWithoutAnswer = 0;
@@ -347,9 +401,10 @@ private:
 
     const TCheckContext& c;
     TCheckedNegotiation Result;
-    TNegotiation Tracker{limits::kTypeCSinkWaitCapMax};
     Wait CapsWait, RequestWait, AcceptWait, KeepAliveWait;
+    bool DataResetAccepted = false;
     bool EprEntryJudged = false;
+    bool EprCableJudged = false;
     bool KeepAliveJudged = false;
     int32_t LastSopTick = 0;
     TJudgedRequest Pending, Accepted;
@@ -362,10 +417,9 @@ private:
 };
 
 TJudgedRequest NegotiationWalk::JudgeRequest(int index, const TPdPacket& p) {
-    const uint32_t rdo = p.Objects[0];
     const bool hasCopy = p.Is(TPdMessageType::EprRequest) && p.ObjectCount() > 1;
     TJudgedRequest r;
-    r.Reading = Tracker.Read(rdo, hasCopy ? &p.Objects[1] : nullptr);
+    r.Reading = c.Analysis.ReadRequestAt(p, index);
     const TRequestReading& q = r.Reading;
     r.Index = index;
     r.Position = q.Position;
@@ -375,11 +429,12 @@ TJudgedRequest NegotiationWalk::JudgeRequest(int index, const TPdPacket& p) {
     r.CurrentMa = q.CurrentMa;
     const std::string position = std::to_string(r.Position);
     if (r.Mismatch) c.Add(S::Note, index, "CapabilityMismatch", c.Text(TCheckText::CapabilityMismatch));
-    if (!Tracker.OfferSeen() && !hasCopy) return r;  // the offer was not captured: read by its own look
+    const std::vector<uint32_t>& offer = OfferBefore(index);
+    if (offer.empty() && !hasCopy) return r;  // the offer was not captured: read by its own look
     if (!q.OfferKnown) {
         r.Broken = true;
         c.Add(S::Error, index, "ObjectPosition",
-              c.Text(TCheckText::PositionMissing, {position, std::to_string(Tracker.Offer().size())}));
+              c.Text(TCheckText::PositionMissing, {position, std::to_string(offer.size())}));
         return r;
     }
     const TPowerOffer o = ReadPowerObject(q.Pdo);

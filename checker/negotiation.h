@@ -36,7 +36,6 @@ struct TContract {
 };
 
 struct TCheckedNegotiation {
-    TNegotiation Tracker;  // as the capture leaves it: the offer and the contract in force
     std::vector<TContract> Contracts;
     std::optional<int64_t> SinkMaxMilliwatts;  // from Sink Capabilities
     std::optional<TCableRating> Cable;         // from the cable's Discover Identity ACK
@@ -56,7 +55,7 @@ void CheckCable(const TCheckContext& c, const TCheckedNegotiation& n);
 
 // The verdict line.
 std::string MakeVerdict(const TCheckContext& c, const TCheckedNegotiation& n);
-// The contract in force at the capture's end, for scripts.
-std::optional<TContractFacts> ContractFacts(const TCheckedNegotiation& n);
+// The contract in force at the capture's end, for scripts (none when no valid contract is in force).
+std::optional<TContractFacts> ContractFacts(const TCaptureAnalysis& analysis);
 
 }  // namespace tq

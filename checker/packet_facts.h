@@ -1,10 +1,11 @@
 #pragma once
 // What the checker reads off each decoded packet before it judges anything: the message type, who
-// sent it, its MessageID, its CRC word against the CRC of its bytes, the GoodCRC that answered it,
-// the earlier try it repeats, and what a GoodCRC without its message says about the capture.
+// sent it, its MessageID, its CRC word against the CRC of its bytes, and, from the capture's analysis,
+// the GoodCRC that answered it, the earlier try it repeats, whether it arrived and what proves it.
 #include <cstdint>
 #include <vector>
 
+#include "pd/capture_analysis.h"
 #include "pd/decode_lists.h"
 
 namespace tq {
@@ -27,6 +28,7 @@ struct TPacketFacts {
     bool AckOfLostTry = false;
     // A GoodCRC that answers no captured message: the message it answers was lost by the capture.
     bool LostMessage = false;
+    TDelivery Delivery = TDelivery::NotMessage;
 
     bool CrcOk() const { return !CrcFound || CrcReceived == CrcComputed; }
     bool Acked() const { return AckIndex >= 0; }
@@ -34,8 +36,8 @@ struct TPacketFacts {
 };
 
 // The facts of every packet, in the packets' order. Packets and words come from the decoder of one
-// capture (both in time order).
-std::vector<TPacketFacts> GatherFacts(const TDecodeLists& lists);
+// capture (both in time order), analysis from AnalyseCapture over the same packets.
+std::vector<TPacketFacts> GatherFacts(const TDecodeLists& lists, const TCaptureAnalysis& analysis);
 
 // The retransmissions a sender may add after its first try, by the header's revision field.
 int RetryCount(int revision);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "pd/contract_tracker.h"
+#include "pd/pd_timing.h"
 
 namespace tq::limits {
 
@@ -14,18 +15,17 @@ inline constexpr int32_t kTicksPerMilli = 10000;
 // USB PD R3.1, Table 6.68 (Time Values); R2.0 has the same figures unless said otherwise.
 // tTransmit: from the end of a received message to the start of its GoodCRC.
 inline constexpr int32_t kTransmitMax = 195 * kTicksPerMicro;
-// tReceive: how long a sender waits for the GoodCRC before it retries.
-inline constexpr int32_t kReceiveMax = 1100 * kTicksPerMicro;
-// tRetry: from the end of tReceive to the start of the retry.
-inline constexpr int32_t kRetryMax = 195 * kTicksPerMicro;
-// A retransmission starts at most tReceive + tRetry after the try before it; half a millisecond more
-// covers the preamble and the recorder's rounding.
-inline constexpr int32_t kRetryWindow = kReceiveMax + kRetryMax + 500 * kTicksPerMicro;
+// tReceive, tRetry and the window a retransmission falls in: the capture's analysis reads retries by
+// the same figures (pd/pd_timing.h).
+inline constexpr int32_t kReceiveMax = timing::kReceiveMax;
+inline constexpr int32_t kRetryMax = timing::kRetryMax;
+inline constexpr int32_t kRetryWindow = timing::kRetryWindow;
 // tReceiverResponse: the receiver of a message that needs an answer answers within 15 ms.
 inline constexpr int32_t kReceiverResponseMax = 15 * kTicksPerMilli;
-// tSenderResponse: the sender gives up waiting for the answer. R2.0 and R3.0: 24..30 ms; R3.1 widened
-// it to 27..33 ms, the wider maximum is used.
-inline constexpr int32_t kSenderResponseMax = 33 * kTicksPerMilli;
+// tSenderResponse: the sender gives up waiting for the answer (27..33 ms in R3.1, the wider maximum).
+inline constexpr int32_t kSenderResponseMax = timing::kSenderResponseMax;
+// tDiscoverIdentity (40..50 ms): the least time between two Discover Identity attempts.
+inline constexpr int32_t kDiscoverIdentityMin = timing::kDiscoverIdentityMin;
 // tSrcTransition: after the Accept the source waits 25..35 ms before it changes VBUS.
 inline constexpr int32_t kSrcTransitionMin = 25 * kTicksPerMilli;
 // tPSTransition (SPR): the sink waits at most 550 ms for PS_RDY after the Accept.
@@ -51,8 +51,8 @@ inline constexpr int kEprCableMinMv = 50000;
 inline constexpr int64_t kPdpSlackMw = 1000;
 
 // USB PD R3.1, Table 6.70 (Counter Parameters). nRetryCount is 3 in R2.0 (Table 6-34), 2 from R3.0 on.
-inline constexpr int kRetryCountRev20 = 3;
-inline constexpr int kRetryCountRev30 = 2;
+inline constexpr int kRetryCountRev20 = timing::kRetryCountRev20;
+inline constexpr int kRetryCountRev30 = timing::kRetryCountRev30;
 inline constexpr int kCapsCount = 50;
 inline constexpr int kHardResetCount = 2;
 

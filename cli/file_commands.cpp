@@ -43,8 +43,9 @@ int RunDecode(const Args& args) {
     if (json) return WriteOut(MessagesJson(record));
     if (csv) return WriteOut(MessagesCsv(record));
     // The text "复制全部内容" copies for the capture shown in slot CH1, ended like its other lines.
-    return WriteOut(CopyAllText(BuildMessageList(record.DecodeLists.Packets, record.VbusSamples, 0, 0)) +
-                    "\r\n");
+    return WriteOut(
+        CopyAllText(BuildMessageList(record.DecodeLists.Packets, record.Analysis, record.VbusSamples, 0, 0)) +
+        "\r\n");
 }
 
 int RunTree(const Args& args) {
@@ -67,7 +68,9 @@ int RunTree(const Args& args) {
         return kExitFailure;
     }
     // --full: the text of the full decode pane; otherwise the designed tree's copy text.
-    if (full) return WriteOut(PdDecodeText(DecodePacketAt(packets, static_cast<size_t>(index - 1))));
+    if (full)
+        return WriteOut(
+            PdDecodeText(DecodePacketAt(packets, record.Analysis, static_cast<size_t>(index - 1))));
     return WriteOut(TreeCopyText(BuildAnalysisTree(packets[static_cast<size_t>(index - 1)]).Nodes));
 }
 

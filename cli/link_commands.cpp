@@ -86,8 +86,9 @@ public:
         std::FILE* out = csv_ ? stderr : stdout;
         std::fprintf(out, "capture %d: CC%d, %d coded bytes, %zu packets\n", Captures,
                      stored->Header.CcLine + 1, stored->Header.RawLength, record.DecodeLists.Packets.size());
-        const std::string text =
-            CopyAllText(BuildMessageList(record.DecodeLists.Packets, record.VbusSamples, 0, 0)) + "\r\n";
+        const std::string text = CopyAllText(BuildMessageList(record.DecodeLists.Packets, record.Analysis,
+                                                              record.VbusSamples, 0, 0)) +
+                                 "\r\n";
         std::fwrite(text.data(), 1, text.size(), out);
         std::fflush(out);
         if (KeepRecords) Records.push_back(std::move(record));
@@ -199,7 +200,8 @@ std::optional<std::vector<TCapabilityEntry>> WaitForCapabilities(Session& sessio
     std::optional<std::vector<TCapabilityEntry>> entries;
     session.RunUntil(Clock::now() + kReplyWait, [&] {
         for (; !events.Records.empty(); events.Records.erase(events.Records.begin())) {
-            if (auto found = BuildCapabilityEntries(events.Records.front().DecodeLists.Packets))
+            if (auto found = BuildCapabilityEntries(events.Records.front().DecodeLists.Packets,
+                                                    events.Records.front().Analysis))
                 entries = found;
         }
         return entries.has_value() && !entries->empty();

@@ -194,7 +194,7 @@ std::string VbusCsv(const TCaptureRecord& record) {
 std::string MessagesJson(const TCaptureRecord& record) {
     const std::vector<TPdPacket>& packets = record.DecodeLists.Packets;
     std::vector<TMessageRow> rows = BuildMessageRows(record.DecodeLists.Packets, record.VbusSamples);
-    TPdDecoder decoder;
+    TPdDecoder decoder(record.Analysis);
     std::string json = "[\n";
     for (size_t i = 0; i < packets.size(); ++i) {
         const TPdPacket& packet = packets[i];

@@ -144,18 +144,11 @@ uint32_t SentCrc(const TCaptureRecord& record, const TPdPacket& packet) {
 std::vector<uint8_t> PointedKinds(const TCaptureRecord& record) {
     const std::vector<TPdPacket>& packets = record.DecodeLists.Packets;
     std::vector<uint8_t> kinds(packets.size(), 0);
-    TNegotiation negotiation;
-    for (size_t i = 0; i < packets.size(); ++i) {
-        const TPdPacket& packet = packets[i];
-        if (packet.IsReset()) {
-            if (packet.SopKind == kHardReset) negotiation.HardReset();
-            continue;
-        }
-        const bool request = packet.Is(TPdMessageType::Request) || packet.Is(TPdMessageType::EprRequest);
-        if (negotiation.Take(packet, static_cast<int>(i)) == TNegotiationStep::Request && request &&
-            negotiation.Pending() && negotiation.Pending()->OfferKnown) {
-            kinds[i] = static_cast<uint8_t>(static_cast<int>(negotiation.Pending()->PointedAt) + 1);
-        }
+    const TCaptureAnalysis& analysis = record.Analysis;
+    for (size_t i = 0; i < packets.size() && i < analysis.Packets.size(); ++i) {
+        if (analysis.Packets[i].Step != TNegotiationStep::Request) continue;
+        const TRequestReading reading = analysis.ReadRequestAt(packets[i], static_cast<int>(i));
+        if (reading.OfferKnown) kinds[i] = static_cast<uint8_t>(static_cast<int>(reading.PointedAt) + 1);
     }
     return kinds;
 }

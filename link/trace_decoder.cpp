@@ -14,9 +14,9 @@
 #include "link/report_framing.h"
 #include "link/trace_line.h"
 #include "link/wire_names.h"
+#include "misc/number_text.h"
 #include "pd/identity_view.h"
 #include "pd/message_rows.h"
-#include "misc/number_text.h"
 
 namespace tq {
 
@@ -370,7 +370,8 @@ private:
             "capture " + std::to_string(summary_.Captures) + " complete: CC" +
                 std::to_string(stored->Header.CcLine + 1) + ", " + std::to_string(stored->Header.RawLength) +
                 " coded bytes, " + std::to_string(record.DecodeLists.Packets.size()) + " messages");
-        const std::string list = CopyAllText(BuildMessageList(record.DecodeLists.Packets, record.VbusSamples, 0, 0));
+        const std::string list = CopyAllText(
+            BuildMessageList(record.DecodeLists.Packets, record.Analysis, record.VbusSamples, 0, 0));
         size_t start = 0;
         while (start < list.size()) {
             size_t end = list.find('\n', start);

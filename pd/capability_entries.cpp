@@ -43,8 +43,9 @@ bool IsSourceCapabilities(const TPdPacket& packet) {
     return packet.Is(TPdMessageType::SourceCapabilities) && packet.ObjectCount() > 0;
 }
 
-std::optional<std::vector<TCapabilityEntry>> BuildCapabilityEntries(const std::vector<TPdPacket>& packets) {
-    const TNegotiation n = TrackCapture(packets);
+std::optional<std::vector<TCapabilityEntry>> BuildCapabilityEntries(const std::vector<TPdPacket>& packets,
+                                                                    const TCaptureAnalysis& analysis) {
+    const TNegotiation& n = analysis.Negotiation;
     if (n.EprOffer()) return EntriesOfOffer(n.Offer());
     for (auto it = packets.rbegin(); it != packets.rend(); ++it) {
         if (IsSourceCapabilities(*it)) return CapabilityEntriesOf(*it);
@@ -52,10 +53,24 @@ std::optional<std::vector<TCapabilityEntry>> BuildCapabilityEntries(const std::v
     return std::nullopt;
 }
 
-std::optional<int> ObjectInForce(const std::vector<TPdPacket>& packets) {
-    const TNegotiation n = TrackCapture(packets);
+std::optional<int> ObjectInForce(const TCaptureAnalysis& analysis) {
+    const TNegotiation& n = analysis.Negotiation;
     if (n.Session() == 0 && !n.OfferSeen() && !n.InForce()) return std::nullopt;
     return n.InForce() ? n.InForce()->Request.Position : 0;
+}
+
+namespace {
+int32_t EndOf(const std::vector<TPdPacket>& packets) {
+    return packets.empty() ? 0 : packets.back().EndTick;
+}
+}  // namespace
+
+std::optional<std::vector<TCapabilityEntry>> BuildCapabilityEntries(const std::vector<TPdPacket>& packets) {
+    return BuildCapabilityEntries(packets, AnalyseCapture(packets, EndOf(packets)));
+}
+
+std::optional<int> ObjectInForce(const std::vector<TPdPacket>& packets) {
+    return ObjectInForce(AnalyseCapture(packets, EndOf(packets)));
 }
 
 }  // namespace tq

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pd/capture_analysis.h"
 #include "pd/decode_lists.h"
 
 namespace tq {
@@ -37,12 +38,18 @@ bool IsSourceCapabilities(const TPdPacket& packet);
 // The entries of the last Source Capabilities message among a capture's packets, or of the EPR
 // capabilities when the source offers those last; nothing when it has none (the list then keeps what
 // it shows). An empty vector means the list is cleared.
-std::optional<std::vector<TCapabilityEntry>> BuildCapabilityEntries(const std::vector<TPdPacket>& packets);
+// analysis: the capture's analysis of packets.
+std::optional<std::vector<TCapabilityEntry>> BuildCapabilityEntries(const std::vector<TPdPacket>& packets,
+                                                                    const TCaptureAnalysis& analysis);
 
-// The power object the capture leaves in force, by the contract tracker: the object position of the
-// contract that a PS_RDY put in force after the last offer (EPR positions count on from 8). 0 when an
-// offer or a hard reset leaves no contract in force; nothing when the capture holds none of these (the
-// list then keeps its mark).
+// The power object the capture leaves in force, by its analysis: the object position of the contract
+// that a PS_RDY put in force after the last offer (EPR positions count on from 8). 0 when an offer or a
+// reset leaves no contract in force; nothing when the capture holds none of these (the list then keeps
+// its mark).
+std::optional<int> ObjectInForce(const TCaptureAnalysis& analysis);
+
+// The same for packets without a capture record (they are analysed first).
+std::optional<std::vector<TCapabilityEntry>> BuildCapabilityEntries(const std::vector<TPdPacket>& packets);
 std::optional<int> ObjectInForce(const std::vector<TPdPacket>& packets);
 
 }  // namespace tq

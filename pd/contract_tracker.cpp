@@ -66,6 +66,7 @@ void TNegotiation::StartSession() {
     Pending_.reset();
     Accepted_.reset();
     InForce_.reset();
+    LastAccepted_.reset();
     EprMode_ = false;
     EprEntering_ = false;
     DataResetPending_ = false;
@@ -75,6 +76,10 @@ void TNegotiation::StartSession() {
 }
 
 void TNegotiation::HardReset() {
+    StartSession();
+}
+
+void TNegotiation::Restart() {
     StartSession();
 }
 
@@ -147,7 +152,12 @@ TNegotiationStep TNegotiation::TakeControl(const TPdHeader& h, int32_t tick, int
             return Step::Rejected;
         case T::PsRdy:
             if (!h.FromSource() || !Accepted_) return Step::None;
-            InForce_ = TPdContract{*Accepted_, RequestIndex_, AcceptIndex_, index, tick};
+            LastAccepted_ = Accepted_;
+            if (OfferSeen_ && !Accepted_->OfferKnown) {
+                InForce_.reset();  // the object asked for was never offered: no valid contract
+            } else {
+                InForce_ = TPdContract{*Accepted_, RequestIndex_, AcceptIndex_, index, tick};
+            }
             Accepted_.reset();
             return Step::InForce;
         case T::SoftReset:

@@ -62,7 +62,8 @@ enum class TNegotiationStep : uint8_t {
 class TNegotiation {
 public:
     // silenceTicks: a longer silence before a Source_Capabilities with MessageID 0 starts a new session.
-    explicit TNegotiation(int32_t silenceTicks = kTypeCSinkWaitCapMaxTicks);
+    TNegotiation() : TNegotiation(kTypeCSinkWaitCapMaxTicks) {}
+    explicit TNegotiation(int32_t silenceTicks);
 
     // One message on SOP that reached its receiver, in capture order; tick: its start (0.1 us), index:
     // the caller's tag, kept in the contract. Messages of other SOP kinds are left alone.
@@ -71,6 +72,8 @@ public:
     TNegotiationStep Take(const TPdPacket& packet, int index = -1);
     // A Hard Reset: everything starts over.
     void HardReset();
+    // A new session (a new attach or a restart the caller inferred): everything starts over.
+    void Restart();
 
     // The offer in force: object positions 1.. (EPR capabilities: 1..7 the SPR part, 8.. the EPR part).
     const std::vector<uint32_t>& Offer() const { return Offer_; }
@@ -84,6 +87,9 @@ public:
     const std::optional<TRequestReading>& Pending() const { return Pending_; }    // asked, not answered
     const std::optional<TRequestReading>& Accepted() const { return Accepted_; }  // accepted, no PS_RDY yet
     const std::optional<TPdContract>& InForce() const { return InForce_; }
+    // The request the last PS_RDY closed; a request for an object the offer does not hold makes no
+    // contract, though a source may accept it.
+    const std::optional<TRequestReading>& LastAccepted() const { return LastAccepted_; }
     bool ExplicitContract() const { return InForce_.has_value(); }
     bool EprMode() const { return EprMode_; }
     bool EprEntering() const { return EprEntering_; }
@@ -109,6 +115,7 @@ private:
     int RequestIndex_ = -1;
     int AcceptIndex_ = -1;
     std::optional<TPdContract> InForce_;
+    std::optional<TRequestReading> LastAccepted_;
     bool EprMode_ = false;
     bool EprEntering_ = false;
     bool DataResetPending_ = false;

@@ -158,15 +158,16 @@ std::vector<TMessageRow> BuildMessageRows(const std::vector<TPdPacket>& packets,
     return rows;
 }
 
-TMessageList BuildMessageList(const std::vector<TPdPacket>& packets, std::span<const uint16_t> vbusSamples,
-                              int slot, int selectedIndex, int language) {
+TMessageList BuildMessageList(const std::vector<TPdPacket>& packets, const TCaptureAnalysis& analysis,
+                              std::span<const uint16_t> vbusSamples, int slot, int selectedIndex,
+                              int language) {
     TMessageList list;
     list.Slot = slot;
     list.Titles = SlotListTitles(slot, language);
     list.Rows = BuildMessageRows(packets, vbusSamples, language);
     list.VendorLines = BuildVendorInfoLines(packets, language);
-    list.Capabilities = BuildCapabilityEntries(packets);
-    list.ObjectInForce = ObjectInForce(packets);
+    list.Capabilities = BuildCapabilityEntries(packets, analysis);
+    list.ObjectInForce = ObjectInForce(analysis);
     if (selectedIndex >= 0 && selectedIndex < static_cast<int>(list.Rows.size())) {
         list.SelectedRow = selectedIndex + 1;
         list.ShownPacket = selectedIndex;

@@ -61,10 +61,11 @@ std::vector<TMessageRow> BuildMessageRows(const std::vector<TPdPacket>& packets,
                                           std::span<const uint16_t> vbusSamples,
                                           int language = CurrentLanguage);
 
-// One complete fill of the grid from slot `slot` holding a capture with these packets and VBUS
-// samples, selecting packet `selectedIndex`.
-TMessageList BuildMessageList(const std::vector<TPdPacket>& packets, std::span<const uint16_t> vbusSamples,
-                              int slot, int selectedIndex, int language = CurrentLanguage);
+// One complete fill of the grid from slot `slot` holding a capture with these packets, their analysis
+// and VBUS samples, selecting packet `selectedIndex`.
+TMessageList BuildMessageList(const std::vector<TPdPacket>& packets, const TCaptureAnalysis& analysis,
+                              std::span<const uint16_t> vbusSamples, int slot, int selectedIndex,
+                              int language = CurrentLanguage);
 
 // Font colour (0x00BBGGRR) of a row's cells (column 0 excepted): blue from a sink, green from a
 // source, black for a reset, grey for a GoodCRC.

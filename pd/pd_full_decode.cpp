@@ -69,6 +69,8 @@ std::string HexList(std::span<const uint32_t> words) {
 
 TPdDecoder::TPdDecoder() = default;
 
+TPdDecoder::TPdDecoder(const TCaptureAnalysis& analysis) : Analysis_(&analysis) {}
+
 TPdDecode TPdDecoder::Decode(const TPdPacket& packet) {
     TPdDecode decode;
     Step(packet, &decode);
@@ -90,8 +92,7 @@ void TPdDecoder::Pass(const TPdPacket& packet) {
 }
 
 void TPdDecoder::Step(const TPdPacket& packet, TPdDecode* out) {
-    // The offer a request points at is the one before it: a request never changes it.
-    Negotiation_.Take(packet);
+    Current_ = Next_++;
     if (packet.IsReset()) {
         // A reset ends every contract and every message under way.
         Chunks_.Clear();
@@ -140,7 +141,12 @@ void TPdDecoder::AddDataMessageFields(const TPdPacket& packet, TPdDecode& out) c
             const uint32_t rdo = objects[0];
             const int position = RequestPosition(rdo);
             const bool epr = packet.Is(T::EprRequest);
-            const uint32_t* offered = Negotiation_.ObjectAt(position);
+            // The offer a request points at is the one in force before it.
+            const TOfferAnalysis* offer = Analysis_ ? Analysis_->OfferBefore(int(Current_)) : nullptr;
+            const uint32_t* offered = offer && position >= 1 && size_t(position) <= offer->Objects.size() &&
+                                              offer->Objects[size_t(position - 1)] != 0
+                                          ? &offer->Objects[size_t(position - 1)]
+                                          : nullptr;
             const bool known = offered != nullptr;
             const uint32_t remembered = known ? *offered : 0;
             // An EPR_Request carries a copy of the object it asks for; a Request is read against
@@ -157,11 +163,10 @@ void TPdDecoder::AddDataMessageFields(const TPdPacket& packet, TPdDecode& out) c
             } else {
                 pointedAt = IsPpsRequest(rdo) ? TPdoType::SprPps : TPdoType::Fixed;
                 pointText =
-                    Negotiation_.OfferSeen()
-                        ? "no object at position " + std::to_string(position) + " of the " +
-                              std::to_string(Negotiation_.Offer().size()) + " offered: read as " +
-                              std::string(PdoTypeName(pointedAt))
-                        : "no capabilities seen before: read as " + std::string(PdoTypeName(pointedAt));
+                    offer ? "no object at position " + std::to_string(position) + " of the " +
+                                std::to_string(offer->Objects.size()) + " offered: read as " +
+                                std::string(PdoTypeName(pointedAt))
+                          : "no capabilities seen before: read as " + std::string(PdoTypeName(pointedAt));
             }
             TPdField node = ObjectNode("RDO", rdo, RequestTable(pointedAt), RequestSummary(rdo, pointedAt));
             node.Children.insert(node.Children.begin(),
@@ -297,19 +302,34 @@ void TPdDecoder::StepExtended(const TPdPacket& packet, std::span<const uint8_t> 
     }
 }
 
-std::vector<TPdDecode> DecodeAllPackets(std::span<const TPdPacket> packets) {
+std::vector<TPdDecode> DecodeAllPackets(std::span<const TPdPacket> packets,
+                                        const TCaptureAnalysis& analysis) {
     std::vector<TPdDecode> decodes;
     decodes.reserve(packets.size());
-    TPdDecoder decoder;
+    TPdDecoder decoder(analysis);
     for (const TPdPacket& packet : packets) decodes.push_back(decoder.Decode(packet));
     return decodes;
 }
 
-TPdDecode DecodePacketAt(std::span<const TPdPacket> packets, size_t index) {
+TPdDecode DecodePacketAt(std::span<const TPdPacket> packets, const TCaptureAnalysis& analysis, size_t index) {
     if (index >= packets.size()) return {};
-    TPdDecoder decoder;
+    TPdDecoder decoder(analysis);
     for (size_t i = 0; i < index; ++i) decoder.Pass(packets[i]);
     return decoder.Decode(packets[index]);
+}
+
+namespace {
+int32_t EndOf(std::span<const TPdPacket> packets) {
+    return packets.empty() ? 0 : packets.back().EndTick;
+}
+}  // namespace
+
+std::vector<TPdDecode> DecodeAllPackets(std::span<const TPdPacket> packets) {
+    return DecodeAllPackets(packets, AnalyseCapture(packets, EndOf(packets)));
+}
+
+TPdDecode DecodePacketAt(std::span<const TPdPacket> packets, size_t index) {
+    return DecodePacketAt(packets, AnalyseCapture(packets, EndOf(packets)), index);
 }
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pd/contract_tracker.h"
+#include "pd/capture_analysis.h"
 #include "pd/decode_lists.h"
 #include "pd/extended_chunks.h"
 #include "pd/pd_fields.h"
@@ -29,10 +29,11 @@ struct TPdDecode {
 };
 
 // Carries what one packet's decode needs from the packets before it: the partly received chunked
-// messages and the negotiation (the offer a request is read against).
+// messages; the offer a request is read against comes from the capture's analysis.
 class TPdDecoder {
 public:
-    TPdDecoder();
+    TPdDecoder();  // without an analysis: a request reads by its own look
+    explicit TPdDecoder(const TCaptureAnalysis& analysis);
 
     // Decodes the next packet of a capture (packets arrive in capture order).
     TPdDecode Decode(const TPdPacket& packet);
@@ -44,13 +45,18 @@ private:
     void StepExtended(const TPdPacket& packet, std::span<const uint8_t> bytes, TPdDecode* out);
     void AddDataMessageFields(const TPdPacket& packet, TPdDecode& out) const;
 
-    TNegotiation Negotiation_;
+    const TCaptureAnalysis* Analysis_ = nullptr;
+    size_t Next_ = 0;     // the index of the packet Decode or Pass takes next
+    size_t Current_ = 0;  // the packet under way
     TChunkAssembler Chunks_;
 };
 
-// Every packet's decode, in order.
-std::vector<TPdDecode> DecodeAllPackets(std::span<const TPdPacket> packets);
+// Every packet's decode, in order; analysis: the capture's analysis of packets.
+std::vector<TPdDecode> DecodeAllPackets(std::span<const TPdPacket> packets, const TCaptureAnalysis& analysis);
 // The decode of packets[index], with what the packets before it carry.
+TPdDecode DecodePacketAt(std::span<const TPdPacket> packets, const TCaptureAnalysis& analysis, size_t index);
+// The same for packets without a capture record (they are analysed first).
+std::vector<TPdDecode> DecodeAllPackets(std::span<const TPdPacket> packets);
 TPdDecode DecodePacketAt(std::span<const TPdPacket> packets, size_t index);
 
 // The decode as text: one line per field, "name = value  (meaning)", four blanks per level.

@@ -1,21 +1,21 @@
 #include "pd/request_outcome.h"
 
 #include "misc/tri_text.h"
-#include "pd/contract_tracker.h"
 
 namespace tq {
 
-std::optional<RequestOutcome> FirstRequestOutcome(const std::vector<TPdPacket>& packets) {
-    TNegotiation n;
+std::optional<RequestOutcome> FirstRequestOutcome(const std::vector<TPdPacket>& packets,
+                                                  const TCaptureAnalysis& analysis) {
     std::optional<RequestOutcome> outcome;
-    for (size_t i = 0; i < packets.size(); ++i) {
+    for (size_t i = 0; i < packets.size() && i < analysis.Packets.size(); ++i) {
         const TPdPacket& p = packets[i];
-        const TNegotiationStep step = n.Take(p, int(i));
+        const TNegotiationStep step = analysis.Packets[i].Step;
         if (!outcome) {
             if (step == TNegotiationStep::Request) {
+                const TRequestReading reading = analysis.ReadRequestAt(p, int(i));
                 outcome = RequestOutcome{};
-                outcome->Position = n.Pending()->Position;
-                outcome->Rdo = n.Pending()->Rdo;
+                outcome->Position = reading.Position;
+                outcome->Rdo = reading.Rdo;
                 outcome->RequestTick = p.StartTick;
             }
             continue;
@@ -41,6 +41,11 @@ std::optional<RequestOutcome> FirstRequestOutcome(const std::vector<TPdPacket>& 
         }
     }
     return outcome;
+}
+
+std::optional<RequestOutcome> FirstRequestOutcome(const std::vector<TPdPacket>& packets) {
+    return FirstRequestOutcome(packets,
+                               AnalyseCapture(packets, packets.empty() ? 0 : packets.back().EndTick));
 }
 
 namespace {

@@ -1,13 +1,15 @@
 #pragma once
-// How a source answered a request: the first Request or EPR_Request of a capture, read through the
-// contract tracker, and the Accept / Reject / Wait / PS_RDY that followed it. The charger sweep judges
-// its steps by it and the PD controller page tells the user what became of a request it sent.
+// How a source answered a request: the first Request or EPR_Request of a capture that reached the
+// source, read through the capture's analysis, and the Accept / Reject / Wait / PS_RDY that followed it. The
+// charger sweep judges its steps by it and the PD controller page tells the user what became of a request it
+// sent.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "misc/text.h"
+#include "pd/capture_analysis.h"
 #include "pd/decode_lists.h"
 
 namespace tq {
@@ -23,7 +25,10 @@ struct RequestOutcome {
     std::optional<int32_t> PsRdyTick;  // start of the PS_RDY after an Accept
 };
 
-// The first request among the packets and what the source made of it; nothing without a request.
+// The first request among the packets and what the source made of it, by the packets' analysis;
+// nothing without a request. The second form analyses the packets first.
+std::optional<RequestOutcome> FirstRequestOutcome(const std::vector<TPdPacket>& packets,
+                                                  const TCaptureAnalysis& analysis);
 std::optional<RequestOutcome> FirstRequestOutcome(const std::vector<TPdPacket>& packets);
 
 // What the PD controller page says under the list once the capture of its request arrived: nothing

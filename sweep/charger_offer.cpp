@@ -33,8 +33,8 @@ std::string_view SweepObject::KindName() const {
     return ContractKindName(ContractKindOf(TRequestReading{.PointedAt = Power.Type}));
 }
 
-std::optional<ChargerOffer> OfferIn(const std::vector<TPdPacket>& packets) {
-    const TNegotiation n = TrackCapture(packets);
+std::optional<ChargerOffer> OfferIn(const TCaptureRecord& capture) {
+    const TNegotiation& n = capture.Analysis.Negotiation;
     if (!n.OfferSeen()) return std::nullopt;
     ChargerOffer offer;
     offer.EprOfferSeen = n.EprOffer();
@@ -63,6 +63,10 @@ std::string_view AnswerName(RequestAnswer answer) {
             return "none";
     }
     return {};
+}
+
+std::optional<RequestOutcome> FirstRequestOutcome(const TCaptureRecord& capture) {
+    return FirstRequestOutcome(capture.DecodeLists.Packets, capture.Analysis);
 }
 
 int CableMaxMa(const std::optional<TIdentityData>& cable) {

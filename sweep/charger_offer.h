@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_record.h"
 #include "pd/decode_lists.h"
 #include "pd/identity_view.h"
 #include "pd/power_objects.h"
@@ -33,9 +34,9 @@ struct ChargerOffer {
     bool EprOfferSeen = false;         // the objects come from an EPR_Source_Capabilities
 };
 
-// The offer in force at the end of the packets; nothing when none was seen. Battery and variable
-// objects are left out (the sweep does not ask for them).
-std::optional<ChargerOffer> OfferIn(const std::vector<TPdPacket>& packets);
+// The offer in force at the end of the capture (by its analysis); nothing when none was seen. Battery
+// and variable objects are left out (the sweep does not ask for them).
+std::optional<ChargerOffer> OfferIn(const TCaptureRecord& capture);
 
 // How the source answered the first request of a capture (the PD controller page reads it too).
 using tq::FirstRequestOutcome;
@@ -43,6 +44,10 @@ using tq::RequestAnswer;
 using tq::RequestOutcome;
 // "Accept", "Reject", "Wait", "none".
 std::string_view AnswerName(RequestAnswer answer);
+
+// The first request that reached the source in a capture and what the source made of it (by the
+// capture's analysis); nothing without a request.
+std::optional<RequestOutcome> FirstRequestOutcome(const TCaptureRecord& capture);
 
 // The most current the cable carries: its e-Marker's rating, 3 A for a cable without one.
 int CableMaxMa(const std::optional<TIdentityData>& cable);

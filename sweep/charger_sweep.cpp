@@ -40,7 +40,7 @@ std::vector<int> RangePoints(const SweepObject& o, int stepMv) {
 }
 
 bool HasRequest(const TCaptureRecord& capture, int position) {
-    const auto outcome = FirstRequestOutcome(capture.DecodeLists.Packets);
+    const auto outcome = FirstRequestOutcome(capture);
     return outcome && outcome->Position == position;
 }
 
@@ -48,7 +48,7 @@ bool HasRequest(const TCaptureRecord& capture, int position) {
 // the late capture of an earlier step that timed out (a stalled host): the object it points at and,
 // in a range, the voltage, within half a step of the object's grid for the instrument's rounding.
 bool RecordsRequestOf(const TCaptureRecord& capture, const PlannedStep& step) {
-    const auto outcome = FirstRequestOutcome(capture.DecodeLists.Packets);
+    const auto outcome = FirstRequestOutcome(capture);
     if (!outcome || outcome->Position != step.Object.Position) return false;
     if (!step.Object.Programmable()) return true;
     const int grid = step.Object.Power.Type == TPdoType::SprPps ? kPpsGridMv : kAvsGridMv;
@@ -147,7 +147,7 @@ void ChargerSweep::OnCapture(const TCaptureRecord& capture, int64_t nowMs) {
     if (auto identity = ChargerIdentityIn(capture.DecodeLists.Packets)) result_.Charger = identity;
     switch (phase_) {
         case Phase::Offer: {
-            std::optional<ChargerOffer> offer = OfferIn(capture.DecodeLists.Packets);
+            std::optional<ChargerOffer> offer = OfferIn(capture);
             if (!offer || offer->Objects.empty()) return;
             result_.Offer = std::move(offer);
             ReadCable(nowMs);

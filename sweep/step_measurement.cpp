@@ -44,7 +44,7 @@ void MeasureStep(const TCaptureRecord& capture, int settleMs, SweepStep& step) {
     step.BandHighMv = band.High;
     AddFindings(capture, step);
 
-    const std::optional<RequestOutcome> outcome = FirstRequestOutcome(capture.DecodeLists.Packets);
+    const std::optional<RequestOutcome> outcome = FirstRequestOutcome(capture);
     if (!outcome) {
         step.Verdict = StepVerdict::NoAnswer;
         step.Why = "the request is not in the capture";

@@ -86,7 +86,7 @@ void TfmMain::OnCaptureBlock(std::span<const uint8_t> block, std::span<const uin
     if (!stored) return;
     const TCaptureRecord record = BuildCaptureRecord(*stored);
     if (sweep) chargerTest_->OnCapture(record);
-    pdPage_->ShowRequestAnswer(record.DecodeLists.Packets);
+    pdPage_->ShowRequestAnswer(record.DecodeLists.Packets, &record.Analysis);
 }
 
 void TfmMain::OnEMarker(const TIdentityData& identity) {

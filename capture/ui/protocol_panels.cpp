@@ -68,8 +68,9 @@ int ProtocolPanels::ShownSlot() const {
 
 void ProtocolPanels::FillMessageList(int slot, int selectedIndex) {
     if (slot < 0 || slot >= kSlotCount) return;
-    TMessageList list =
-        BuildMessageList(slots_[slot].DecodeLists.Packets, slots_[slot].VbusSamples, slot, selectedIndex);
+    const TCaptureRecord& record = slots_[slot];
+    TMessageList list = BuildMessageList(record.DecodeLists.Packets, record.Analysis, record.VbusSamples,
+                                         slot, selectedIndex);
     const int selectedRow = list.SelectedRow;
     const int shownPacket = list.ShownPacket;
     QStringList vendorLines;
@@ -89,9 +90,10 @@ void ProtocolPanels::FillMessageList(int slot, int selectedIndex) {
 
 void ProtocolPanels::ShowPacket(const TPdPacket* packet) {
     tvPDAnalyse_->ShowPacketTree(packet);
-    const auto& packets = slots_[ShownSlot()].DecodeLists.Packets;
+    const TCaptureRecord& record = slots_[ShownSlot()];
+    const auto& packets = record.DecodeLists.Packets;
     const int index = packet ? static_cast<int>(packet - packets.data()) : -1;
-    tvFullDecode_->ShowPacket(packets, index);
+    tvFullDecode_->ShowPacket(packets, record.Analysis, index);
 }
 
 const TPdPacket* ProtocolPanels::PacketOfRow(int row) const {

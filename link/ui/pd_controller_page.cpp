@@ -230,10 +230,13 @@ void PdControllerPage::ShowRequestNote(const std::string& text) {
     lbRequestNote_->show();
 }
 
-void PdControllerPage::ShowRequestAnswer(const std::vector<TPdPacket>& packets) {
+void PdControllerPage::ShowRequestAnswer(const std::vector<TPdPacket>& packets,
+                                         const TCaptureAnalysis* analysis) {
     if (answerPosition_ == 0) return;
     answerTimer_->stop();
-    const std::optional<std::string> note = RequestOutcomeText(FirstRequestOutcome(packets), answerPosition_);
+    const std::optional<RequestOutcome> outcome =
+        analysis ? FirstRequestOutcome(packets, *analysis) : FirstRequestOutcome(packets);
+    const std::optional<std::string> note = RequestOutcomeText(outcome, answerPosition_);
     answerPosition_ = 0;
     if (note)
         ShowRequestNote(*note);

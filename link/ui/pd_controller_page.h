@@ -10,6 +10,7 @@
 
 #include "link/sink_commands.h"
 #include "pd/capability_entries.h"
+#include "pd/capture_analysis.h"
 #include "pd/decode_lists.h"
 
 class QLabel;
@@ -80,7 +81,8 @@ public:
     // The capture the instrument recorded after a request from this page: a Reject, a Wait, an Accept
     // without PS_RDY or no answer is said under the list (lbRequestNote); a request put in force clears
     // the note. Without a request waiting, nothing.
-    void ShowRequestAnswer(const std::vector<TPdPacket>& packets);
+    // analysis: the capture's own when the caller holds it; otherwise the packets are analysed here.
+    void ShowRequestAnswer(const std::vector<TPdPacket>& packets, const TCaptureAnalysis* analysis = nullptr);
     QLabel* RequestNote() const { return lbRequestNote_; }
     void Button2Click();        // "读取FUSB302" (hidden)
     void spSkinButton6Click();  // "负载电压" (hidden)

@@ -74,8 +74,13 @@ FullDecodeView::FullDecodeView(QWidget* parent) : QTreeWidget(parent) {
 }
 
 void FullDecodeView::ShowPacket(std::span<const TPdPacket> packets, int index) {
-    Shown_ =
-        index >= 0 && size_t(index) < packets.size() ? DecodePacketAt(packets, size_t(index)) : TPdDecode{};
+    ShowPacket(packets, AnalyseCapture(packets, packets.empty() ? 0 : packets.back().EndTick), index);
+}
+
+void FullDecodeView::ShowPacket(std::span<const TPdPacket> packets, const TCaptureAnalysis& analysis,
+                                int index) {
+    Shown_ = index >= 0 && size_t(index) < packets.size() ? DecodePacketAt(packets, analysis, size_t(index))
+                                                          : TPdDecode{};
     Filling_ = true;
     setUpdatesEnabled(false);
     clear();

@@ -28,6 +28,8 @@ public:
     // Shows the decode of packets[index] (read with the packets before it); empties the pane when
     // index is out of range.
     void ShowPacket(std::span<const TPdPacket> packets, int index);
+    // analysis: the capture's analysis of packets (the offer a request is read against).
+    void ShowPacket(std::span<const TPdPacket> packets, const TCaptureAnalysis& analysis, int index);
     // The decode shown, as the text "copy as text" puts on the clipboard.
     QString CopyText() const;
     void CopyAsText();

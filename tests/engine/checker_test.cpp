@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "capture/bmc_encoder.h"
 #include "capture/capture_record.h"
+#include "checker/check_rules.h"
 #include "checker/checker.h"
 #include "files/capture_file.h"
 #include "sim/bench_session.h"
@@ -284,6 +286,20 @@ TEST(Checker, EachRuleFiresOnItsFault) {
         EXPECT_TRUE(Fires(report, c.Severity, c.Rule))
             << c.Name << ": expected " << SeverityName(c.Severity) << " " << c.Rule << "\n"
             << Listing(report);
+        // Every finding names a rule of the table, no more severe than its entry says.
+        for (const TCheckFinding& f : report.Findings) {
+            const TCheckRule* rule = FindCheckRule(f.Rule);
+            ASSERT_NE(rule, nullptr) << c.Name << ": " << f.Rule;
+            EXPECT_GE(int(f.Severity), int(rule->Worst)) << c.Name << ": " << f.Rule;
+        }
+    }
+}
+
+TEST(Checker, EachRuleIdHasOneEntryWithItsCitation) {
+    std::set<std::string_view> ids;
+    for (const TCheckRule& rule : CheckRules()) {
+        EXPECT_TRUE(ids.insert(rule.Id).second) << rule.Id;
+        EXPECT_NE(rule.Citation.find("USB PD"), std::string_view::npos) << rule.Id;
     }
 }
 

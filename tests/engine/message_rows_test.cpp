@@ -36,6 +36,8 @@ TCaptureRecord RecordOf(std::vector<TPdPacket> packets, std::vector<uint16_t> vb
     TCaptureRecord record;
     record.DecodeLists.Packets = std::move(packets);
     record.VbusSamples = std::move(vbus);
+    const std::vector<TPdPacket>& kept = record.DecodeLists.Packets;
+    record.Analysis = AnalyseCapture(kept, kept.empty() ? 0 : kept.back().EndTick);
     return record;
 }
 
@@ -139,7 +141,8 @@ TEST(MessageRows, FontColoursAlignmentAndClickedRows) {
 
 TEST(MessageList, FillSelectsThePacketOrEmptiesTheTree) {
     const TCaptureRecord empty;
-    const TMessageList emptyList = BuildMessageList(empty.DecodeLists.Packets, empty.VbusSamples, 2, 0);
+    const TMessageList emptyList =
+        BuildMessageList(empty.DecodeLists.Packets, empty.Analysis, empty.VbusSamples, 2, 0);
     EXPECT_EQ(emptyList.Slot, 2);
     EXPECT_EQ(emptyList.Titles[0], "CH3");
     EXPECT_EQ(emptyList.Titles[7], " 数据包(Hex)");
@@ -149,19 +152,23 @@ TEST(MessageList, FillSelectsThePacketOrEmptiesTheTree) {
     EXPECT_EQ(CopyAllText(emptyList).substr(0, 7), "CH3 信");
 
     const TCaptureRecord record = RecordFromExpected("negotiation-20v");
-    const TMessageList first = BuildMessageList(record.DecodeLists.Packets, record.VbusSamples, 0, 0);
+    const TMessageList first =
+        BuildMessageList(record.DecodeLists.Packets, record.Analysis, record.VbusSamples, 0, 0);
     EXPECT_EQ(first.SelectedRow, 1);
     EXPECT_EQ(first.ShownPacket, 0);
-    const TMessageList clicked = BuildMessageList(record.DecodeLists.Packets, record.VbusSamples, 0, 5);
+    const TMessageList clicked =
+        BuildMessageList(record.DecodeLists.Packets, record.Analysis, record.VbusSamples, 0, 5);
     EXPECT_EQ(clicked.SelectedRow, 6);
     EXPECT_EQ(clicked.ShownPacket, 5);
-    const TMessageList past = BuildMessageList(record.DecodeLists.Packets, record.VbusSamples, 0, 11);
+    const TMessageList past =
+        BuildMessageList(record.DecodeLists.Packets, record.Analysis, record.VbusSamples, 0, 11);
     EXPECT_EQ(past.ShownPacket, -1);
 }
 
 TEST(MessageList, RealCaptureRowsAndCapabilities) {
     const TCaptureRecord expected = RecordFromExpected("phone-get-source-cap-ext");
-    const TMessageList list = BuildMessageList(expected.DecodeLists.Packets, expected.VbusSamples, 0, 0);
+    const TMessageList list =
+        BuildMessageList(expected.DecodeLists.Packets, expected.Analysis, expected.VbusSamples, 0, 0);
     std::vector<std::string> types;
     for (const TMessageRow& row : list.Rows) types.push_back(row.Texts[2]);
     EXPECT_EQ(types, (std::vector<std::string>{"Source Cap", "GoodCRC", "Request", "GoodCRC", "Accept",
@@ -184,7 +191,8 @@ TEST(CopyTexts, FixedWidthColumnsWithAndWithoutGoodCrc) {
         Message(13000000, 13005000, 0x104F, {0x05AC0002}),
         Message(13005600, 13010000, 0x0041),
     });
-    const TMessageList list = BuildMessageList(record.DecodeLists.Packets, record.VbusSamples, 0, 0);
+    const TMessageList list =
+        BuildMessageList(record.DecodeLists.Packets, record.Analysis, record.VbusSamples, 0, 0);
     const std::string title =
         "CH1 "
         "信息方向" +
@@ -203,7 +211,8 @@ TEST(CopyTexts, FixedWidthColumnsWithAndWithoutGoodCrc) {
     // The GoodCRC row is left out; the row before it was not the grid's last, so its line break stays.
     EXPECT_EQ(CopyValidText(list), title + "\r\n" + accept + "\r\n" + vdm + "\r\n");
 
-    const TMessageList tenth = BuildMessageList(record.DecodeLists.Packets, record.VbusSamples, 9, 0);
+    const TMessageList tenth =
+        BuildMessageList(record.DecodeLists.Packets, record.Analysis, record.VbusSamples, 9, 0);
     EXPECT_EQ(CopyAllText(tenth).substr(0, 7), "CH10信");
 }
 
@@ -258,15 +267,21 @@ TEST(CapabilityEntries, TheObjectInForce) {
         std::vector<TPdPacket> packets;
         std::optional<int> inForce;
     };
+    // The GoodCRCs that answer the offer, the request, the Accept and the PS_RDY, each right after it:
+    // a message that nothing shows to have arrived changes nothing.
+    const TPdPacket offerAck = Message(1, 2, 0x0041);
+    const TPdPacket requestAck = Message(3, 4, 0x0141);
+    const TPdPacket acceptAck = Message(7, 8, 0x0041);
+    const TPdPacket psRdyAck = Message(9, 10, 0x0041);
     const Case cases[] = {
         {"offer, request, accept and PS_RDY",
-         {offer, goodCrc, request(3), goodCrc, accept, goodCrc, psRdy},
+         {offer, offerAck, request(3), requestAck, accept, acceptAck, psRdy},
          3},
-        {"accepted, PS_RDY not yet", {offer, goodCrc, request(3), goodCrc, accept, goodCrc}, 0},
-        {"an offer alone", {offer, goodCrc}, 0},
+        {"accepted, PS_RDY not yet", {offer, offerAck, request(3), requestAck, accept, acceptAck}, 0},
+        {"an offer alone", {offer, offerAck}, 0},
         {"rejected", {offer, request(3), reject}, 0},
-        {"a second request waits", {offer, request(1), accept, psRdy, request(3), wait}, 1},
-        {"an accept without a request", {offer, accept, psRdy}, 0},
+        {"a second request waits", {offer, request(1), accept, psRdy, psRdyAck, request(3), wait}, 1},
+        {"an accept without a request", {offer, offerAck, accept, psRdy}, 0},
         {"only the cable accepted", {offer, request(3), cableAccept, psRdy}, 0},
         {"a new request without an offer", {request(2), goodCrc, accept, psRdy}, 2},
         {"a hard reset ends the contract", {offer, request(3), accept, psRdy, Reset(10, 11, kHardReset)}, 0},
@@ -278,7 +293,9 @@ TEST(CapabilityEntries, TheObjectInForce) {
     }
     // The phone asks for the first object and the charger accepts.
     const TCaptureRecord phone = RecordFromExpected("phone-get-source-cap-ext");
-    EXPECT_EQ(BuildMessageList(phone.DecodeLists.Packets, phone.VbusSamples, 0, 0).ObjectInForce, 1);
+    EXPECT_EQ(
+        BuildMessageList(phone.DecodeLists.Packets, phone.Analysis, phone.VbusSamples, 0, 0).ObjectInForce,
+        1);
 }
 
 TEST(VendorInfo, LinesOfVendorMessages) {

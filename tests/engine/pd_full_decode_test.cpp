@@ -56,8 +56,8 @@ EncodedMessage ChunkRequest(int type, int chunk) {
     return ExtendedMessage(type, ChunkHeader(chunk, 0, true), {0, 0}, chunk, false);
 }
 
-EncodedMessage GoodCrc(bool fromSource) {
-    return Message(1, {}, fromSource);
+EncodedMessage GoodCrc(bool fromSource, int messageId = 0) {
+    return {0, Header(1, 0, fromSource, messageId), {}};
 }
 
 std::vector<TPdPacket> Packets(const std::vector<EncodedMessage>& messages) {
@@ -409,10 +409,10 @@ std::vector<EncodedMessage> ChunkedConversation(int type, const std::vector<uint
         if (std::find(skipped.begin(), skipped.end(), int(n)) != skipped.end()) continue;
         if (withRequests && n > 0) {
             messages.push_back(ChunkRequest(type, int(n)));
-            messages.push_back(GoodCrc(true));
+            messages.push_back(GoodCrc(true, int(n) % 8));
         }
         messages.push_back(chunks[n]);
-        messages.push_back(GoodCrc(false));
+        messages.push_back(GoodCrc(false, int(n) % 8));
     }
     return messages;
 }

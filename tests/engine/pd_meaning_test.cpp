@@ -143,14 +143,14 @@ TEST(PdRequests, ReadAsTheObjectTheyPointAt) {
          PpsRdo(2, 5020, 5000),
          5020,
          "PPS请求2档5.02V/5.00A",
-         "PPS 5.0V 5.00A",
+         "PPS 5.02V 5.00A",
          "pps",
          5020,
          5000},
         {"SPR AVS 15 V 3 A", kSprOffer, AvsRdo(5, 15000, 3000), 15000, "AVS请求5档15.00V/3.00A",
-         "AVS 15.0V 3.00A (45W) in force", "avs", 15000, 3000},
+         "AVS 15.00V 3.00A (45W) in force", "avs", 15000, 3000},
         {"SPR AVS 18.5 V in 25 mV steps", kSprOffer, AvsRdo(5, 18500, 2000), 18500, "AVS请求5档18.50V/2.00A",
-         "AVS 18.5V 2.00A", "avs", 18500, 2000},
+         "AVS 18.50V 2.00A", "avs", 18500, 2000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,7 +193,7 @@ TEST(PdEpr, SessionReadsRightEverywhere) {
     const TCheckReport report = CheckCapture(record, kEnglish);
     EXPECT_EQ(report.Count(TCheckSeverity::Error), 0) << Findings(report);
     EXPECT_EQ(report.Count(TCheckSeverity::Warning), 0) << Findings(report);
-    EXPECT_NE(report.Verdict.find("EPR AVS 28.0V 5.00A (140W) in force"), std::string::npos)
+    EXPECT_NE(report.Verdict.find("EPR AVS 28.00V 5.00A (140W) in force"), std::string::npos)
         << report.Verdict;
     ASSERT_TRUE(report.Contract);
     EXPECT_EQ(report.Contract->Position, 9);

@@ -82,7 +82,8 @@ inline std::vector<uint8_t> Bytes(const std::vector<uint32_t>& words) {
     return bytes;
 }
 
-enum class From { Source, Sink, Cable };
+// Port: the source as VCONN source, speaking to the cable plug on SOP'.
+enum class From { Source, Sink, Cable, Port };
 
 // A CC line written message by message, each sender counting its own MessageIDs; every message is
 // answered by a GoodCRC unless told otherwise.
@@ -102,35 +103,51 @@ public:
         Builder.SetVbus(uint16_t(mv));
         return *this;
     }
-    static uint16_t Header(TPdMessageType type, From from, int id, size_t objects) {
+    static uint16_t Header(TPdMessageType type, From from, int id, size_t objects, int revision = 2) {
         uint32_t h = With(0, pdf::kHeaderExtended, PdMessageClassOf(type) == TPdMessageClass::Extended);
         h = With(h, pdf::kHeaderObjectCount, uint32_t(objects));
         h = With(h, pdf::kHeaderMessageId, uint32_t(id));
-        h = With(h, pdf::kHeaderPowerRole, from != From::Sink);
-        h = With(h, pdf::kHeaderRevision, 2);
+        h = With(h, pdf::kHeaderPowerRole, from != From::Sink && from != From::Port);
+        h = With(h, pdf::kHeaderRevision, uint32_t(revision));
         h = With(h, pdf::kHeaderDataRole, from == From::Source);
         return uint16_t(With(h, pdf::kHeaderMessageType, uint32_t(PdMessageNumber(type))));
     }
     // Sends a message; ack: its GoodCRC follows (with the receiver's side).
     EncodedMessage Send(From from, TPdMessageType type, std::vector<uint32_t> objects = {}, bool ack = true,
                         int id = -1) {
-        const int sop = from == From::Cable ? kSopPrime : kSop;
-        uint32_t& counter = from == From::Source ? SourceId : from == From::Sink ? SinkId : CableId;
+        const int sop = from == From::Cable || from == From::Port ? kSopPrime : kSop;
+        uint32_t& counter = from == From::Source ? SourceId
+                            : from == From::Sink ? SinkId
+                            : from == From::Port ? PortId
+                                                 : CableId;
         const int messageId = id >= 0 ? id : int(counter++ & 7);
         if (id >= 0) counter = uint32_t(id + 1);
-        EncodedMessage m{sop, Header(type, from, messageId, objects.size()), std::move(objects), 0};
+        EncodedMessage m{sop, Header(type, from, messageId, objects.size(), Revision), std::move(objects), 0};
         Builder.AddMessage(m);
-        if (ack) GoodCrc(from == From::Source ? From::Sink : From::Source, messageId, sop);
+        if (ack) {
+            const From receiver = from == From::Source  ? From::Sink
+                                  : from == From::Port  ? From::Cable
+                                  : from == From::Cable ? From::Port
+                                                        : From::Source;
+            GoodCrc(receiver, messageId, sop);
+        }
         After(1);
         return m;
     }
     void GoodCrc(From from, int id, int sop = kSop) {
         After(0.06);
-        // On SOP' the port answers the cable plug: power role bit 0 (not the cable plug).
-        const From who = sop == kSop ? from : From::Sink;
-        Builder.AddMessage({sop, Header(TPdMessageType::GoodCrc, who, id, 0), {}, 0});
+        // On SOP' the cable plug sets the cable plug bit; the port does not.
+        const From who = sop == kSop ? from : from == From::Cable ? From::Cable : From::Port;
+        Builder.AddMessage({sop, Header(TPdMessageType::GoodCrc, who, id, 0, Revision), {}, 0});
     }
-    void Reset() { SourceId = SinkId = CableId = 0; }
+    void Reset() { SourceId = SinkId = CableId = PortId = 0; }
+    void HardReset() {
+        Builder.AddReset(kHardReset);
+        Reset();
+        After(1);
+    }
+    // The specification revision in the headers that follow (2 = 3.x, 1 = 2.0).
+    int Revision = 2;
     TStoredCapture Stored() {
         After(5);
         return Builder.Stored(0);
@@ -139,8 +156,21 @@ public:
 
 private:
     CaptureBuilder Builder{7, 1.0};
-    uint32_t SourceId = 0, SinkId = 0, CableId = 0;
+    uint32_t SourceId = 0, SinkId = 0, CableId = 0, PortId = 0;
 };
+
+// A port's Discover Identity request on SOP' and a passive cable plug's ACK (rated 50 V 5 A, EPR).
+inline uint32_t DiscoverIdentityRequest() {
+    return With(With(With(0, pdf::kVdmSvid, 0xFF00), pdf::kVdmType, 1), pdf::kVdmCommand, 1);
+}
+inline std::vector<uint32_t> CableIdentityAck() {
+    const uint32_t ack =
+        With(With(DiscoverIdentityRequest(), pdf::kVdmCommandType, 1), pdf::kVdmVersionMajor, 1);
+    const uint32_t idHeader = With(0, pdf::kIdHeaderCableProductType, 3);
+    const uint32_t cableVdo = With(With(With(0, pdf::kPassiveCableMaxVbus, 3), pdf::kPassiveCableCurrent, 2),
+                                   pdf::kPassiveCableEprCapable, 1);
+    return {ack, idHeader, 0, 0, cableVdo};
+}
 
 inline const std::vector<uint32_t> kSprOffer = {Fixed(5000, 3000, true), Fixed(9000, 3000),
                                                 Fixed(15000, 3000), Fixed(20000, 5000), SprAvs(3000, 2250)};

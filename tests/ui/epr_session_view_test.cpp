@@ -48,7 +48,8 @@ TEST(EprSessionView, ListCheckTabCapabilitiesAndFullDecode) {
     const std::vector<TPdPacket>& packets = window.Slots()[0].DecodeLists.Packets;
     const int requestRow = RowOf(packets, TPdMessageType::EprRequest);
     ASSERT_GT(requestRow, 0);
-    const TMessageList list = BuildMessageList(packets, window.Slots()[0].VbusSamples, 0, requestRow - 1);
+    const TMessageList list = BuildMessageList(packets, window.Slots()[0].Analysis,
+                                               window.Slots()[0].VbusSamples, 0, requestRow - 1);
     EXPECT_EQ(list.Rows[size_t(requestRow - 1)].Texts[2], "EPR Request");
     EXPECT_EQ(list.Rows[size_t(requestRow - 1)].Texts[3], "AVS请求9档28.00V/5.00A");
     // A click on the row, as the user makes it: the full decode reads the EPR request against the
@@ -83,7 +84,7 @@ TEST(EprSessionView, ListCheckTabCapabilitiesAndFullDecode) {
     ASSERT_NE(pages, nullptr);
     pages->setCurrentIndex(pages->indexOf(fixture.Find("spSkinTabSheet1")) + 1);
     const std::string verdict = window.Checks()->Verdict()->text().toStdString();
-    EXPECT_NE(verdict.find("EPR AVS 28.0V 5.00A"), std::string::npos) << verdict;
+    EXPECT_NE(verdict.find("EPR AVS 28.00V 5.00A"), std::string::npos) << verdict;
     EXPECT_EQ(window.Checks()->Model()->rowCount(), 0);
     SaveScreenshot(window, "epr-check-tab.png");
 }

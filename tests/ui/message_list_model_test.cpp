@@ -203,8 +203,8 @@ TEST(MessageGrid, CopyMenusPutTheEngineTextsOnTheClipboardByteForByte) {
     ASSERT_TRUE(copyAll && copyValid);
     EXPECT_EQ(copyAll->text(), "复制全部内容");
     EXPECT_EQ(copyValid->text(), "复制有效内容(不含GoodCRC)");
-    const TMessageList list =
-        BuildMessageList(p.captures[0].DecodeLists.Packets, p.captures[0].VbusSamples, 0, 0);
+    const TMessageList list = BuildMessageList(p.captures[0].DecodeLists.Packets, p.captures[0].Analysis,
+                                               p.captures[0].VbusSamples, 0, 0);
 
     copyAll->trigger();
     const QByteArray all = QGuiApplication::clipboard()->text().toUtf8();
