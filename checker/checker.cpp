@@ -12,7 +12,7 @@ TCheckReport CheckCapture(const TDecodeLists& lists, std::span<const uint16_t> v
     TCheckReport report;
     const std::vector<TPacketFacts> facts = GatherFacts(lists);
     const TCheckContext context{lists.Packets, facts, vbus, endTick, language, report};
-    CheckLinkLayer(context, lists.Symbols);
+    CheckLinkLayer(context, lists.Symbols, lists.Damaged);
     const TCheckedNegotiation negotiation = CheckNegotiation(context);
     CheckVbus(context, negotiation);
     CheckCable(context, negotiation);

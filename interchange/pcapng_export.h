@@ -13,6 +13,7 @@
 namespace tq {
 
 struct TCaptureRecord;
+struct TDamagedFrame;
 struct TPdPacket;
 struct TStoredCaptureHeader;
 
@@ -53,8 +54,12 @@ std::array<uint8_t, kPdPseudoHeaderSize> PdPseudoHeader(const TCaptureRecord& re
 // The bytes of one packet: pseudo-header, then header, objects and CRC (none for a reset).
 std::string PdPacketBytes(const TCaptureRecord& record, const TPdPacket& packet, uint8_t pointsAt = 0);
 
+// A damaged frame (a transmission that broke off after its SOP) as a packet: the pseudo-header
+// without the CRC-ok flag, then the header's two bytes when it was read; nothing more was read whole.
+std::string DamagedFrameBytes(const TCaptureRecord& record, const TDamagedFrame& frame);
+
 // A whole pcapng file: one section, one interface per record (named "CC1" or "CC2", the capture's
-// name as its description), one packet per decoded message and reset in capture order.
+// name as its description), one packet per decoded message, reset and damaged frame in capture order.
 std::string CapturesPcapng(std::span<const TCaptureRecord* const> records);
 std::string CapturePcapng(const TCaptureRecord& record);
 

@@ -9,6 +9,7 @@
 #include "capture/waveform_fonts.h"
 #include "capture/waveform_walk.h"
 #include "misc/ui/colour.h"
+#include "pd/message_rows.h"
 
 namespace tq {
 
@@ -150,6 +151,10 @@ void WaveBitmap::DrawRuler(Frame& f, int top) {
     }
 }
 
+// The box of a damaged frame in the packet row: light grey, labelled, so that no packet is taken
+// for it.
+constexpr TColour kDamagedFrameColour = 0xC8C8C8;
+
 // The mark of a packet with an error: two rows of red inside the bottom of its box.
 constexpr TColour kPacketMarkColour = 0x0000E0;
 constexpr int kPacketMarkRows = 2;
@@ -235,6 +240,15 @@ void WaveBitmap::DrawDecodeRows(Frame& f, int top, const TCaptureRecord& slot, S
                 if (!drawLabel(s.X0, s.X1, rowTop, rowFont_.Get(PacketLabel(number, packet)))) {
                     drawLabel(s.X0, s.X1, rowTop, rowFont_.Get(PacketShortLabel(number, packet)));
                 }
+            });
+    if (!showDamaged_) return;
+    const std::span<const TDamagedFrame> damaged(lists.Damaged);
+    const uint32_t damagedFill = ToRgb32(kDamagedFrameColour);
+    const LabelFont::Label& damagedLabel = rowFont_.Get(DamagedFrameType());
+    WalkRow(damaged, ListAscends(order.Damaged, lists.Damaged), f.Width, f.Position, f.Zoom,
+            [&](const RowSpan& s) {
+                f.Raster.Rectangle(s.X0, rowTop, s.X1 + 1, rowBottom, f.Ruler, damagedFill);
+                if (s.X1 - s.X0 - 1 > 1) drawLabel(s.X0, s.X1, rowTop, damagedLabel);
             });
 }
 
