@@ -120,7 +120,8 @@ std::filesystem::path RealShapedRecording(size_t* messages = nullptr) {
         int level = record.Header.StartLevel;
         size_t from = 0;
         for (size_t e = 0; e <= edges.size(); ++e) {
-            const size_t to = e < edges.size() ? static_cast<size_t>(edges[e] * kRealRate / 10'000'000) : kUnits;
+            const size_t to =
+                e < edges.size() ? static_cast<size_t>(edges[e] * kRealRate / 10'000'000) : kUnits;
             for (size_t u = from; u < std::min(to, kUnits); ++u) units[u] |= static_cast<uint32_t>(level);
             from = std::min(to, kUnits);
             level ^= 1;
@@ -139,9 +140,10 @@ std::filesystem::path RealShapedRecording(size_t* messages = nullptr) {
         }
         std::vector<std::pair<std::string, std::string>> members = {
             {"version", "2"},
-            {"metadata", "[global]\nsigrok version=0.5.2\n\n[device 1]\ndriver=fx2lafw\ncapturefile=logic-1\n"
-                         "total probes=32\nsamplerate=4 MHz\ntotal analog=0\n" +
-                             probes + "unitsize=4\n"}};
+            {"metadata",
+             "[global]\nsigrok version=0.5.2\n\n[device 1]\ndriver=fx2lafw\ncapturefile=logic-1\n"
+             "total probes=32\nsamplerate=4 MHz\ntotal analog=0\n" +
+                 probes + "unitsize=4\n"}};
         const auto* bytes = reinterpret_cast<const char*>(units.data());
         for (size_t m = 0; m < kMembers; ++m) {
             members.emplace_back("logic-1-" + std::to_string(m + 1),
@@ -250,7 +252,13 @@ void BM_InflateOnlyFloor(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
     state.SetLabel(NameOf(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_InflateOnlyFloor)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_InflateOnlyFloor)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 // Inflating and collecting the level changes of the named line, without captures or decoding.
 void BM_ReadChanges(benchmark::State& state) {
@@ -258,7 +266,13 @@ void BM_ReadChanges(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ReadSigrokSession(path, "CC1").Ok);
     state.SetLabel(NameOf(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_ReadChanges)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ReadChanges)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 // The whole opening of the named line and the decoding of every part: what sigrok-cli is held against.
 void BM_ConvertAndDecode(benchmark::State& state) {
@@ -278,7 +292,13 @@ void BM_ConvertAndDecode(benchmark::State& state) {
     state.counters["parts"] = static_cast<double>(parts);
     state.SetLabel(NameOf(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_ConvertAndDecode)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ConvertAndDecode)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 // The channel found by trying each line with the decoder, as a recording opened without --channel.
 void BM_ConvertChoosingTheChannel(benchmark::State& state) {
@@ -311,7 +331,13 @@ void BM_SigrokCliDecoder(benchmark::State& state) {
     state.counters["messages"] = static_cast<double>(lines);
     state.SetLabel(NameOf(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_SigrokCliDecoder)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SigrokCliDecoder)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // Peak memory of `tq740-cli decode` on the large recordings: 0/1 the 64-channel session without
 // and with a channel named, 2/3 the 1 GB dump the same way.

@@ -217,7 +217,8 @@ std::string DamagedJson(const TDamagedFrame& frame) {
            ",\"objects\":[],\"type\":" + JsonString(DamagedFrameType()) +
            ",\"description\":" + JsonString(DamagedFrameDescription(frame)) +
            ",\"crc_ok\":false,\"recovered\":false,\"symbols\":" + std::to_string(frame.Symbols) +
-           ",\"words\":" + std::to_string(frame.Words) + ",\"stopped_at\":" + JsonString(StopName(frame.Stop)) +
+           ",\"words\":" + std::to_string(frame.Words) +
+           ",\"stopped_at\":" + JsonString(StopName(frame.Stop)) +
            ",\"stop_tick\":" + std::to_string(frame.StopTick) + ",\"pd\":null}";
 }
 

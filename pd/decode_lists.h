@@ -77,10 +77,10 @@ struct TPdPacket {
 
 // Where the reading of a damaged frame stopped, and why.
 enum class TFrameStop : uint8_t {
-    HeaderSymbol,   // a symbol of the header is no data symbol
-    ObjectSymbol,   // a symbol of a data object or of the CRC is no data symbol (an early EOP too)
-    LineEnded,      // the transmission ended (or broke off into invalid cells) before its EOP
-    WrongCrc,       // read to its EOP, but only with windows measured from the line, and the CRC is wrong
+    HeaderSymbol,  // a symbol of the header is no data symbol
+    ObjectSymbol,  // a symbol of a data object or of the CRC is no data symbol (an early EOP too)
+    LineEnded,     // the transmission ended (or broke off into invalid cells) before its EOP
+    WrongCrc,      // read to its EOP, but only with windows measured from the line, and the CRC is wrong
 };
 
 // A transmission that starts with a preamble and an SOP ordered set but is no packet: a collision,
@@ -91,10 +91,10 @@ struct TDamagedFrame {
     int32_t SopKind = kSop;
     std::string SopName;
     bool HasHeader = false;
-    uint16_t Header = 0;         // when HasHeader
-    int Symbols = 0;             // symbols read after the preamble, the ordered set's four included
-    int Words = 0;               // whole data words read after the header
-    int32_t StopTick = 0;        // where the reading stopped
+    uint16_t Header = 0;   // when HasHeader
+    int Symbols = 0;       // symbols read after the preamble, the ordered set's four included
+    int Words = 0;         // whole data words read after the header
+    int32_t StopTick = 0;  // where the reading stopped
     TFrameStop Stop = TFrameStop::LineEnded;
 };
 

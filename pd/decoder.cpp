@@ -307,7 +307,8 @@ void SymbolsToPackets(TDecodeLists& lists) {
             while (data < 4 && k + data < n && IsData(symbols[k + data])) ++data;
             if (data < 4) {
                 for (size_t j = 0; j < data; ++j) frame.Read(symbols[k + j]);
-                frame.Stop(k + data < n ? &symbols[k + data] : nullptr, TFrameStop::HeaderSymbol, lists.Damaged);
+                frame.Stop(k + data < n ? &symbols[k + data] : nullptr, TFrameStop::HeaderSymbol,
+                           lists.Damaged);
                 state = 0;
                 ++k;
                 continue;
@@ -451,8 +452,9 @@ void AddDamagedOfSecondReading(const TDecodeLists& found, std::vector<TDamagedFr
 }
 
 bool HasDamagedWithin(const std::vector<TDamagedFrame>& damaged, int32_t start, int32_t end) {
-    auto at = std::lower_bound(damaged.begin(), damaged.end(), start,
-                               [](const TDamagedFrame& frame, int32_t tick) { return frame.StartTick < tick; });
+    auto at =
+        std::lower_bound(damaged.begin(), damaged.end(), start,
+                         [](const TDamagedFrame& frame, int32_t tick) { return frame.StartTick < tick; });
     return at != damaged.end() && at->StartTick <= end;
 }
 
@@ -522,9 +524,9 @@ bool RecoverLostMessages(std::span<const int32_t> edges, const TTransmissionEnds
     if (!alsoDamaged.empty()) {
         std::vector<TDamagedFrame> merged;
         merged.reserve(lists.Damaged.size() + alsoDamaged.size());
-        std::merge(std::make_move_iterator(lists.Damaged.begin()), std::make_move_iterator(lists.Damaged.end()),
-                   std::make_move_iterator(alsoDamaged.begin()), std::make_move_iterator(alsoDamaged.end()),
-                   std::back_inserter(merged),
+        std::merge(std::make_move_iterator(lists.Damaged.begin()),
+                   std::make_move_iterator(lists.Damaged.end()), std::make_move_iterator(alsoDamaged.begin()),
+                   std::make_move_iterator(alsoDamaged.end()), std::back_inserter(merged),
                    [](const TDamagedFrame& a, const TDamagedFrame& b) { return a.StartTick < b.StartTick; });
         lists.Damaged = std::move(merged);
     }

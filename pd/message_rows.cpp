@@ -201,7 +201,8 @@ std::string DamagedFrameType(int language) {
 }
 
 std::string DamagedFrameDescription(const TDamagedFrame& frame, int language) {
-    const std::string read = frame.HasHeader ? frame.SopName + " H:" + HexUpper(frame.Header, 4) : frame.SopName;
+    const std::string read =
+        frame.HasHeader ? frame.SopName + " H:" + HexUpper(frame.Header, 4) : frame.SopName;
     const TriText& stop = frame.Stop == TFrameStop::HeaderSymbol   ? kStopHeaderSymbolText
                           : frame.Stop == TFrameStop::ObjectSymbol ? kStopObjectSymbolText
                           : frame.Stop == TFrameStop::WrongCrc     ? kStopWrongCrcText
@@ -229,7 +230,8 @@ TMessageRow DamagedRow(const std::vector<TDamagedFrame>& damaged, size_t index, 
     texts[5] = TicksAsMilliseconds(frame.StartTick);
     texts[6] = TicksAsMilliseconds(int64_t{frame.StartTick} - previousEnd);
     if (frame.HasHeader) {
-        texts[7] = HexBytesText({static_cast<uint8_t>(frame.Header & 0xFF), static_cast<uint8_t>(frame.Header >> 8)});
+        texts[7] = HexBytesText(
+            {static_cast<uint8_t>(frame.Header & 0xFF), static_cast<uint8_t>(frame.Header >> 8)});
     }
     return row;
 }
@@ -237,7 +239,8 @@ TMessageRow DamagedRow(const std::vector<TDamagedFrame>& damaged, size_t index, 
 }  // namespace
 
 void AddDamagedRows(TMessageList& list, const std::vector<TDamagedFrame>& damaged,
-                    std::span<const uint16_t> vbusSamples, const std::vector<TPdPacket>& packets, int language) {
+                    std::span<const uint16_t> vbusSamples, const std::vector<TPdPacket>& packets,
+                    int language) {
     if (damaged.empty()) return;
     std::vector<TMessageRow> rows;
     rows.reserve(list.Rows.size() + damaged.size());

@@ -31,9 +31,9 @@ enum TRowColourCode : int { kRowFromSink = 0, kRowFromSource = 1, kRowReset = 2 
 struct TMessageRow {
     TRowTexts Texts;
     int ColourCode = kRowFromSink;
-    int PacketIndex = 0;   // index in the slot's Packets
-    bool GoodCrc = false;  // the row of a GoodCRC: greyed, and left out of the valid-content copy
-    bool Damaged = false;  // a damaged frame's row (PacketIndex -1): greyed, left out of that copy too
+    int PacketIndex = 0;    // index in the slot's Packets
+    bool GoodCrc = false;   // the row of a GoodCRC: greyed, and left out of the valid-content copy
+    bool Damaged = false;   // a damaged frame's row (PacketIndex -1): greyed, left out of that copy too
     int DamagedIndex = -1;  // a damaged frame's row: the frame's index in the capture's Damaged
 };
 

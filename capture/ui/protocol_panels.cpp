@@ -51,7 +51,8 @@ ProtocolPanels::ProtocolPanels(CaptureSlots& captureSlots, QWidget* analysisPage
     memoApple_->setLineWrapMode(QPlainTextEdit::NoWrap);
     FillingLayout(vendorPage)->addWidget(memoApple_);
 
-    connect(sgCommandList_, &MessageGrid::ShowDamagedFramesChanged, this, &ProtocolPanels::SetShowDamagedFrames);
+    connect(sgCommandList_, &MessageGrid::ShowDamagedFramesChanged, this,
+            &ProtocolPanels::SetShowDamagedFrames);
     connect(sgCommandList_, &MessageGrid::RowClicked, this, &ProtocolPanels::sgCommandListClick);
     connect(sgCommandList_, &MessageGrid::RowDoubleClicked, this, &ProtocolPanels::sgCommandListDblClick);
     connect(tvPDAnalyse_, &AnalysisTreeView::IdentityShown, this, &ProtocolPanels::IdentityShown);

@@ -227,20 +227,21 @@ void WaveBitmap::DrawDecodeRows(Frame& f, int top, const TCaptureRecord& slot, S
     const int rowTop = top + DecodeRowTop[4], rowBottom = top + DecodeRowBottom[4];
     const bool marked = marks_.Of(lists.Packets);
     const uint32_t markColour = ToRgb32(kPacketMarkColour);
-    WalkRow(packets, ListAscends(order.Packets, lists.Packets), f.Width, f.Position, f.Zoom,
-            [&](const RowSpan& s) {
-                const TPdPacket& packet = packets[s.Index];
-                f.Raster.Rectangle(s.X0, rowTop, s.X1 + 1, rowBottom, f.Ruler, ToRgb32(packet.Colour));
-                if (marked && std::binary_search(marks_.Indices.begin(), marks_.Indices.end(),
-                                                 static_cast<int>(s.Index))) {
-                    f.Raster.FillRect(s.X0, rowBottom - 1 - kPacketMarkRows, s.X1 + 1, rowBottom - 1, markColour);
-                }
-                if (s.X1 - s.X0 - 1 <= 1) return;
-                const int number = static_cast<int>(s.Index) + 1;
-                if (!drawLabel(s.X0, s.X1, rowTop, rowFont_.Get(PacketLabel(number, packet)))) {
-                    drawLabel(s.X0, s.X1, rowTop, rowFont_.Get(PacketShortLabel(number, packet)));
-                }
-            });
+    WalkRow(
+        packets, ListAscends(order.Packets, lists.Packets), f.Width, f.Position, f.Zoom,
+        [&](const RowSpan& s) {
+            const TPdPacket& packet = packets[s.Index];
+            f.Raster.Rectangle(s.X0, rowTop, s.X1 + 1, rowBottom, f.Ruler, ToRgb32(packet.Colour));
+            if (marked &&
+                std::binary_search(marks_.Indices.begin(), marks_.Indices.end(), static_cast<int>(s.Index))) {
+                f.Raster.FillRect(s.X0, rowBottom - 1 - kPacketMarkRows, s.X1 + 1, rowBottom - 1, markColour);
+            }
+            if (s.X1 - s.X0 - 1 <= 1) return;
+            const int number = static_cast<int>(s.Index) + 1;
+            if (!drawLabel(s.X0, s.X1, rowTop, rowFont_.Get(PacketLabel(number, packet)))) {
+                drawLabel(s.X0, s.X1, rowTop, rowFont_.Get(PacketShortLabel(number, packet)));
+            }
+        });
     if (!showDamaged_) return;
     const std::span<const TDamagedFrame> damaged(lists.Damaged);
     const uint32_t damagedFill = ToRgb32(kDamagedFrameColour);

@@ -294,8 +294,8 @@ TEST(DecoderPackets, BrokenMessagesGiveNoPacket) {
         ASSERT_FALSE(lists.Symbols.empty());
         EXPECT_EQ(frame.StartTick, lists.Symbols[0].StartTick) << c.name;  // the preamble's start
         // The symbol after the last one read, or the end of the last one when the line ended.
-        const TWaveSegment& stoppedAt = lists.Symbols[static_cast<size_t>(c.symbolsRead) +
-                                                      (c.stop == TFrameStop::LineEnded ? 0 : 1)];
+        const TWaveSegment& stoppedAt =
+            lists.Symbols[static_cast<size_t>(c.symbolsRead) + (c.stop == TFrameStop::LineEnded ? 0 : 1)];
         EXPECT_EQ(frame.StopTick, c.stop == TFrameStop::LineEnded ? stoppedAt.EndTick : stoppedAt.StartTick)
             << c.name;
     }

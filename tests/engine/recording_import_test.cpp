@@ -13,6 +13,7 @@
 #include "capture/capture_record.h"
 #include "checker/checker.h"
 #include "interchange/channel_picker.h"
+#include "interchange/pcapng_export.h"
 #include "interchange/recording_captures.h"
 #include "interchange/recording_file.h"
 #include "interchange/sigrok_session.h"
@@ -122,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Rates, RecordingRates,
 // The interposer's 2.4 MHz recording in captures/: every message the two ports sent, in order, with
 // a right CRC; the collided frame as a damaged one; the fixture is what the encoder writes today.
 TEST(RecordingImport, InterposerRecordingAt2400kHz) {
-    const std::filesystem::path fixture = std::filesystem::path(TQ740_SOURCE_DIR) / "captures/interposer-2m4.sr";
+    const std::filesystem::path fixture =
+        std::filesystem::path(TQ740_SOURCE_DIR) / "captures/interposer-2m4.sr";
     RecordingOpenResult opened = OpenRecording(fixture);
     ASSERT_TRUE(opened.Ok) << opened.Message;
     EXPECT_EQ(opened.ChannelName, "CC1");
@@ -133,16 +135,28 @@ TEST(RecordingImport, InterposerRecordingAt2400kHz) {
     for (size_t i = 0; i < packets.size(); ++i) {
         const EncodedMessage& sent = testing::kInterposerMessages[i].Message;
         EXPECT_EQ(packets[i].Header, sent.Header) << i;
-        for (size_t k = 0; k < sent.Objects.size(); ++k) EXPECT_EQ(packets[i].Objects[k], sent.Objects[k]) << i;
+        for (size_t k = 0; k < sent.Objects.size(); ++k)
+            EXPECT_EQ(packets[i].Objects[k], sent.Objects[k]) << i;
         EXPECT_TRUE(packets[i].CrcOk) << i;
     }
     ASSERT_EQ(record.DecodeLists.Damaged.size(), 1u);
     const TDamagedFrame& collided = record.DecodeLists.Damaged[0];
-    EXPECT_EQ(collided.Header, testing::kInterposerMessages[testing::kInterposerCollidedMessage].Message.Header);
+    EXPECT_EQ(collided.Header,
+              testing::kInterposerMessages[testing::kInterposerCollidedMessage].Message.Header);
     EXPECT_EQ(collided.Symbols, testing::kInterposerCollidedSymbols);
     EXPECT_EQ(collided.Stop, TFrameStop::LineEnded);
     EXPECT_LT(collided.EndTick, packets[testing::kInterposerCollidedMessage].StartTick);
     EXPECT_GT(collided.StartTick, packets[testing::kInterposerCollidedMessage - 1].EndTick);
+    // In a pcapng export: between the messages, without the CRC-ok flag, the header as read.
+    const std::string bytes = DamagedFrameBytes(record, collided);
+    const uint16_t length = static_cast<uint16_t>(collided.EndTick - collided.StartTick);
+    EXPECT_EQ(bytes, std::string({1, 0, 0, 0, 0, 0, static_cast<char>(length & 0xFF),
+                                  static_cast<char>(length >> 8), static_cast<char>(0x8F), 0x26}));
+    const std::string pcapng = CapturePcapng(record);
+    const size_t at = pcapng.find(bytes);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(at, pcapng.find(PdPacketBytes(record, packets[testing::kInterposerCollidedMessage - 1])));
+    EXPECT_LT(at, pcapng.find(PdPacketBytes(record, packets[testing::kInterposerCollidedMessage])));
     // The checker's finding of a transmission unreadable after its preamble sits where the frame starts.
     const TCheckReport report = CheckCapture(record);
     EXPECT_TRUE(std::any_of(report.Findings.begin(), report.Findings.end(),
@@ -533,7 +547,8 @@ TEST(RecordingImport, ChangesOfEveryUnitSizeFedInAnyPieces) {
         std::vector<uint8_t> unit(static_cast<size_t>(unitSize));
         for (size_t u = 0; u < units; ++u) {
             // Runs of equal watched bits, broken up by changes of any bit.
-            if (random() % 40 == 0) unit[random() % unit.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+            if (random() % 40 == 0)
+                unit[random() % unit.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
             if (random() % 50 == 0) unit[0] ^= 1;
             std::memcpy(samples.data() + u * unit.size(), unit.data(), unit.size());
         }
@@ -555,8 +570,8 @@ TEST(RecordingImport, ChangesOfEveryUnitSizeFedInAnyPieces) {
                         expected.push_back(RecordingUnitsToTicks(u, 4'000'000));
                 }
                 EXPECT_EQ(channels[k].InitialLevel, level(0, probes[k].Bit));
-                EXPECT_EQ(channels[k].Changes, expected) << unitSize << " bytes, pieces of " << piece << ", "
-                                                         << probes[k].Name;
+                EXPECT_EQ(channels[k].Changes, expected)
+                    << unitSize << " bytes, pieces of " << piece << ", " << probes[k].Name;
             }
         }
     }
