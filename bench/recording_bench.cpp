@@ -1,6 +1,7 @@
 // Opening logic-analyser recordings. Two sigrok sessions at 24 MHz with the CC line on the first
 // channel and an idle second line: "dense", 3 s of dense PD traffic, and "sparse", 8 s (192 MB of
-// samples) with one negotiation at the start, as a recording of a plug-in is. Measured in the same
+// samples) with one negotiation at the start, as a recording of a plug-in is; and one shaped like a
+// real analyser's recording (RealShapedRecording: 4 MHz, 32 probes, 48 members of 4 MB). Measured in the same
 // run: the floor (only inflating the session's logic chunks), our reading, conversion and decoding,
 // and, when sigrok-cli is installed, its USB PD decoder on the same file (wall time, the process
 // as a whole).
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -89,12 +91,79 @@ std::filesystem::path SparseRecording(size_t* messages = nullptr) {
     return path;
 }
 
+// Shaped like a real recording of a charger and a laptop: a 4 MHz analyser with 32 probes (unit
+// size 4), 48 members of 4 MB (12.6 s), the CC line on probe 1 with a negotiation every second, the
+// other CC line on probe 2 idle, and probe 8 a floating input that toggles at random every 2 to 100
+// us, so that the members compress and inflate about as a real recording's do.
+std::filesystem::path RealShapedRecording(size_t* messages = nullptr) {
+    static size_t messageCount = 0;
+    static const std::filesystem::path path = [] {
+        constexpr uint64_t kRealRate = 4'000'000;
+        constexpr size_t kMemberBytes = size_t{4} << 20;
+        constexpr size_t kMembers = 48;
+        constexpr size_t kUnits = kMembers * kMemberBytes / 4;
+        std::vector<uint32_t> units(kUnits, 0);
+        CaptureBuilder builder(9, BmcLine{305'000.0, 2.0, 1.0, 0.0});
+        builder.AddIdle(5'000'000);
+        const int64_t seconds = static_cast<int64_t>(kUnits / kRealRate);
+        for (int64_t second = 0; second + 1 < seconds; ++second) {
+            for (const EncodedMessage& m : testing::kEncodedNegotiation) {
+                builder.AddMessage(m);
+                builder.AddIdle(600);
+            }
+            builder.AddIdle(static_cast<int32_t>(10'000'000 - (builder.Now() % 10'000'000)));
+        }
+        const TCaptureRecord record = BuildCaptureRecord(builder.Stored(0));
+        messageCount = record.DecodeLists.Packets.size();
+        // Probe 1: the level between one edge and the next, on the analyser's sample grid.
+        const std::vector<int64_t> edges = testing::EdgesOfCapture(record.EdgeTimes);
+        int level = record.Header.StartLevel;
+        size_t from = 0;
+        for (size_t e = 0; e <= edges.size(); ++e) {
+            const size_t to =
+                e < edges.size() ? static_cast<size_t>(edges[e] * kRealRate / 10'000'000) : kUnits;
+            for (size_t u = from; u < std::min(to, kUnits); ++u) units[u] |= static_cast<uint32_t>(level);
+            from = std::min(to, kUnits);
+            level ^= 1;
+        }
+        std::mt19937 random(8);
+        uint32_t floating = 0;
+        for (size_t u = 0; u < kUnits;) {
+            const size_t run = 8 + random() % 392;
+            for (size_t end = std::min(kUnits, u + run); u < end; ++u) units[u] |= floating;
+            floating ^= 1u << 7;
+        }
+        std::string probes;
+        for (int p = 1; p <= 32; ++p) {
+            probes += "probe" + std::to_string(p) + "=" +
+                      (p <= 2 ? "CC" + std::to_string(p) : "D" + std::to_string(p - 1)) + "\n";
+        }
+        std::vector<std::pair<std::string, std::string>> members = {
+            {"version", "2"},
+            {"metadata",
+             "[global]\nsigrok version=0.5.2\n\n[device 1]\ndriver=fx2lafw\ncapturefile=logic-1\n"
+             "total probes=32\nsamplerate=4 MHz\ntotal analog=0\n" +
+                 probes + "unitsize=4\n"}};
+        const auto* bytes = reinterpret_cast<const char*>(units.data());
+        for (size_t m = 0; m < kMembers; ++m) {
+            members.emplace_back("logic-1-" + std::to_string(m + 1),
+                                 std::string(bytes + m * kMemberBytes, kMemberBytes));
+        }
+        std::filesystem::path file = g_folder / "real-shaped.sr";
+        testing::WriteZip(file, members);
+        return file;
+    }();
+    if (messages != nullptr) *messages = messageCount;
+    return path;
+}
+
 std::filesystem::path RecordingOf(int which, size_t* messages = nullptr) {
+    if (which == 2) return RealShapedRecording(messages);
     return which == 0 ? DenseRecording(messages) : SparseRecording(messages);
 }
 
 const char* NameOf(int which) {
-    return which == 0 ? "dense" : "sparse";
+    return which == 0 ? "dense" : which == 1 ? "sparse" : "real-shaped 4 MHz x 32 probes";
 }
 
 // 64 channels, every one changing on every sample: 128 M samples of 8 bytes in 4 MB chunks that
@@ -183,7 +252,13 @@ void BM_InflateOnlyFloor(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
     state.SetLabel(NameOf(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_InflateOnlyFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_InflateOnlyFloor)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 // Inflating and collecting the level changes of the named line, without captures or decoding.
 void BM_ReadChanges(benchmark::State& state) {
@@ -191,7 +266,13 @@ void BM_ReadChanges(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ReadSigrokSession(path, "CC1").Ok);
     state.SetLabel(NameOf(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_ReadChanges)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ReadChanges)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 // The whole opening of the named line and the decoding of every part: what sigrok-cli is held against.
 void BM_ConvertAndDecode(benchmark::State& state) {
@@ -211,7 +292,13 @@ void BM_ConvertAndDecode(benchmark::State& state) {
     state.counters["parts"] = static_cast<double>(parts);
     state.SetLabel(NameOf(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_ConvertAndDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ConvertAndDecode)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 // The channel found by trying each line with the decoder, as a recording opened without --channel.
 void BM_ConvertChoosingTheChannel(benchmark::State& state) {
@@ -244,7 +331,13 @@ void BM_SigrokCliDecoder(benchmark::State& state) {
     state.counters["messages"] = static_cast<double>(lines);
     state.SetLabel(NameOf(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_SigrokCliDecoder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SigrokCliDecoder)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // Peak memory of `tq740-cli decode` on the large recordings: 0/1 the 64-channel session without
 // and with a channel named, 2/3 the 1 GB dump the same way.

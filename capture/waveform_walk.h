@@ -96,6 +96,9 @@ inline bool IsPainted(const TWaveSegment&) {
 inline bool IsPainted(const TPdPacket&) {
     return true;
 }
+inline bool IsPainted(const TDamagedFrame&) {
+    return true;
+}
 
 // True when the painted items' start and end ticks are not negative, never decrease, and no item
 // ends before it starts.

@@ -41,6 +41,7 @@ struct TCheckContext {
 
 // The rules, each group in a file of its own.
 // CRC, GoodCRC, retries, MessageIDs, transmissions that cannot be read (symbols: the decoder's).
-void CheckLinkLayer(const TCheckContext& c, const std::vector<TWaveSegment>& symbols);
+void CheckLinkLayer(const TCheckContext& c, const std::vector<TWaveSegment>& symbols,
+                    const std::vector<TDamagedFrame>& damaged);
 
 }  // namespace tq

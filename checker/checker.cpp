@@ -12,7 +12,7 @@ TCheckReport CheckCapture(const TDecodeLists& lists, const TCaptureAnalysis& ana
     TCheckReport report;
     const std::vector<TPacketFacts> facts = GatherFacts(lists, analysis);
     const TCheckContext context{lists.Packets, facts, analysis, vbus, endTick, language, report};
-    CheckLinkLayer(context, lists.Symbols);
+    CheckLinkLayer(context, lists.Symbols, lists.Damaged);
     const TCheckedNegotiation negotiation = CheckNegotiation(context);
     CheckVbus(context, negotiation);
     CheckCable(context, negotiation);

@@ -185,21 +185,27 @@ private:
 
 }  // namespace
 
-// A preamble that no packet starts with: two ports talked at once, or the signal was damaged.
-void CheckUnreadable(const TCheckContext& c, const std::vector<TWaveSegment>& symbols) {
-    size_t packet = 0;
+// A preamble that no packet starts with: two ports talked at once, or the signal was damaged. The
+// finding sits where the decoder's damaged frame of that transmission starts, when it kept one.
+void CheckUnreadable(const TCheckContext& c, const std::vector<TWaveSegment>& symbols,
+                     const std::vector<TDamagedFrame>& damaged) {
+    size_t packet = 0, frame = 0;
     for (const TWaveSegment& s : symbols) {
         if (s.Kind != TSegmentKind::Preamble) continue;
         while (packet < c.Packets.size() && c.Packets[packet].EndTick < s.StartTick) ++packet;
         const bool inPacket = packet < c.Packets.size() && c.Packets[packet].StartTick <= s.StartTick;
         if (inPacket) continue;
+        while (frame < damaged.size() && damaged[frame].EndTick < s.StartTick) ++frame;
+        const bool inFrame = frame < damaged.size() && damaged[frame].StartTick <= s.EndTick;
         const int near = packet < c.Packets.size() ? static_cast<int>(packet) : static_cast<int>(packet) - 1;
-        c.AddAt(S::Warning, near, s.StartTick, "Collision", c.Text(TCheckText::Collision));
+        c.AddAt(S::Warning, near, inFrame ? damaged[frame].StartTick : s.StartTick, "Collision",
+                c.Text(TCheckText::Collision));
     }
 }
 
-void CheckLinkLayer(const TCheckContext& c, const std::vector<TWaveSegment>& symbols) {
-    CheckUnreadable(c, symbols);
+void CheckLinkLayer(const TCheckContext& c, const std::vector<TWaveSegment>& symbols,
+                    const std::vector<TDamagedFrame>& damaged) {
+    CheckUnreadable(c, symbols, damaged);
     MessageIds ids;
     DiscoverySpacing discovery;
     bool sinkHasSpoken = false;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tq {
@@ -27,8 +28,17 @@ struct LogicRecording {
 // memory; a CC line carries far fewer).
 inline constexpr size_t kMaxChannelChanges = size_t{16} << 20;
 
-// The lowest rate at which a BMC cell of 300 kbit/s is still resolved.
-inline constexpr uint64_t kMinRecordingRate = 4'000'000;
+// The lowest rate at which a half bit and a whole bit can still be told apart whatever transmitter
+// sent them: USB PD allows 270-330 kbit/s, so a half bit lasts up to 1.852 us and a whole bit at
+// least 3.030 us. Each is recorded to within a sample either way, so two samples must fit into the
+// 1.178 us between them.
+inline constexpr uint64_t kMinRecordingRate = 1'700'000;
+inline constexpr std::string_view kMinRecordingRateText = "1.7 MHz";
+static_assert(2.0 / kMinRecordingRate < 1.0 / 330'000 - 1.0 / (2 * 270'000));
+// Why a recording below that rate is refused.
+inline constexpr std::string_view kRecordingRateLimit =
+    "a BMC half bit and whole bit could no longer be told apart across the 270-330 kbit/s USB PD "
+    "allows";
 
 // Time of a recording unit in ticks (0.1 us), rounded to the nearest.
 int64_t RecordingUnitsToTicks(uint64_t units, uint64_t rate);

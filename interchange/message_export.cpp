@@ -1,5 +1,6 @@
 #include "interchange/message_export.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "capture/capture_record.h"
@@ -191,13 +192,53 @@ std::string VbusCsv(const TCaptureRecord& record) {
     return csv;
 }
 
+namespace {
+
+std::string_view StopName(TFrameStop stop) {
+    switch (stop) {
+        case TFrameStop::HeaderSymbol:
+            return "header symbol";
+        case TFrameStop::ObjectSymbol:
+            return "data symbol";
+        case TFrameStop::WrongCrc:
+            return "crc";
+        case TFrameStop::LineEnded:
+            break;
+    }
+    return "line ended";
+}
+
+// A frame that gave no packet, with what was read of it and where the reading stopped.
+std::string DamagedJson(const TDamagedFrame& frame) {
+    return "{\"index\":null,\"damaged\":true,\"start_tick\":" + std::to_string(frame.StartTick) +
+           ",\"end_tick\":" + std::to_string(frame.EndTick) + ",\"sop\":" + JsonString(frame.SopName) +
+           ",\"sop_kind\":" + std::to_string(frame.SopKind) +
+           ",\"header\":" + (frame.HasHeader ? std::to_string(frame.Header) : std::string("null")) +
+           ",\"objects\":[],\"type\":" + JsonString(DamagedFrameType()) +
+           ",\"description\":" + JsonString(DamagedFrameDescription(frame)) +
+           ",\"crc_ok\":false,\"recovered\":false,\"symbols\":" + std::to_string(frame.Symbols) +
+           ",\"words\":" + std::to_string(frame.Words) +
+           ",\"stopped_at\":" + JsonString(StopName(frame.Stop)) +
+           ",\"stop_tick\":" + std::to_string(frame.StopTick) + ",\"pd\":null}";
+}
+
+}  // namespace
+
 std::string MessagesJson(const TCaptureRecord& record) {
     const std::vector<TPdPacket>& packets = record.DecodeLists.Packets;
+    const std::vector<TDamagedFrame>& damaged = record.DecodeLists.Damaged;
     std::vector<TMessageRow> rows = BuildMessageRows(record.DecodeLists.Packets, record.VbusSamples);
     TPdDecoder decoder(record.Analysis);
     std::string json = "[\n";
+    size_t nextDamaged = 0;
+    auto addDamagedBefore = [&](int64_t tick) {
+        for (; nextDamaged < damaged.size() && damaged[nextDamaged].StartTick < tick; ++nextDamaged) {
+            json += DamagedJson(damaged[nextDamaged]) + ",\n";
+        }
+    };
     for (size_t i = 0; i < packets.size(); ++i) {
         const TPdPacket& packet = packets[i];
+        addDamagedBefore(packet.StartTick);
         std::string objects;
         for (int k = 0; k < packet.ObjectCount(); ++k) {
             if (k > 0) objects += ',';
@@ -213,8 +254,11 @@ std::string MessagesJson(const TCaptureRecord& record) {
             "],\"type\":" + JsonString(type) + ",\"description\":" + JsonString(description) +
             ",\"crc_ok\":" + CrcOkJson(packet) + ",\"recovered\":" + (packet.Recovered ? "true" : "false") +
             ",\"pd\":" + PdJson(decoder.Decode(packet)) + "}";
-        json += i + 1 < packets.size() ? ",\n" : "\n";
+        json += ",\n";
     }
+    addDamagedBefore(INT64_MAX);
+    // Every entry ends with a comma and a line break; the last one's comma goes.
+    if (json.size() > 2) json.erase(json.size() - 2, 1);
     json += "]\n";
     return json;
 }

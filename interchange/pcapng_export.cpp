@@ -1,6 +1,7 @@
 #include "interchange/pcapng_export.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string_view>
@@ -176,6 +177,31 @@ std::array<uint8_t, kPdPseudoHeaderSize> PdPseudoHeader(const TCaptureRecord& re
             static_cast<uint8_t>(length >> 8)};
 }
 
+std::string DamagedFrameBytes(const TCaptureRecord& record, const TDamagedFrame& frame) {
+    uint8_t flags = record.Header.CcLine == 1 ? kPdFlagCc2 : 0;
+    uint16_t vbus = 0;
+    const int32_t sample = frame.StartTick / kTicksPerVbusSample;
+    if (frame.StartTick >= 0 && sample < record.VbusCount()) {
+        vbus = record.VbusSamples[static_cast<size_t>(sample)];
+        flags |= kPdFlagVbus;
+    }
+    const auto length =
+        static_cast<uint16_t>(std::clamp<int64_t>(int64_t{frame.EndTick} - frame.StartTick, 0, 65535));
+    std::string bytes = {static_cast<char>(kPdPseudoHeaderVersion),
+                         static_cast<char>(frame.SopKind),
+                         static_cast<char>(flags),
+                         0,
+                         static_cast<char>(vbus),
+                         static_cast<char>(vbus >> 8),
+                         static_cast<char>(length),
+                         static_cast<char>(length >> 8)};
+    if (frame.HasHeader) {
+        bytes += static_cast<char>(frame.Header & 0xFF);
+        bytes += static_cast<char>(frame.Header >> 8);
+    }
+    return bytes;
+}
+
 std::string PdPacketBytes(const TCaptureRecord& record, const TPdPacket& packet, uint8_t pointsAt) {
     const std::array<uint8_t, kPdPseudoHeaderSize> pseudo = PdPseudoHeader(record, packet, pointsAt);
     std::string bytes(pseudo.begin(), pseudo.end());
@@ -222,11 +248,23 @@ std::string PcapngHead(std::span<const TStoredCaptureHeader* const> headers,
 std::string PcapngPackets(const TCaptureRecord& record, uint32_t interface) {
     std::string out;
     const std::vector<TPdPacket>& packets = record.DecodeLists.Packets;
-    out.reserve(packets.size() * 72);
+    const std::vector<TDamagedFrame>& damaged = record.DecodeLists.Damaged;
+    out.reserve(packets.size() * 72 + damaged.size() * 40);
     const int64_t start = CaptureEpochTicks(record.Header);
     const std::vector<uint8_t> kinds = PointedKinds(record);
-    for (size_t k = 0; k < packets.size(); ++k)
+    // The damaged frames go in between the packets, in capture order.
+    size_t nextDamaged = 0;
+    auto putDamagedBefore = [&](int64_t tick) {
+        for (; nextDamaged < damaged.size() && damaged[nextDamaged].StartTick < tick; ++nextDamaged) {
+            PutPacket(out, interface, start + damaged[nextDamaged].StartTick,
+                      DamagedFrameBytes(record, damaged[nextDamaged]));
+        }
+    };
+    for (size_t k = 0; k < packets.size(); ++k) {
+        putDamagedBefore(packets[k].StartTick);
         PutPacket(out, interface, start + packets[k].StartTick, PdPacketBytes(record, packets[k], kinds[k]));
+    }
+    putDamagedBefore(INT64_MAX);
     return out;
 }
 

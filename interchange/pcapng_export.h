@@ -14,6 +14,7 @@
 namespace tq {
 
 struct TCaptureRecord;
+struct TDamagedFrame;
 struct TPdPacket;
 struct TStoredCaptureHeader;
 
@@ -54,6 +55,10 @@ std::array<uint8_t, kPdPseudoHeaderSize> PdPseudoHeader(const TCaptureRecord& re
 // The bytes of one packet: pseudo-header, then header, objects and CRC (none for a reset).
 std::string PdPacketBytes(const TCaptureRecord& record, const TPdPacket& packet, uint8_t pointsAt = 0);
 
+// A damaged frame (a transmission that broke off after its SOP) as a packet: the pseudo-header
+// without the CRC-ok flag, then the header's two bytes when it was read; nothing more was read whole.
+std::string DamagedFrameBytes(const TCaptureRecord& record, const TDamagedFrame& frame);
+
 // The interface of a capture: its CC line and its date and time, after the caller's label (the slot
 // or the file it came from): "slot 3 CC1 2026-12-13 19:30:05.25".
 std::string InterfaceName(const TStoredCaptureHeader& header, std::string_view label = {});
@@ -64,9 +69,9 @@ std::string InterfaceName(const TCaptureRecord& record, std::string_view label =
 std::vector<size_t> PcapngTimeOrder(std::span<const TStoredCaptureHeader* const> headers);
 
 // A whole pcapng file: one section, one interface per record (named by InterfaceName with the record's
-// label, the capture's name as its description), one packet per decoded message and reset. The
-// records go out in the order of their capture times (earliest first, the given order among equal
-// times), so that the file's timestamps never run backwards. labels: one per record, or none.
+// label, the capture's name as its description), one packet per decoded message, reset and damaged frame in
+// capture order. The records go out in the order of their capture times (earliest first, the given order
+// among equal times), so that the file's timestamps never run backwards. labels: one per record, or none.
 std::string CapturesPcapng(std::span<const TCaptureRecord* const> records,
                            std::span<const std::string> labels = {});
 std::string CapturePcapng(const TCaptureRecord& record);

@@ -245,6 +245,90 @@ void SampleChangeCollector::FeedSingleByteUnits(std::span<const uint8_t> bytes) 
     samples_ = first + n;
 }
 
+void SampleChangeCollector::TakeChange(size_t probe, uint64_t sample) {
+    LogicChannel& channel = channels_[probe];
+    if (channel.Changes.size() < kMaxChannelChanges) {
+        channel.Changes.push_back(toTicks_(sample));
+    } else {
+        channel.Overflowed = true;
+    }
+}
+
+namespace {
+
+// Moves i (a byte offset, on a unit) to the first unit of p[i..n) whose watched bits differ from
+// previous, 32 bytes at a time; false when none differs before the last whole step. same and mask
+// repeat the previous unit and the watched bits over 16 bytes.
+#if defined(__SSE2__)
+bool FindChangedUnitIn32ByteSteps(const uint8_t* p, size_t n, size_t& i, size_t unit, __m128i same,
+                                  __m128i mask) {
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 32 <= n; i += 32) {
+        __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+        __m128i lowDifference = _mm_and_si128(_mm_xor_si128(low, same), mask);
+        __m128i highDifference = _mm_and_si128(_mm_xor_si128(high, same), mask);
+        auto unchanged = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lowDifference, zero))) |
+                         static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(highDifference, zero))) << 16;
+        if (unchanged != 0xFFFFFFFFu) {
+            const auto byte = static_cast<size_t>(std::countr_zero(~unchanged));
+            i += byte - byte % unit;
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class Unit>
+__m128i Repeated(Unit value) {
+    if constexpr (sizeof(Unit) == 2) return _mm_set1_epi16(static_cast<short>(value));
+    if constexpr (sizeof(Unit) == 4) return _mm_set1_epi32(static_cast<int>(value));
+    return _mm_set1_epi64x(static_cast<long long>(value));
+}
+#endif
+
+}  // namespace
+
+template <class Unit>
+void SampleChangeCollector::FeedWordUnits(std::span<const uint8_t> bytes) {
+    constexpr size_t unit = sizeof(Unit);
+    const uint8_t* p = bytes.data();
+    const size_t n = bytes.size() - bytes.size() % unit;
+    size_t i = 0;
+    if (samples_ == 0 && n > 0) {
+        Sample(p);
+        i = unit;
+    }
+    const uint64_t first = samples_ - i / unit;  // sample number of bytes[0]
+    const auto watched = static_cast<Unit>(watchedMask_);
+    Unit previous;
+    std::memcpy(&previous, previous_.data(), unit);
+    auto unitAt = [p](size_t at) {
+        Unit value;
+        std::memcpy(&value, p + at, unit);
+        return value;
+    };
+    while (i < n) {
+        bool found = false;
+#if defined(__SSE2__)
+        found = FindChangedUnitIn32ByteSteps(p, n, i, unit, Repeated(previous), Repeated(watched));
+#endif
+        if (!found) {
+            while (i < n && ((unitAt(i) ^ previous) & watched) == 0) i += unit;
+            if (i == n) break;
+        }
+        const Unit now = unitAt(i);
+        const Unit changed = (now ^ previous) & watched;
+        for (size_t k : watched_) {
+            if ((changed >> probes_[k].Bit & 1) != 0) TakeChange(k, first + i / unit);
+        }
+        previous = now;
+        i += unit;
+    }
+    std::memcpy(previous_.data(), &previous, unit);
+    samples_ = first + n / unit;
+}
+
 void SampleChangeCollector::Feed(std::span<const uint8_t> bytes) {
     if (unitSize_ == 1) {
         FeedSingleByteUnits(bytes);
@@ -261,7 +345,18 @@ void SampleChangeCollector::Feed(std::span<const uint8_t> bytes) {
         Sample(partial_.data());
         partialLength_ = 0;
     }
-    for (; pos + unit <= bytes.size(); pos += unit) Sample(bytes.data() + pos);
+    const size_t whole = (bytes.size() - pos) / unit * unit;
+    const std::span<const uint8_t> units = bytes.subspan(pos, whole);
+    if (unitSize_ == 2) {
+        FeedWordUnits<uint16_t>(units);
+    } else if (unitSize_ == 4) {
+        FeedWordUnits<uint32_t>(units);
+    } else if (unitSize_ == 8) {
+        FeedWordUnits<uint64_t>(units);
+    } else {
+        for (size_t at = 0; at < whole; at += unit) Sample(units.data() + at);
+    }
+    pos += whole;
     partialLength_ = bytes.size() - pos;
     std::memcpy(partial_.data(), bytes.data() + pos, partialLength_);
 }
@@ -333,8 +428,8 @@ RecordingReadResult ReadSession(zip_t* archive, const std::string& channelName,
     std::optional<SigrokMetadata> metadata = ReadSessionMetadata(archive, problem);
     if (!metadata) return Failure(problem);
     if (metadata->SampleRate < kMinRecordingRate) {
-        return Failure("the sample rate of " + std::to_string(metadata->SampleRate) +
-                       " Hz is below 4 MHz; a BMC bit cell would not be resolved");
+        return Failure("the sample rate of " + std::to_string(metadata->SampleRate) + " Hz is below " +
+                       std::string(kMinRecordingRateText) + ": " + std::string(kRecordingRateLimit));
     }
     std::vector<SigrokProbe> probes = metadata->Probes;
     if (!channelName.empty()) {

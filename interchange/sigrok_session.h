@@ -55,6 +55,10 @@ public:
 private:
     void Sample(const uint8_t* unit);
     void FeedSingleByteUnits(std::span<const uint8_t> bytes);
+    // Units of 2, 4 or 8 bytes (Unit), whole ones only: compared many at a time under the watched mask.
+    template <class Unit>
+    void FeedWordUnits(std::span<const uint8_t> bytes);
+    void TakeChange(size_t probe, uint64_t sample);
 
     int unitSize_;
     UnitsToTicks toTicks_;

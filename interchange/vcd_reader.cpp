@@ -201,7 +201,8 @@ bool VcdParser::EndDefinitions() {
     inBody_ = true;
     if (!rate_) return Fail("the dump gives no timescale");
     if (*rate_ < kMinRecordingRate) {
-        return Fail("the timescale is coarser than 250 ns; a BMC bit cell would not be resolved");
+        return Fail("the timescale is coarser than the " + std::string(kMinRecordingRateText) +
+                    " a recording needs: " + std::string(kRecordingRateLimit));
     }
     if (!wideProblem_.empty()) return Fail(wideProblem_);
     if (channels_.empty()) {

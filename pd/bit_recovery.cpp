@@ -37,8 +37,9 @@ struct TGridRate {
     int32_t Period;
     int Samples;
 };
-constexpr std::array<TGridRate, 6> kGridRates = {{
+constexpr std::array<TGridRate, 7> kGridRates = {{
     {2e6, 5, 1},
+    {2.4e6, 25, 6},
     {3e6, 10, 3},
     {4e6, 5, 2},
     {5e6, 2, 1},

@@ -75,12 +75,37 @@ struct TPdPacket {
     bool Is(TPdMessageType type) const { return !IsReset() && Head.Type == type; }
 };
 
+// Where the reading of a damaged frame stopped, and why.
+enum class TFrameStop : uint8_t {
+    HeaderSymbol,  // a symbol of the header is no data symbol
+    ObjectSymbol,  // a symbol of a data object or of the CRC is no data symbol (an early EOP too)
+    LineEnded,     // the transmission ended (or broke off into invalid cells) before its EOP
+    WrongCrc,      // read to its EOP, but only with windows measured from the line, and the CRC is wrong
+};
+
+// A transmission that starts with a preamble and an SOP ordered set but is no packet: a collision,
+// a truncated frame or a broken symbol. What was read up to where the reading stopped.
+struct TDamagedFrame {
+    int32_t StartTick = 0;  // the preamble's start
+    int32_t EndTick = 0;    // the end of the last symbol read
+    int32_t SopKind = kSop;
+    std::string SopName;
+    bool HasHeader = false;
+    uint16_t Header = 0;   // when HasHeader
+    int Symbols = 0;       // symbols read after the preamble, the ordered set's four included
+    int Words = 0;         // whole data words read after the header
+    int32_t StopTick = 0;  // where the reading stopped
+    TFrameStop Stop = TFrameStop::LineEnded;
+};
+
 struct TDecodeLists {
     std::vector<TBitCell> Bits;
     std::vector<TWaveSegment> Symbols;
     std::vector<TWaveSegment> Words;
     std::vector<TWaveSegment> Notes;
     std::vector<TPdPacket> Packets;
+    // Frames that began like a message but gave no packet, in time order; shown only on request.
+    std::vector<TDamagedFrame> Damaged;
     int LastOffer = -1;  // the last Source_Capabilities among Packets: requests are read against it
 
     // Empties the lists and keeps their storage.
@@ -90,6 +115,7 @@ struct TDecodeLists {
         Words.clear();
         Notes.clear();
         Packets.clear();
+        Damaged.clear();
         LastOffer = -1;
     }
 };

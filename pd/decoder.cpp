@@ -238,6 +238,36 @@ void CheckCrc(TDecodeLists& lists, size_t headerIndex) {
     packet.CrcOk = crc.Value() == packet.Crc;
 }
 
+// The frame being read since its SOP, kept as a damaged frame if no packet comes of it.
+struct TOpenFrame {
+    bool Open = false;
+    TDamagedFrame Frame;
+
+    void Begin(int32_t startTick, int32_t endTick, const OrderedSet& set) {
+        Open = true;
+        Frame = TDamagedFrame{};
+        Frame.StartTick = startTick;
+        Frame.EndTick = endTick;
+        Frame.SopKind = set.SopKind;
+        Frame.SopName = std::string(set.Label);
+        Frame.Symbols = 4;
+    }
+    void Read(const TWaveSegment& symbol) {
+        ++Frame.Symbols;
+        Frame.EndTick = symbol.EndTick;
+    }
+    // The reading stopped at `at` (nullptr: the symbols ended): a symbol that is no data, or the
+    // next transmission's preamble when this one broke off.
+    void Stop(const TWaveSegment* at, TFrameStop stop, std::vector<TDamagedFrame>& damaged) {
+        if (!Open) return;
+        Open = false;
+        const bool ended = at == nullptr || at->Kind == TSegmentKind::Preamble;
+        Frame.Stop = ended ? TFrameStop::LineEnded : stop;
+        Frame.StopTick = ended ? Frame.EndTick : at->StartTick;
+        damaged.push_back(std::move(Frame));
+    }
+};
+
 // Pass 3: symbols to ordered sets, headers, data objects, CRC words and packets.
 void SymbolsToPackets(TDecodeLists& lists) {
     const std::vector<TWaveSegment>& symbols = lists.Symbols;
@@ -250,6 +280,7 @@ void SymbolsToPackets(TDecodeLists& lists) {
     size_t headerIndex = 0;
     uint32_t accumulator = 0;
     int objectCount = 0;
+    TOpenFrame frame;
     size_t k = 0;
     while (k + 1 < n) {
         const TWaveSegment& symbol = symbols[k];
@@ -268,15 +299,16 @@ void SymbolsToPackets(TDecodeLists& lists) {
                 AddResetPacket(lists, packetStart, end, sopKind, set->Label);
             } else {
                 state = 1;
+                frame.Begin(packetStart, end, *set);
             }
             k += 4;
         } else if (state == 1) {
-            if (k + 3 >= n) {
-                ++k;
-                continue;
-            }
-            if (!IsData(symbols[k]) || !IsData(symbols[k + 1]) || !IsData(symbols[k + 2]) ||
-                !IsData(symbols[k + 3])) {
+            size_t data = 0;
+            while (data < 4 && k + data < n && IsData(symbols[k + data])) ++data;
+            if (data < 4) {
+                for (size_t j = 0; j < data; ++j) frame.Read(symbols[k + j]);
+                frame.Stop(k + data < n ? &symbols[k + data] : nullptr, TFrameStop::HeaderSymbol,
+                           lists.Damaged);
                 state = 0;
                 ++k;
                 continue;
@@ -288,16 +320,21 @@ void SymbolsToPackets(TDecodeLists& lists) {
             headerIndex = words.size();
             words.push_back({symbol.StartTick, symbols[k + 3].EndTick, kHeaderColour,
                              HexLabel("H:", header, 4), static_cast<int32_t>(header), TSegmentKind::Header});
+            for (size_t j = 0; j < 4; ++j) frame.Read(symbols[k + j]);
+            frame.Frame.HasHeader = true;
+            frame.Frame.Header = static_cast<uint16_t>(header);
             accumulator = 0;
             objectCount = 0;
             state = 2;
             k += 4;
         } else {
             if (!IsData(symbol)) {
+                frame.Stop(&symbol, TFrameStop::ObjectSymbol, lists.Damaged);
                 state = 0;
                 ++k;
                 continue;
             }
+            frame.Read(symbol);
             accumulator = (static_cast<uint32_t>(symbol.Value) << 28) | (accumulator >> 4);
             if (state < 9) {
                 ++state;
@@ -312,16 +349,28 @@ void SymbolsToPackets(TDecodeLists& lists) {
                 ++objectCount;
                 AddMessagePacket(lists, headerIndex, packetStart, symbols[k + 1].EndTick, sopKind);
                 CheckCrc(lists, headerIndex);
+                frame.Open = false;
             } else {
                 words.push_back({start, symbol.EndTick, kObjectColour, ObjectLabel(objectCount, accumulator),
                                  value, TSegmentKind::Object});
                 ++objectCount;
             }
+            ++frame.Frame.Words;
             accumulator = 0;
             state = 2;
             ++k;
         }
     }
+    // The loop leaves the last symbol to its look-ahead.
+    if (frame.Open && k + 1 == n) {
+        if (IsData(symbols[k])) {
+            frame.Read(symbols[k]);
+        } else {
+            frame.Stop(&symbols[k], state == 1 ? TFrameStop::HeaderSymbol : TFrameStop::ObjectSymbol,
+                       lists.Damaged);
+        }
+    }
+    frame.Stop(nullptr, TFrameStop::LineEnded, lists.Damaged);
 }
 
 // A transmission read again and what was found in it: the ranges of the lists it replaces (cells,
@@ -331,6 +380,7 @@ struct TRecoveredSpan {
     size_t SymbolsBegin = 0, SymbolsEnd = 0;
     size_t WordsBegin = 0, WordsEnd = 0;
     size_t NotesAt = 0, PacketsAt = 0;
+    int32_t StartTick = 0, EndTick = 0;
     TDecodeLists Found;
 };
 
@@ -377,6 +427,37 @@ bool ReadAgain(std::span<const int32_t> edges, TDecodeLists& found) {
     return true;
 }
 
+// What a second reading that gave no message made of a transmission, for the damaged frames: the
+// frames it broke off in, and the messages it read to a wrong CRC (the second reading never lists
+// a message it cannot vouch for).
+void AddDamagedOfSecondReading(const TDecodeLists& found, std::vector<TDamagedFrame>& damaged) {
+    size_t frame = 0;
+    for (const TPdPacket& packet : found.Packets) {
+        for (; frame < found.Damaged.size() && found.Damaged[frame].StartTick < packet.StartTick; ++frame)
+            damaged.push_back(found.Damaged[frame]);
+        if (packet.IsReset() || packet.CrcOk) continue;
+        TDamagedFrame wrong;
+        wrong.StartTick = wrong.StopTick = packet.StartTick;
+        wrong.EndTick = packet.EndTick;
+        wrong.SopKind = packet.SopKind;
+        wrong.SopName = packet.SopName;
+        wrong.HasHeader = true;
+        wrong.Header = packet.Header;
+        wrong.Words = packet.ObjectCount() + 1;
+        wrong.Symbols = 4 + 4 + 8 * wrong.Words + 1;
+        wrong.Stop = TFrameStop::WrongCrc;
+        damaged.push_back(std::move(wrong));
+    }
+    damaged.insert(damaged.end(), found.Damaged.begin() + static_cast<ptrdiff_t>(frame), found.Damaged.end());
+}
+
+bool HasDamagedWithin(const std::vector<TDamagedFrame>& damaged, int32_t start, int32_t end) {
+    auto at =
+        std::lower_bound(damaged.begin(), damaged.end(), start,
+                         [](const TDamagedFrame& frame, int32_t tick) { return frame.StartTick < tick; });
+    return at != damaged.end() && at->StartTick <= end;
+}
+
 // Replaces each span's range of the list by what was found in it, in one pass.
 template <typename T>
 void Splice(std::vector<T>& list, std::vector<TRecoveredSpan>& spans, size_t TRecoveredSpan::*begin,
@@ -401,6 +482,7 @@ void Splice(std::vector<T>& list, std::vector<TRecoveredSpan>& spans, size_t TRe
 // enough for a message in which the first reading found no packet is read again.
 bool RecoverLostMessages(std::span<const int32_t> edges, const TTransmissionEnds& ends, TDecodeLists& lists) {
     std::vector<TRecoveredSpan> spans;
+    std::vector<TDamagedFrame> alsoDamaged;
     TListCursor at;
     const size_t n = edges.size();
     size_t first = 0;
@@ -417,7 +499,11 @@ bool RecoverLostMessages(std::span<const int32_t> edges, const TTransmissionEnds
             const bool decoded =
                 at.Packet < lists.Packets.size() && lists.Packets[at.Packet].StartTick <= end;
             TRecoveredSpan span;
-            if (!decoded && ReadAgain(edges.subspan(first, last - first + 1), span.Found)) {
+            const bool readAgain = !decoded && ReadAgain(edges.subspan(first, last - first + 1), span.Found);
+            // Where the first reading did not get as far as an SOP, the second may have.
+            if (!decoded && !readAgain && !HasDamagedWithin(lists.Damaged, start, end))
+                AddDamagedOfSecondReading(span.Found, alsoDamaged);
+            if (readAgain) {
                 AdvanceBits(lists.Bits, first, at);
                 span.BitsBegin = at.Bit;
                 AdvanceBits(lists.Bits, last, at);
@@ -428,10 +514,21 @@ bool RecoverLostMessages(std::span<const int32_t> edges, const TTransmissionEnds
                 span.WordsEnd = at.Word = FirstAfter(lists.Words, at.Word, end);
                 span.NotesAt = at.Note = FirstFrom(lists.Notes, at.Note, start);
                 span.PacketsAt = at.Packet;
+                span.StartTick = start;
+                span.EndTick = end;
                 spans.push_back(std::move(span));
             }
         }
         first = last + 1;  // the long interval after the transmission is a cell of its own
+    }
+    if (!alsoDamaged.empty()) {
+        std::vector<TDamagedFrame> merged;
+        merged.reserve(lists.Damaged.size() + alsoDamaged.size());
+        std::merge(std::make_move_iterator(lists.Damaged.begin()),
+                   std::make_move_iterator(lists.Damaged.end()), std::make_move_iterator(alsoDamaged.begin()),
+                   std::make_move_iterator(alsoDamaged.end()), std::back_inserter(merged),
+                   [](const TDamagedFrame& a, const TDamagedFrame& b) { return a.StartTick < b.StartTick; });
+        lists.Damaged = std::move(merged);
     }
     if (spans.empty()) return false;
     Splice(lists.Bits, spans, &TRecoveredSpan::BitsBegin, &TRecoveredSpan::BitsEnd, &TDecodeLists::Bits);
@@ -441,6 +538,12 @@ bool RecoverLostMessages(std::span<const int32_t> edges, const TTransmissionEnds
     Splice(lists.Notes, spans, &TRecoveredSpan::NotesAt, &TRecoveredSpan::NotesAt, &TDecodeLists::Notes);
     Splice(lists.Packets, spans, &TRecoveredSpan::PacketsAt, &TRecoveredSpan::PacketsAt,
            &TDecodeLists::Packets);
+    // A frame the first reading broke off in is no longer damaged once its messages were read.
+    std::erase_if(lists.Damaged, [&spans](const TDamagedFrame& frame) {
+        return std::any_of(spans.begin(), spans.end(), [&frame](const TRecoveredSpan& span) {
+            return frame.StartTick <= span.EndTick && frame.EndTick >= span.StartTick;
+        });
+    });
     return true;
 }
 

@@ -21,9 +21,9 @@ std::string DescriptionText(const TPdPacket& packet, int language) {
     return packet.Description;
 }
 
-// VBUS at the packet's start millisecond, or empty when the capture has no sample there.
-std::string VbusText(const TPdPacket& packet, std::span<const uint16_t> vbusSamples) {
-    const int32_t millisecond = packet.StartTick / kTicksPerVbusSample;
+// VBUS at the tick's millisecond, or empty when the capture has no sample there.
+std::string VbusText(int32_t tick, std::span<const uint16_t> vbusSamples) {
+    const int32_t millisecond = tick / kTicksPerVbusSample;
     if (millisecond < 0 || static_cast<size_t>(millisecond) >= vbusSamples.size()) return {};
     return FormatMilli(vbusSamples[static_cast<size_t>(millisecond)], 2);
 }
@@ -77,7 +77,7 @@ TMessageRow BuildRow(const std::vector<TPdPacket>& packets, std::span<const uint
     texts[1] = DirectionText(packet);
     texts[2] = packet.TypeName;
     texts[3] = DescriptionText(packet, language);
-    texts[4] = VbusText(packet, vbusSamples);
+    texts[4] = VbusText(packet.StartTick, vbusSamples);
     texts[5] = TicksAsMilliseconds(packet.StartTick);
     const int64_t gap = index == 0 ? int64_t{packet.StartTick}
                                    : int64_t{packet.StartTick} - int64_t{packets[index - 1].EndTick};
@@ -127,7 +127,7 @@ std::string BuildCopyText(const TMessageList& list, bool skipGoodCrc) {
     if (!list.Rows.empty()) out += "\r\n";
     for (size_t r = 0; r < list.Rows.size(); ++r) {
         const TRowTexts& texts = list.Rows[r].Texts;
-        if (skipGoodCrc && list.Rows[r].GoodCrc) continue;
+        if (skipGoodCrc && (list.Rows[r].GoodCrc || list.Rows[r].Damaged)) continue;
         AppendCopyRow(texts, false, out);
         if (r + 1 < list.Rows.size()) out += "\r\n";
     }
@@ -176,6 +176,7 @@ TMessageList BuildMessageList(const std::vector<TPdPacket>& packets, const TCapt
 }
 
 TColour RowFontColour(const TMessageRow& row) {
+    if (row.Damaged) return 0xC8C8C8;
     if (row.GoodCrc) return 0xA0A0A0;
     switch (row.ColourCode) {
         case kRowFromSink:
@@ -194,6 +195,81 @@ bool IsRightAlignedColumn(int column) {
 std::optional<int> PacketIndexOfRow(int row, int packetCount) {
     if (row < 1 || row > packetCount) return std::nullopt;
     return row - 1;
+}
+
+std::string DamagedFrameType(int language) {
+    return Pick(kDamagedFrameText, language);
+}
+
+std::string DamagedFrameDescription(const TDamagedFrame& frame, int language) {
+    const std::string read =
+        frame.HasHeader ? frame.SopName + " H:" + HexUpper(frame.Header, 4) : frame.SopName;
+    const TriText& stop = frame.Stop == TFrameStop::HeaderSymbol   ? kStopHeaderSymbolText
+                          : frame.Stop == TFrameStop::ObjectSymbol ? kStopObjectSymbolText
+                          : frame.Stop == TFrameStop::WrongCrc     ? kStopWrongCrcText
+                                                                   : kStopLineEndedText;
+    return PickFilled(kDamagedFrameDescription, {read, std::to_string(frame.Symbols), Pick(stop, language)},
+                      language);
+}
+
+namespace {
+
+TMessageRow DamagedRow(const std::vector<TDamagedFrame>& damaged, size_t index, int32_t previousEnd,
+                       std::span<const uint16_t> vbusSamples, int language) {
+    const TDamagedFrame& frame = damaged[index];
+    TMessageRow row;
+    row.PacketIndex = -1;
+    row.Damaged = true;
+    row.DamagedIndex = static_cast<int>(index);
+    row.ColourCode = kRowReset;
+    TRowTexts& texts = row.Texts;
+    texts[1] = frame.HasHeader ? (ReadPdHeader(frame.Header, frame.SopKind).Side ? "SRC-->SNK" : "SRC<--SNK")
+                               : "N/A";
+    texts[2] = DamagedFrameType(language);
+    texts[3] = DamagedFrameDescription(frame, language);
+    texts[4] = VbusText(frame.StartTick, vbusSamples);
+    texts[5] = TicksAsMilliseconds(frame.StartTick);
+    texts[6] = TicksAsMilliseconds(int64_t{frame.StartTick} - previousEnd);
+    if (frame.HasHeader) {
+        texts[7] = HexBytesText(
+            {static_cast<uint8_t>(frame.Header & 0xFF), static_cast<uint8_t>(frame.Header >> 8)});
+    }
+    return row;
+}
+
+}  // namespace
+
+void AddDamagedRows(TMessageList& list, const std::vector<TDamagedFrame>& damaged,
+                    std::span<const uint16_t> vbusSamples, const std::vector<TPdPacket>& packets,
+                    int language) {
+    if (damaged.empty()) return;
+    std::vector<TMessageRow> rows;
+    rows.reserve(list.Rows.size() + damaged.size());
+    size_t next = 0;
+    int32_t previousEnd = 0;
+    for (TMessageRow& row : list.Rows) {
+        const TPdPacket& packet = packets[static_cast<size_t>(row.PacketIndex)];
+        while (next < damaged.size() && damaged[next].StartTick < packet.StartTick) {
+            rows.push_back(DamagedRow(damaged, next, previousEnd, vbusSamples, language));
+            previousEnd = damaged[next++].EndTick;
+        }
+        previousEnd = packet.EndTick;
+        rows.push_back(std::move(row));
+    }
+    for (; next < damaged.size(); previousEnd = damaged[next++].EndTick)
+        rows.push_back(DamagedRow(damaged, next, previousEnd, vbusSamples, language));
+    list.Rows = std::move(rows);
+    if (list.ShownPacket >= 0) {
+        for (size_t r = 0; r < list.Rows.size(); ++r) {
+            if (list.Rows[r].PacketIndex == list.ShownPacket) list.SelectedRow = static_cast<int>(r) + 1;
+        }
+    }
+}
+
+std::optional<int> PacketIndexOfListRow(const TMessageList& list, int row) {
+    if (row < 1 || row > static_cast<int>(list.Rows.size())) return std::nullopt;
+    const int packet = list.Rows[static_cast<size_t>(row - 1)].PacketIndex;
+    return packet >= 0 ? std::optional<int>(packet) : std::nullopt;
 }
 
 std::string CopyAllText(const TMessageList& list) {

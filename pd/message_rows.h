@@ -31,8 +31,10 @@ enum TRowColourCode : int { kRowFromSink = 0, kRowFromSource = 1, kRowReset = 2 
 struct TMessageRow {
     TRowTexts Texts;
     int ColourCode = kRowFromSink;
-    int PacketIndex = 0;   // index in the slot's Packets
-    bool GoodCrc = false;  // the row of a GoodCRC: greyed, and left out of the valid-content copy
+    int PacketIndex = 0;    // index in the slot's Packets
+    bool GoodCrc = false;   // the row of a GoodCRC: greyed, and left out of the valid-content copy
+    bool Damaged = false;   // a damaged frame's row (PacketIndex -1): greyed, left out of that copy too
+    int DamagedIndex = -1;  // a damaged frame's row: the frame's index in the capture's Damaged
 };
 
 // Everything one fill of the message grid produces.
@@ -67,8 +69,21 @@ TMessageList BuildMessageList(const std::vector<TPdPacket>& packets, const TCapt
                               std::span<const uint16_t> vbusSamples, int slot, int selectedIndex,
                               int language = CurrentLanguage);
 
+// Adds a row for each damaged frame between the packets' rows, in time order (what the user asked
+// to see besides the messages); the selection stays on its packet.
+void AddDamagedRows(TMessageList& list, const std::vector<TDamagedFrame>& damaged,
+                    std::span<const uint16_t> vbusSamples, const std::vector<TPdPacket>& packets,
+                    int language = CurrentLanguage);
+
+// The texts a damaged frame is shown with: the type and the description.
+std::string DamagedFrameType(int language = CurrentLanguage);
+std::string DamagedFrameDescription(const TDamagedFrame& frame, int language = CurrentLanguage);
+
+// The packet of grid row `row` of a list (damaged rows included), or nothing.
+std::optional<int> PacketIndexOfListRow(const TMessageList& list, int row);
+
 // Font colour (0x00BBGGRR) of a row's cells (column 0 excepted): blue from a sink, green from a
-// source, black for a reset, grey for a GoodCRC.
+// source, black for a reset, grey for a GoodCRC, light grey for a damaged frame.
 TColour RowFontColour(const TMessageRow& row);
 
 // Columns 4, 5 and 6 (Vbus, time, interval) are drawn right-aligned.

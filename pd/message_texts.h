@@ -26,6 +26,17 @@ inline constexpr std::array<TriText, 9> kMessageTitleTexts = {{
 inline constexpr TriText kHardResetText = {"硬复位", "硬復位", "Hard reset"};
 inline constexpr TriText kCableResetText = {"线缆复位", "線纜復位", "Cable reset"};
 
+// A frame that began like a message but gave none, shown only on request: the row's type, and its
+// description ("{}" the SOP and header read, the symbol count, where the reading stopped).
+inline constexpr TriText kDamagedFrameText = {"损坏帧", "損壞幀", "Damaged frame"};
+inline constexpr TriText kDamagedFrameDescription = {"{} {}个符号, {}", "{} {}個符號, {}",
+                                                     "{} {} symbols, {}"};
+inline constexpr TriText kStopHeaderSymbolText = {"头部符号无效", "頭部符號無效",
+                                                  "a header symbol is invalid"};
+inline constexpr TriText kStopObjectSymbolText = {"数据符号无效", "數據符號無效", "a data symbol is invalid"};
+inline constexpr TriText kStopLineEndedText = {"传输中断", "傳輸中斷", "the transmission broke off"};
+inline constexpr TriText kStopWrongCrcText = {"CRC错误", "CRC錯誤", "the CRC is wrong"};
+
 // Descriptions of control messages that have one of their own (the others repeat their name).
 inline constexpr TriText kGoodCrcText = {"CRC校验正确", "CRC校驗正確", "CRC correct"};
 inline constexpr TriText kAcceptText = {"电源接受请求", "電源接受請求", "Source accepts request"};

@@ -112,6 +112,7 @@ void TfmMain::InstallPages() {
     });
     connect(waveform_, &WaveformView::allSlotsCleared, protocol_,
             [this] { protocol_->FillMessageList(protocol_->ShownSlot(), 0); });
+    connect(protocol_, &ProtocolPanels::DamagedFramesShown, waveform_, &WaveformView::setShowDamagedFrames);
     connect(protocol_, &ProtocolPanels::ScrollWaveformTo, waveform_, [this](int32_t tick) {
         waveform_->updateScrollRange(tick);
         waveform_->redrawWaveform();

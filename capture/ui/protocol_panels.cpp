@@ -57,6 +57,8 @@ ProtocolPanels::ProtocolPanels(CaptureSlots& captureSlots, QWidget* analysisPage
                  "No Apple vendor messages in this capture (only an Apple charger sends them)")));
     FillingLayout(vendorPage)->addWidget(memoApple_);
 
+    connect(sgCommandList_, &MessageGrid::ShowDamagedFramesChanged, this,
+            &ProtocolPanels::SetShowDamagedFrames);
     connect(sgCommandList_, &MessageGrid::RowClicked, this, &ProtocolPanels::sgCommandListClick);
     connect(sgCommandList_, &MessageGrid::RowDoubleClicked, this, &ProtocolPanels::sgCommandListDblClick);
     connect(tvPDAnalyse_, &AnalysisTreeView::IdentityShown, this, &ProtocolPanels::IdentityShown);
@@ -69,8 +71,10 @@ int ProtocolPanels::ShownSlot() const {
 void ProtocolPanels::FillMessageList(int slot, int selectedIndex) {
     if (slot < 0 || slot >= kSlotCount) return;
     const TCaptureRecord& record = slots_[slot];
-    TMessageList list = BuildMessageList(record.DecodeLists.Packets, record.Analysis, record.VbusSamples,
-                                         slot, selectedIndex);
+    const TDecodeLists& lists = record.DecodeLists;
+    TMessageList list =
+        BuildMessageList(lists.Packets, record.Analysis, record.VbusSamples, slot, selectedIndex);
+    if (showDamaged_) AddDamagedRows(list, lists.Damaged, record.VbusSamples, lists.Packets);
     const int selectedRow = list.SelectedRow;
     const int shownPacket = list.ShownPacket;
     QStringList vendorLines;
@@ -98,8 +102,18 @@ void ProtocolPanels::ShowPacket(const TPdPacket* packet) {
 
 const TPdPacket* ProtocolPanels::PacketOfRow(int row) const {
     const auto& packets = slots_[ShownSlot()].DecodeLists.Packets;
-    std::optional<int> packet = PacketIndexOfRow(row, static_cast<int>(packets.size()));
-    return packet ? &packets[static_cast<size_t>(*packet)] : nullptr;
+    std::optional<int> packet = PacketIndexOfListRow(sgCommandList_->Model()->List(), row);
+    if (!packet || *packet >= static_cast<int>(packets.size())) return nullptr;
+    return &packets[static_cast<size_t>(*packet)];
+}
+
+void ProtocolPanels::SetShowDamagedFrames(bool show) {
+    if (show == showDamaged_) return;
+    showDamaged_ = show;
+    const auto& packets = slots_[ShownSlot()].DecodeLists.Packets;
+    const TPdPacket* shown = PacketOfRow(sgCommandList_->CurrentGridRow());
+    FillMessageList(ShownSlot(), shown ? static_cast<int>(shown - packets.data()) : -1);
+    emit DamagedFramesShown(show);
 }
 
 void ProtocolPanels::sgCommandListClick() {
@@ -107,7 +121,17 @@ void ProtocolPanels::sgCommandListClick() {
 }
 
 void ProtocolPanels::sgCommandListDblClick() {
-    const TPdPacket* packet = PacketOfRow(sgCommandList_->CurrentGridRow());
+    const int row = sgCommandList_->CurrentGridRow();
+    const TPdPacket* packet = PacketOfRow(row);
+    const TMessageList& list = sgCommandList_->Model()->List();
+    if (!packet && row >= 1 && row <= static_cast<int>(list.Rows.size())) {
+        // A damaged frame's row: the waveform shows the frame.
+        const int frame = list.Rows[static_cast<size_t>(row - 1)].DamagedIndex;
+        const auto& damaged = slots_[ShownSlot()].DecodeLists.Damaged;
+        if (frame >= 0 && frame < static_cast<int>(damaged.size()))
+            emit ScrollWaveformTo(damaged[static_cast<size_t>(frame)].StartTick);
+        return;
+    }
     if (!packet) return;
     ShowPacket(packet);
     emit ScrollWaveformTo(packet->StartTick);

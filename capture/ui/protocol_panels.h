@@ -41,6 +41,10 @@ public:
     // list from slot `slot`, then selects packet `selectedIndex` and shows it in the tree.
     void FillMessageList(int slot, int selectedIndex);
 
+    // The grid's "显示损坏帧": damaged frames get rows of their own between the messages.
+    void SetShowDamagedFrames(bool show);
+    bool ShowsDamagedFrames() const { return showDamaged_; }
+
     void sgCommandListClick();
     void sgCommandListDblClick();
 
@@ -49,6 +53,8 @@ signals:
     void CapabilitiesRefilled(const std::vector<tq::TCapabilityEntry>& entries);
     // The capture shown leaves this power object (its position in the offer; 0 none) in force.
     void ObjectInForceShown(int objectPosition);
+    // The damaged frames are shown (or no longer): the waveform marks them too.
+    void DamagedFramesShown(bool show);
     // The waveform view scrolls so that this tick is at its left edge.
     void ScrollWaveformTo(int32_t startTick);
     // A Discover Identity ACK is shown in the tree: the e-Marker window shows this identity.
@@ -66,6 +72,7 @@ private:
     QTabWidget* tabsTree_ = nullptr;
     FullDecodeView* tvFullDecode_ = nullptr;
     QPlainTextEdit* memoApple_ = nullptr;
+    bool showDamaged_ = false;
 };
 
 }  // namespace tq

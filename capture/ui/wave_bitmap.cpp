@@ -9,6 +9,7 @@
 #include "capture/waveform_fonts.h"
 #include "capture/waveform_walk.h"
 #include "misc/ui/colour.h"
+#include "pd/message_rows.h"
 
 namespace tq {
 
@@ -150,6 +151,10 @@ void WaveBitmap::DrawRuler(Frame& f, int top) {
     }
 }
 
+// The box of a damaged frame in the packet row: light grey, labelled, so that no packet is taken
+// for it.
+constexpr TColour kDamagedFrameColour = 0xC8C8C8;
+
 // The mark of a packet with an error: two rows of red inside the bottom of its box.
 constexpr TColour kPacketMarkColour = 0x0000E0;
 constexpr int kPacketMarkRows = 2;
@@ -222,19 +227,29 @@ void WaveBitmap::DrawDecodeRows(Frame& f, int top, const TCaptureRecord& slot, S
     const int rowTop = top + DecodeRowTop[4], rowBottom = top + DecodeRowBottom[4];
     const bool marked = marks_.Of(lists.Packets);
     const uint32_t markColour = ToRgb32(kPacketMarkColour);
-    WalkRow(packets, ListAscends(order.Packets, lists.Packets), f.Width, f.Position, f.Zoom,
+    WalkRow(
+        packets, ListAscends(order.Packets, lists.Packets), f.Width, f.Position, f.Zoom,
+        [&](const RowSpan& s) {
+            const TPdPacket& packet = packets[s.Index];
+            f.Raster.Rectangle(s.X0, rowTop, s.X1 + 1, rowBottom, f.Ruler, ToRgb32(packet.Colour));
+            if (marked &&
+                std::binary_search(marks_.Indices.begin(), marks_.Indices.end(), static_cast<int>(s.Index))) {
+                f.Raster.FillRect(s.X0, rowBottom - 1 - kPacketMarkRows, s.X1 + 1, rowBottom - 1, markColour);
+            }
+            if (s.X1 - s.X0 - 1 <= 1) return;
+            const int number = static_cast<int>(s.Index) + 1;
+            if (!drawLabel(s.X0, s.X1, rowTop, rowFont_.Get(PacketLabel(number, packet)))) {
+                drawLabel(s.X0, s.X1, rowTop, rowFont_.Get(PacketShortLabel(number, packet)));
+            }
+        });
+    if (!showDamaged_) return;
+    const std::span<const TDamagedFrame> damaged(lists.Damaged);
+    const uint32_t damagedFill = ToRgb32(kDamagedFrameColour);
+    const LabelFont::Label& damagedLabel = rowFont_.Get(DamagedFrameType());
+    WalkRow(damaged, ListAscends(order.Damaged, lists.Damaged), f.Width, f.Position, f.Zoom,
             [&](const RowSpan& s) {
-                const TPdPacket& packet = packets[s.Index];
-                f.Raster.Rectangle(s.X0, rowTop, s.X1 + 1, rowBottom, f.Ruler, ToRgb32(packet.Colour));
-                if (marked && std::binary_search(marks_.Indices.begin(), marks_.Indices.end(),
-                                                 static_cast<int>(s.Index))) {
-                    f.Raster.FillRect(s.X0, rowBottom - 1 - kPacketMarkRows, s.X1 + 1, rowBottom - 1, markColour);
-                }
-                if (s.X1 - s.X0 - 1 <= 1) return;
-                const int number = static_cast<int>(s.Index) + 1;
-                if (!drawLabel(s.X0, s.X1, rowTop, rowFont_.Get(PacketLabel(number, packet)))) {
-                    drawLabel(s.X0, s.X1, rowTop, rowFont_.Get(PacketShortLabel(number, packet)));
-                }
+                f.Raster.Rectangle(s.X0, rowTop, s.X1 + 1, rowBottom, f.Ruler, damagedFill);
+                if (s.X1 - s.X0 - 1 > 1) drawLabel(s.X0, s.X1, rowTop, damagedLabel);
             });
 }
 

@@ -93,6 +93,10 @@ public:
     // protocol checker found); packets is that capture's list, indices ascend. Empty: no marks.
     void SetPacketMarks(const std::vector<TPdPacket>& packets, std::vector<int> indices);
 
+    // Damaged frames (a transmission that broke off after its SOP) get a grey box of their own in
+    // the packet row; off unless the user asks to see them.
+    void SetShowDamagedFrames(bool show) { showDamaged_ = show; }
+
     // RenderWaveform: the whole picture.
     void Render(const CaptureSlots& captureSlots, const WaveViewState& view,
                 const WaveDisplaySettings& settings);
@@ -100,7 +104,7 @@ public:
 private:
     struct Frame;
     struct SlotOrder {
-        AscendingMemo Edges, Bits, Symbols, Words, Notes, Packets;
+        AscendingMemo Edges, Bits, Symbols, Words, Notes, Packets, Damaged;
     };
     void DrawBand(Frame& f, int top, const TCaptureRecord& slot, SlotOrder& order);
     void DrawRuler(Frame& f, int top);
@@ -122,6 +126,7 @@ private:
         }
     };
     PacketMarks marks_;
+    bool showDamaged_ = false;
     std::array<SlotOrder, kSlotCount> order_;
     QImage image_;
     QFont canvasFont_;   // ruler and scale labels, the letters A and B

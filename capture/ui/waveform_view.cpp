@@ -93,6 +93,11 @@ void WaveformView::setPacketMarks(const std::vector<TPdPacket>& packets, std::ve
     redrawWaveform();
 }
 
+void WaveformView::setShowDamagedFrames(bool show) {
+    bitmap_.SetShowDamagedFrames(show);
+    redrawWaveform();
+}
+
 void WaveformView::renderWaveform() {
     bitmap_.Resize(size());
     view_.Position = scrollBar_->value();

@@ -55,6 +55,7 @@ public:
     void setMarkers(int32_t markerA, int32_t markerB);             // redraws
     // Packets of one capture marked as faulty (thin red mark on their row); redraws.
     void setPacketMarks(const std::vector<TPdPacket>& packets, std::vector<int> indices);
+    void setShowDamagedFrames(bool show);  // redraws
 
     // The single entry of a capture into the captureSlots (the main window's StoreCapture); the cut uses
     // it. Without one the view stores into the captureSlots itself, accepting only captures with packets.

@@ -109,6 +109,13 @@ MessageGrid::MessageGrid(QWidget* parent) : QTableView(parent), model_(new Messa
         PickText("全部槽位导出为pcapng…", "全部槽位匯出為pcapng…", "Export every slot as pcapng...")));
     exportSlots->setObjectName(QStringLiteral("miExportSlotsPcapng"));
     connect(exportSlots, &QAction::triggered, this, [this] { emit ExportPcapngRequested(true); });
+    spSkinPopupMenu1_->addSeparator();
+    // Off by default: the list shows the messages as designed unless the user asks for more.
+    QAction* showDamaged = spSkinPopupMenu1_->addAction(
+        QString::fromStdString(PickText("显示损坏帧", "顯示損壞幀", "Show damaged frames")));
+    showDamaged->setObjectName(QStringLiteral("miShowDamagedFrames"));
+    showDamaged->setCheckable(true);
+    connect(showDamaged, &QAction::toggled, this, &MessageGrid::ShowDamagedFramesChanged);
     connect(exportCsv, &QAction::triggered, this, [this] { emit ExportRequested(false); });
     connect(exportJson, &QAction::triggered, this, [this] { emit ExportRequested(true); });
     connect(copyAll, &QAction::triggered, this, &MessageGrid::MenuItem3Click);

@@ -45,6 +45,8 @@ signals:
     // "导出为pcapng…": the shown capture as a pcapng file for packet analysers.
     // The shown capture, or (everySlot) every slot that holds a capture, into one pcapng file.
     void ExportPcapngRequested(bool everySlot);
+    // "显示损坏帧" was switched: the damaged frames' rows are wanted (or no longer).
+    void ShowDamagedFramesChanged(bool show);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -99,6 +99,52 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"Fast330kSkewedAt24MHz", {330'000.0, 4.0, 2.0, 24e6}, 13, true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Analysers down to 2 MHz (one sample is up to 5 ticks, a half cell only 3 to 4 samples) with
+// transmitters across the whole bit-rate range, skewed either way and jittering: every message comes
+// back with its own header, objects and a right CRC, and nothing else comes back.
+struct CoarseCase {
+    double SampleRate;
+    double BitRate;
+    double Skew;
+};
+
+class CoarseRecordings : public ::testing::TestWithParam<CoarseCase> {};
+
+TEST_P(CoarseRecordings, EveryMessageAndNothingElse) {
+    const CoarseCase& c = GetParam();
+    const uint32_t seed = static_cast<uint32_t>(c.SampleRate / 1e5 + c.BitRate / 1e3 + c.Skew * 7);
+    CaptureBuilder builder(seed, BmcLine{c.BitRate, c.Skew, 1.5, c.SampleRate});
+    SendNegotiation(builder, 3);
+    const TDecodeLists lists = Decode(builder.EdgeTimes());
+    ASSERT_EQ(lists.Packets.size(), 3 * kEncodedNegotiation.size());
+    EXPECT_TRUE(lists.Damaged.empty());
+    for (size_t i = 0; i < lists.Packets.size(); ++i) {
+        const TPdPacket& p = lists.Packets[i];
+        const EncodedMessage& sent = kEncodedNegotiation[i % kEncodedNegotiation.size()];
+        EXPECT_EQ(p.Header, sent.Header) << i;
+        for (size_t k = 0; k < sent.Objects.size(); ++k) EXPECT_EQ(p.Objects[k], sent.Objects[k]) << i;
+        EXPECT_TRUE(p.CrcOk) << i;
+        EXPECT_EQ(p.Crc, PdCrc32(sent)) << i;
+    }
+}
+
+std::vector<CoarseCase> CoarseCases() {
+    std::vector<CoarseCase> cases;
+    for (double rate : {2.0e6, 2.4e6, 3.0e6, 4.0e6}) {
+        for (double bitRate : {270'000.0, 300'000.0, 330'000.0}) {
+            for (double skew : {0.0, 3.0, -3.0}) cases.push_back({rate, bitRate, skew});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, CoarseRecordings, ::testing::ValuesIn(CoarseCases()), [](const auto& info) {
+    const CoarseCase& c = info.param;
+    const char* skew = c.Skew > 0 ? "Skewed" : c.Skew < 0 ? "OtherLevelLonger" : "";
+    return std::to_string(static_cast<int>(c.BitRate / 1000)) + "k" + skew + "At" +
+           std::to_string(static_cast<int>(c.SampleRate / 1e5)) + "00kHz";
+});
+
 // A message the fixed windows lose is painted as it was found: its cells, symbols and words replace
 // the broken ones, and the packet says it was recovered.
 TEST(BitRecovery, RecoveredMessageReplacesTheBrokenCellsSymbolsAndWords) {

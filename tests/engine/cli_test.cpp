@@ -23,6 +23,7 @@
 #include "pd/analysis_tree.h"
 #include "pd/pd_full_decode.h"
 #include "tests/engine/temp_folder.h"
+#include "tests/support/json_reader.h"
 #include "tests/support/recording_writer.h"
 
 namespace tq {
@@ -81,6 +82,7 @@ std::vector<std::string> PacketLinesFromJson(const std::string& json, bool recov
     std::getline(in, line);
     EXPECT_EQ(line, "[");
     while (std::getline(in, line) && line != "]") {
+        if (line.find("\"damaged\":true") != std::string::npos) continue;  // no packet: a damaged frame
         // The "pd" object is long: it is checked by its ends only, so that the matcher's recursion
         // stays shallow.
         const size_t pd = line.find(",\"pd\":{");
@@ -495,6 +497,39 @@ TEST(Cli, RecordingsDecodeAndConvertLikeTheirCaptures) {
     CliRun noPart = RunCli({"tree", "--part", "2", (folder / "bench.sr").string(), "1"});
     EXPECT_EQ(noPart.status, 1);
     EXPECT_NE(noPart.err.find("no part 2"), std::string::npos) << noPart.err;
+}
+
+// A 2.4 MHz recording decodes; a frame that broke off after its header is an entry of its own
+// with what was read of it, between the messages.
+TEST(Cli, DecodeJsonListsDamagedFrames) {
+    CliRun run = RunCli({"decode", "--json", (kSource / "captures" / "interposer-2m4.sr").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::optional<testing::Json> json = testing::ParseJson(run.out);
+    ASSERT_TRUE(json);
+    int messages = 0;
+    std::vector<const testing::Json*> damaged;
+    for (const testing::Json& entry : json->Items) {
+        const testing::Json* flag = entry.Find("damaged");
+        if (flag != nullptr && flag->Text == "true") {
+            damaged.push_back(&entry);
+        } else {
+            ++messages;
+            EXPECT_EQ(entry.Find("crc_ok")->Text, "true");
+        }
+    }
+    EXPECT_EQ(messages, 32);
+    ASSERT_EQ(damaged.size(), 1u);
+    const testing::Json& frame = *damaged[0];
+    EXPECT_EQ(frame.Find("crc_ok")->Text, "false");
+    EXPECT_EQ(frame.Find("index")->Type, testing::Json::Kind::Null);
+    EXPECT_EQ(frame.Find("sop")->Text, "SOP");
+    EXPECT_EQ(frame.Find("header")->Text, std::to_string(0x268F));
+    EXPECT_EQ(frame.Find("symbols")->Text, "10");
+    EXPECT_EQ(frame.Find("stopped_at")->Text, "line ended");
+    EXPECT_EQ(frame.Find("type")->Text, "损坏帧");
+    // The text list is the designed one: messages only.
+    CliRun text = RunCli({"decode", (kSource / "captures" / "interposer-2m4.sr").string()});
+    EXPECT_EQ(text.out.find("损坏帧"), std::string::npos);
 }
 
 TEST(Cli, CompanionPrintsEachArrayItTakes) {

@@ -227,7 +227,8 @@ TEST(DecoderPackets, ResetsMakeAPacketAtOnce) {
     }
 }
 
-// Broken structure drops the machine back to hunting; whole words already seen stay in Words.
+// Broken structure drops the machine back to hunting; whole words already seen stay in Words. The
+// frame is kept as a damaged one, with what was read of it and where and why the reading stopped.
 TEST(DecoderPackets, BrokenMessagesGiveNoPacket) {
     const std::vector<uint8_t> header = DataSymbols(0x1082, 4);
     const std::vector<uint8_t> object = DataSymbols(0x1304B12C, 8);
@@ -237,18 +238,41 @@ TEST(DecoderPackets, BrokenMessagesGiveNoPacket) {
         const char* name;
         std::vector<uint8_t> symbols;
         std::vector<std::string> words;
+        TFrameStop stop;
+        int symbolsRead;  // after the preamble; the symbol the reading stopped at is the next one
+        int wordsRead;
     };
     const Case cases[] = {
-        {"seven nibbles", Symbols({kSopSet, header, DataSymbols(0x12345678, 7), eop}), {"SOP", "H:1082"}},
+        {"seven nibbles",
+         Symbols({kSopSet, header, DataSymbols(0x12345678, 7), eop}),
+         {"SOP", "H:1082"},
+         TFrameStop::ObjectSymbol,
+         15,
+         0},
         {"nine nibbles",
          Symbols({kSopSet, header, object, DataSymbols(0xA, 1), eop}),
-         {"SOP", "H:1082", "[0]1304B12C"}},
+         {"SOP", "H:1082", "[0]1304B12C"},
+         TFrameStop::ObjectSymbol,
+         17,
+         1},
         {"reserved symbol in the header",
          Symbols({kSopSet, DataSymbols(0x82, 2), reserved, object, eop}),
-         {"SOP"}},
+         {"SOP"},
+         TFrameStop::HeaderSymbol,
+         6,
+         0},
         {"no EOP after the CRC",
          Symbols({kSopSet, header, object, object, reserved}),
-         {"SOP", "H:1082", "[0]1304B12C", "[1]1304B12C"}},
+         {"SOP", "H:1082", "[0]1304B12C", "[1]1304B12C"},
+         TFrameStop::ObjectSymbol,
+         24,
+         2},
+        {"cut short in an object",
+         Symbols({kSopSet, header, DataSymbols(0x2C, 2)}),
+         {"SOP", "H:1082"},
+         TFrameStop::LineEnded,
+         10,
+         0},
     };
     for (const Case& c : cases) {
         CaptureBuilder builder(3, 1.0);
@@ -257,7 +281,39 @@ TEST(DecoderPackets, BrokenMessagesGiveNoPacket) {
         const TDecodeLists lists = Decode(builder);
         EXPECT_TRUE(lists.Packets.empty()) << c.name;
         EXPECT_EQ(Labels(lists.Words), c.words) << c.name;
+        ASSERT_EQ(lists.Damaged.size(), 1u) << c.name;
+        const TDamagedFrame& frame = lists.Damaged[0];
+        EXPECT_EQ(frame.SopName, "SOP") << c.name;
+        EXPECT_EQ(frame.Stop, c.stop) << c.name;
+        EXPECT_EQ(frame.Symbols, c.symbolsRead) << c.name;
+        EXPECT_EQ(frame.Words, c.wordsRead) << c.name;
+        EXPECT_EQ(frame.HasHeader, c.stop != TFrameStop::HeaderSymbol) << c.name;
+        if (frame.HasHeader) {
+            EXPECT_EQ(frame.Header, 0x1082) << c.name;
+        }
+        ASSERT_FALSE(lists.Symbols.empty());
+        EXPECT_EQ(frame.StartTick, lists.Symbols[0].StartTick) << c.name;  // the preamble's start
+        // The symbol after the last one read, or the end of the last one when the line ended.
+        const TWaveSegment& stoppedAt =
+            lists.Symbols[static_cast<size_t>(c.symbolsRead) + (c.stop == TFrameStop::LineEnded ? 0 : 1)];
+        EXPECT_EQ(frame.StopTick, c.stop == TFrameStop::LineEnded ? stoppedAt.EndTick : stoppedAt.StartTick)
+            << c.name;
     }
+}
+
+// Whole messages, right or wrong CRC, and resets are packets: no damaged frame comes of them.
+TEST(DecoderPackets, MessagesAndResetsAreNoDamagedFrames) {
+    CaptureBuilder builder(4, 1.0);
+    builder.AddIdle(500);
+    builder.AddMessage({0, 0x1082, {0x1304B12C}});
+    builder.AddIdle(500);
+    builder.AddMessage({0, 0x0241, {}, 0x100});
+    builder.AddIdle(500);
+    builder.AddReset(kHardReset);
+    builder.AddIdle(500);
+    const TDecodeLists lists = Decode(builder);
+    EXPECT_EQ(lists.Packets.size(), 3u);
+    EXPECT_TRUE(lists.Damaged.empty());
 }
 
 // The header's object count decides how many words become objects, whatever was received.

@@ -7,10 +7,13 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
 
 #include "capture/bmc_encoder.h"
 #include "capture/capture_record.h"
+#include "checker/checker.h"
 #include "interchange/channel_picker.h"
+#include "interchange/pcapng_export.h"
 #include "interchange/recording_captures.h"
 #include "interchange/recording_file.h"
 #include "interchange/sigrok_session.h"
@@ -18,6 +21,7 @@
 #include "tests/engine/temp_folder.h"
 #include "tests/support/edge_case_lines.h"
 #include "tests/support/encoded_negotiation.h"
+#include "tests/support/interposer_session.h"
 #include "tests/support/recording_writer.h"
 
 namespace tq {
@@ -107,13 +111,68 @@ TEST_P(RecordingRates, DecodeToTheEncodersMessages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, RecordingRates,
-                         ::testing::Values(RateCase{4'000'000, false}, RateCase{12'000'000, false},
+                         ::testing::Values(RateCase{2'000'000, false}, RateCase{2'400'000, false},
+                                           RateCase{4'000'000, false}, RateCase{12'000'000, false},
                                            RateCase{24'000'000, false}, RateCase{50'000'000, false},
                                            RateCase{12'000'000, true}),
                          [](const auto& info) {
-                             return std::to_string(info.param.Rate / 1'000'000) + "MHz" +
+                             return std::to_string(info.param.Rate / 1'000) + "kHz" +
                                     (info.param.Vcd ? "Vcd" : "Session");
                          });
+
+// The interposer's 2.4 MHz recording in captures/: every message the two ports sent, in order, with
+// a right CRC; the collided frame as a damaged one; the fixture is what the encoder writes today.
+TEST(RecordingImport, InterposerRecordingAt2400kHz) {
+    const std::filesystem::path fixture =
+        std::filesystem::path(TQ740_SOURCE_DIR) / "captures/interposer-2m4.sr";
+    RecordingOpenResult opened = OpenRecording(fixture);
+    ASSERT_TRUE(opened.Ok) << opened.Message;
+    EXPECT_EQ(opened.ChannelName, "CC1");
+    ASSERT_EQ(opened.Parts.size(), 1u);
+    const TCaptureRecord record = BuildCaptureRecord(opened.Parts[0].Capture);
+    const std::vector<TPdPacket>& packets = record.DecodeLists.Packets;
+    ASSERT_EQ(packets.size(), testing::kInterposerMessages.size());
+    for (size_t i = 0; i < packets.size(); ++i) {
+        const EncodedMessage& sent = testing::kInterposerMessages[i].Message;
+        EXPECT_EQ(packets[i].Header, sent.Header) << i;
+        for (size_t k = 0; k < sent.Objects.size(); ++k)
+            EXPECT_EQ(packets[i].Objects[k], sent.Objects[k]) << i;
+        EXPECT_TRUE(packets[i].CrcOk) << i;
+    }
+    ASSERT_EQ(record.DecodeLists.Damaged.size(), 1u);
+    const TDamagedFrame& collided = record.DecodeLists.Damaged[0];
+    EXPECT_EQ(collided.Header,
+              testing::kInterposerMessages[testing::kInterposerCollidedMessage].Message.Header);
+    EXPECT_EQ(collided.Symbols, testing::kInterposerCollidedSymbols);
+    EXPECT_EQ(collided.Stop, TFrameStop::LineEnded);
+    EXPECT_LT(collided.EndTick, packets[testing::kInterposerCollidedMessage].StartTick);
+    EXPECT_GT(collided.StartTick, packets[testing::kInterposerCollidedMessage - 1].EndTick);
+    // In a pcapng export: between the messages, without the CRC-ok flag, the header as read.
+    const std::string bytes = DamagedFrameBytes(record, collided);
+    const uint16_t length = static_cast<uint16_t>(collided.EndTick - collided.StartTick);
+    EXPECT_EQ(bytes, std::string({1, 0, 0, 0, 0, 0, static_cast<char>(length & 0xFF),
+                                  static_cast<char>(length >> 8), static_cast<char>(0x8F), 0x26}));
+    const std::string pcapng = CapturePcapng(record);
+    const size_t at = pcapng.find(bytes);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(at, pcapng.find(PdPacketBytes(record, packets[testing::kInterposerCollidedMessage - 1])));
+    EXPECT_LT(at, pcapng.find(PdPacketBytes(record, packets[testing::kInterposerCollidedMessage])));
+    // The checker's finding of a transmission unreadable after its preamble sits where the frame starts.
+    const TCheckReport report = CheckCapture(record);
+    EXPECT_TRUE(std::any_of(report.Findings.begin(), report.Findings.end(),
+                            [&](const TCheckFinding& f) { return f.StartTick == collided.StartTick; }));
+
+    TempFolder folder;
+    ASSERT_TRUE(testing::WriteInterposerRecording(folder / "again.sr"));
+    RecordingOpenResult again = OpenRecording(folder / "again.sr");
+    ASSERT_TRUE(again.Ok) << again.Message;
+    EXPECT_EQ(again.Parts[0].Capture.RawData, opened.Parts[0].Capture.RawData);
+
+    // The other CC line, when asked for, opens as the quiet line it is.
+    RecordingOpenResult other = OpenRecording(fixture, "cc2");
+    ASSERT_TRUE(other.Ok) << other.Message;
+    EXPECT_TRUE(PacketsOf(other.Parts).empty());
+}
 
 // Chunks are inflated whole on several threads when they are deflated or stored; others (here
 // bzip2) are streamed through one inflater. Every way reads the same messages.
@@ -320,7 +379,7 @@ TEST(RecordingImport, BadRecordingsAreRefusedWithTheFileNamed) {
          [&](auto& p) {
              WriteSession(p, Metadata("1 MHz", 1), {{"logic-1-1", samples}});
          },
-         "", "below 4 MHz"},
+         "", "below 1.7 MHz: a BMC half bit and whole bit could no longer be told apart"},
         {"analog.sr",
          [&](auto& p) { WriteSession(p, "[device 1]\nsamplerate=1 MHz\ntotal analog=1\nanalog1=A0\n", {}); },
          "", "only analog"},
@@ -474,6 +533,48 @@ TEST(RecordingImport, PickerCutsABusyChannelAndSaysSo) {
     EXPECT_LT(packets.size(), encoded.Packets.size() / 2);
     const RecordingPart& last = picked.Parts.back();
     EXPECT_LE(last.StartTick + BuildCaptureRecord(last.Capture).Duration(), encoded.Line.EdgeTicks[250'000]);
+}
+
+// Samples of every unit size, fed in pieces that split units anywhere, give each watched probe the
+// changes a sample-by-sample comparison finds; other probes' bits changing in between change nothing.
+TEST(RecordingImport, ChangesOfEveryUnitSizeFedInAnyPieces) {
+    std::mt19937 random(5);
+    for (int unitSize : {1, 2, 3, 4, 8}) {
+        const int bits = unitSize * 8;
+        const std::vector<SigrokProbe> probes = {{0, "first"}, {bits / 2 + 1, "middle"}, {bits - 1, "last"}};
+        const size_t units = 20'000;
+        std::vector<uint8_t> samples(units * static_cast<size_t>(unitSize));
+        std::vector<uint8_t> unit(static_cast<size_t>(unitSize));
+        for (size_t u = 0; u < units; ++u) {
+            // Runs of equal watched bits, broken up by changes of any bit.
+            if (random() % 40 == 0)
+                unit[random() % unit.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+            if (random() % 50 == 0) unit[0] ^= 1;
+            std::memcpy(samples.data() + u * unit.size(), unit.data(), unit.size());
+        }
+        auto level = [&](size_t u, int bit) {
+            return samples[u * static_cast<size_t>(unitSize) + static_cast<size_t>(bit / 8)] >> (bit % 8) & 1;
+        };
+        for (size_t piece : {size_t{1}, size_t{7}, size_t{33}, size_t{4096}}) {
+            SampleChangeCollector collector(unitSize, probes, 4'000'000);
+            for (size_t at = 0; at < samples.size(); at += piece) {
+                collector.Feed(std::span(samples).subspan(at, std::min(piece, samples.size() - at)));
+            }
+            ASSERT_TRUE(collector.WholeUnits());
+            EXPECT_EQ(collector.SampleCount(), units);
+            const std::vector<LogicChannel> channels = collector.TakeChannels();
+            for (size_t k = 0; k < probes.size(); ++k) {
+                std::vector<int64_t> expected;
+                for (size_t u = 1; u < units; ++u) {
+                    if (level(u, probes[k].Bit) != level(u - 1, probes[k].Bit))
+                        expected.push_back(RecordingUnitsToTicks(u, 4'000'000));
+                }
+                EXPECT_EQ(channels[k].InitialLevel, level(0, probes[k].Bit));
+                EXPECT_EQ(channels[k].Changes, expected)
+                    << unitSize << " bytes, pieces of " << piece << ", " << probes[k].Name;
+            }
+        }
+    }
 }
 
 // The end-to-end cut: a session whose named line changes on every sample, more often than a

@@ -1,16 +1,24 @@
 // Other analysers' recordings opened in the window, and the grid's exports.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 
 #include "capture/bmc_encoder.h"
 #include "capture/capture_record.h"
+#include "capture/ui/protocol_panels.h"
+#include "capture/ui/waveform_view.h"
+#include "checker/checker.h"
+#include "checker/ui/check_list_model.h"
+#include "checker/ui/check_panel.h"
 #include "files/capture_file.h"
 #include "files/ui/history_panel.h"
 #include "interchange/pcapng_export.h"
 #include "misc/text.h"
+#include "pd/message_rows.h"
 #include "pd/ui/message_grid.h"
+#include "pd/ui/message_list_model.h"
 #include "tests/support/recording_writer.h"
 #include "tests/ui/main_window_fixture.h"
 #include "tests/ui/modal_answer.h"
@@ -54,6 +62,65 @@ TEST(RecordingWindow, PartsFillTheSlotsInOrderAndMoreThanTenAreTold) {
         EXPECT_EQ(record.DecodeLists.Packets.size(), 2u) << slot;
         EXPECT_EQ(record.VbusCount(), 0) << slot;
     }
+}
+
+void SaveScreenshot(QWidget& widget, const char* name) {
+    const QString folder = qEnvironmentVariable("TQ740_SCREENSHOT_DIR");
+    if (folder.isEmpty()) return;
+    widget.grab().save(QDir(folder).filePath(QString::fromLatin1(name)));
+}
+
+// Pixels in the light grey of a damaged frame's box on the waveform.
+int DamagedBoxPixels(QWidget& waveform) {
+    const QImage image = waveform.grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == qRgb(0xC8, 0xC8, 0xC8) ? 1 : 0;
+    }
+    return count;
+}
+
+// An interposer's 2.4 MHz recording opens with its messages and its check; the frame that broke
+// off in a collision is shown, greyed and between the messages, only when the user asks for it,
+// and then the waveform marks it too.
+TEST(RecordingWindow, InterposerRecordingOpensAndShowsItsDamagedFrameOnRequest) {
+    MainWindowFixture f;
+    TfmMain& window = f.Window();
+    window.OpenCaptureFile(QStringLiteral(TQ740_SOURCE_DIR "/captures/interposer-2m4.sr"));
+    const TCaptureRecord& record = window.Slots()[0];
+    ASSERT_EQ(record.DecodeLists.Packets.size(), 32u);
+    ASSERT_EQ(record.DecodeLists.Damaged.size(), 1u);
+    EXPECT_EQ(window.Checks()->Model()->rowCount(), static_cast<int>(CheckCapture(record).Findings.size()));
+    EXPECT_FALSE(window.Checks()->Verdict()->text().isEmpty());
+
+    MessageGrid* grid = window.Protocol()->Grid();
+    ASSERT_EQ(grid->Model()->rowCount(), 32);
+    auto* show = grid->findChild<QAction*>("miShowDamagedFrames");
+    ASSERT_NE(show, nullptr);
+    EXPECT_FALSE(show->isChecked());
+    window.resize(1200, 900);
+    window.show();
+
+    // Packet 19 (the answer sent again) selected: it stays selected when the rows move.
+    window.Protocol()->FillMessageList(0, 18);
+    show->setChecked(true);
+    ASSERT_EQ(grid->Model()->rowCount(), 33);
+    const TMessageRow& damaged = grid->Model()->List().Rows[18];
+    EXPECT_TRUE(damaged.Damaged);
+    EXPECT_EQ(damaged.PacketIndex, -1);
+    EXPECT_EQ(damaged.Texts[2], DamagedFrameType());
+    EXPECT_EQ(damaged.Texts[0], "");
+    EXPECT_EQ(grid->Model()->List().Rows[19].Texts[0], "19");
+    EXPECT_EQ(grid->CurrentGridRow(), 20);
+    // A double click on the frame's row scrolls the waveform to it, where it is marked.
+    grid->SetCurrentGridRow(19);
+    window.Protocol()->sgCommandListDblClick();
+    const int greyShown = DamagedBoxPixels(*window.Waveform());
+    SaveScreenshot(window, "interposer-damaged-frame.png");
+
+    show->setChecked(false);
+    EXPECT_EQ(grid->Model()->rowCount(), 32);
+    EXPECT_LT(DamagedBoxPixels(*window.Waveform()), greyShown);
 }
 
 TEST(RecordingWindow, BadRecordingIsToldAndStoresNothing) {
