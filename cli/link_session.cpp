@@ -1,5 +1,6 @@
 #include "cli/link_session.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "cli/trace_option.h"
+#include "misc/stop_request.h"
 
 namespace tq::cli {
 namespace {
@@ -21,6 +23,7 @@ std::atomic<bool> interrupted{false};
 
 void OnInterrupt(int) {
     interrupted.store(true);
+    RequestStop();
 }
 
 // The vendor and product part of a uevent's HID_ID line ("0003:00001130:00000960").
@@ -51,8 +54,14 @@ std::vector<std::string> InaccessibleInstrumentNodes() {
 }  // namespace
 
 void CatchInterrupts() {
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
+    // Without SA_RESTART: a signal interrupts a blocking call (a write into a FIFO nobody reads any
+    // more), which then gives up since a stop was requested.
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 bool Interrupted() {

@@ -15,6 +15,8 @@
 #include <string>
 #include <system_error>
 
+#include "misc/stop_request.h"
+
 namespace tq {
 
 namespace {
@@ -49,11 +51,16 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR && !StopRequested()) continue;
             return false;
         }
         data += n;
         size -= static_cast<size_t>(n);
+        // A signal may cut a write short instead of failing it: a stop ends the writing there too.
+        if (size > 0 && StopRequested()) {
+            errno = EINTR;
+            return false;
+        }
     }
     return true;
 }

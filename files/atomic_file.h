@@ -16,7 +16,8 @@
 
 namespace tq {
 
-// Writes every byte to fd, going on after a signal interrupted the write; false on an error.
+// Writes every byte to fd, going on after a signal interrupted the write unless the program was asked
+// to stop (StopRequested); false on an error or a stop.
 bool WriteAll(int fd, const uint8_t* data, size_t size);
 
 // Writes the whole content to path, replacing an existing file only once everything is on disk.

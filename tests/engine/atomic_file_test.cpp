@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 
+#include "misc/stop_request.h"
 #include "tests/engine/temp_folder.h"
 
 namespace tq {
@@ -120,6 +121,37 @@ TEST(AtomicFile, FifosAndDevicesAreWrittenInPlaceNeverReplaced) {
         EXPECT_TRUE(writer.Commit());
         EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
     }
+}
+
+// A FIFO whose reader stops reading holds a write for ever; a termination signal (which asks the
+// program to stop) ends it. Run in a child: the stop request is for the whole process.
+TEST(AtomicFile, ASignalEndsAWriteIntoAFifoNobodyReads) {
+    TempFolder folder;
+    const std::filesystem::path fifo = folder / "out.html";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int idleReader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct sigaction action {};
+        action.sa_handler = [](int) { RequestStop(); };
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGALRM, &action, nullptr);
+        ::alarm(1);
+        AtomicFileWriter writer(fifo);
+        const bool written = idleReader >= 0 && writer.Write(std::string(4 << 20, 'r')) && writer.Commit();
+        ::_exit(idleReader >= 0 && !written && writer.Error() == EINTR ? 0 : 3);
+    }
+    int status = 0;
+    for (int i = 0; i < 1000 && ::waitpid(child, &status, WNOHANG) == 0; ++i) ::usleep(10000);
+    if (::waitpid(child, &status, WNOHANG) == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the signal did not end the write";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST(AtomicFile, AbandonedWriterLeavesNothing) {

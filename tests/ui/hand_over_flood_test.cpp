@@ -49,8 +49,11 @@ TEST(HandOverFlood, FilesThatCannotBeOpenedAreSaidTogetherOneBoxAtATime) {
     QTest::qWait(100);
     EXPECT_EQ(deepest, 1);
     ASSERT_EQ(answer.Texts.size(), 2);
+    // Each failure names its file (and, on a line of its own, what is wrong with it); then the count
+    // of those not listed.
     const QStringList first = answer.Texts[0].split(QLatin1Char('\n'));
-    ASSERT_EQ(first.size(), static_cast<int>(HandOverQueue::kMaxListedFailures) + 1);
+    EXPECT_EQ(answer.Texts[0].count(QStringLiteral("File Error:")),
+              static_cast<int>(HandOverQueue::kMaxListedFailures));
     EXPECT_TRUE(first[0].startsWith(QStringLiteral("File Error:"))) << first[0].toStdString();
     EXPECT_TRUE(first[0].contains(QStringLiteral("bad0.txt"))) << first[0].toStdString();
     const int unlisted = kFlood - static_cast<int>(HandOverQueue::kMaxListedFailures);
