@@ -76,7 +76,20 @@ AxisRange DataRange(std::span<const ReadingColumn> columns, PowerQuantity quanti
     if (low > high) return RestingRange(quantity);
     // 100 mV, 50 mA, 100 mW: noise below that is not blown up to the full height.
     constexpr std::array<int32_t, kPowerQuantities> kMinimumSpans = {100, 50, 100};
-    return NiceRange(low, high, kMinimumSpans[q]);
+    // A tenth of the span above and below, so a trace never runs along the frame; values that are
+    // all zero or more (VBUS always, current and power unless they flow back) keep the axis at or
+    // above zero, so a detached charger's 0 V is not drawn above a "-0.05" label.
+    const int64_t pad = std::max<int64_t>(int64_t{high} - low, kMinimumSpans[q]) / 10;
+    const int64_t paddedLow = low >= 0 ? std::max<int64_t>(0, low - pad) : low - pad;
+    const int64_t paddedHigh = high + pad;
+    constexpr int64_t kMost = std::numeric_limits<int32_t>::max();
+    AxisRange range = NiceRange(static_cast<int32_t>(std::max(paddedLow, -kMost)),
+                                static_cast<int32_t>(std::min(paddedHigh, kMost)), kMinimumSpans[q]);
+    if (low >= 0 && range.Low < 0) {
+        range.High -= range.Low;
+        range.Low = 0;
+    }
+    return range;
 }
 
 int AxisDecimals(int32_t step) {

@@ -28,8 +28,9 @@ struct AxisRange {
 // The smallest range of 1-2-5 steps (two to five of them) that holds [min, max]; a flat or
 // narrow trace is shown at least minimumSpan high, centred.
 AxisRange NiceRange(int32_t min, int32_t max, int32_t minimumSpan);
-// The axis the columns' values of one quantity need; the quantity's resting axis when no column
-// holds data.
+// The axis the columns' values of one quantity need, with room above and below the trace and
+// never below zero for values that are all zero or more; the quantity's resting axis when no
+// column holds data.
 AxisRange DataRange(std::span<const ReadingColumn> columns, PowerQuantity quantity);
 AxisRange RestingRange(PowerQuantity quantity);
 // Decimals a label needs at this step ("5", "5.5", "5.25", "5.125" V).

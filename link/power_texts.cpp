@@ -13,6 +13,8 @@ std::string PowerChartText(PowerText text) {
             return PickText("功率曲线", "功率曲線", "Power");
         case PowerText::Pause:
             return PickText("暂停", "暫停", "Pause");
+        case PowerText::Resume:
+            return PickText("继续", "繼續", "Resume");
         case PowerText::Autoscale:
             return PickText("自动缩放", "自動縮放", "Autoscale");
         case PowerText::WindowLabel:

@@ -9,6 +9,7 @@ namespace tq {
 enum class PowerText : int {
     TabTitle,
     Pause,
+    Resume,  // the pause button's label while the chart is held
     Autoscale,
     WindowLabel,
     Menu,

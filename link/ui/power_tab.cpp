@@ -79,6 +79,8 @@ PowerTab::PowerTab(QWidget* parent) : QWidget(parent) {
 
     connect(btnPause_, &QToolButton::toggled, this, [this](bool paused) {
         state_.SetPaused(paused, Now());
+        // Held down and relabelled while paused: the button says what a click will do next.
+        btnPause_->setText(Text(paused ? PowerText::Resume : PowerText::Pause));
         chart_->Refresh();
     });
     connect(cbAutoscale_, &QCheckBox::toggled, this, [this](bool on) {

@@ -74,18 +74,21 @@ TfmCalibration::TfmCalibration(CalibrationPort port, std::string servicePassword
     grid->setVerticalSpacing(10);
     grid->addWidget(new QLabel(Text(kInstrumentReading), spSkinPanel1_), 0, 1);
     grid->addWidget(new QLabel(Text(kMeterReading), spSkinPanel1_), 0, 2);
+    // The readings are volts and amperes with three decimals; the unit stands beside each box so
+    // the box itself holds only the number that is written back.
     struct Row {
         const char* Button;
         const TriText& Caption;
         CalibrationField Test;
         CalibrationField Real;
+        const char* Unit;
     };
     const Row rows[] = {
-        {"spSkinButton4", kMeasureVoltage, CalibrationField::TestVbus, CalibrationField::RealVbus},
+        {"spSkinButton4", kMeasureVoltage, CalibrationField::TestVbus, CalibrationField::RealVbus, "V"},
         {"spSkinButton5", kMeasureForward, CalibrationField::TestForwardCurrent,
-         CalibrationField::RealForwardCurrent},
+         CalibrationField::RealForwardCurrent, "A"},
         {"spSkinButton6", kMeasureReverse, CalibrationField::TestReverseCurrent,
-         CalibrationField::RealReverseCurrent},
+         CalibrationField::RealReverseCurrent, "A"},
     };
     for (int tag = 0; tag < 3; ++tag) {
         const Row& row = rows[tag];
@@ -94,12 +97,19 @@ TfmCalibration::TfmCalibration(CalibrationPort port, std::string servicePassword
         grid->addWidget(measure, tag + 1, 0);
         for (auto [field, column] : {std::pair{row.Test, 1}, std::pair{row.Real, 2}}) {
             auto* edit = new QLineEdit(QStringLiteral("0.0"), spSkinPanel1_);
-            edit->setObjectName(
-                QString::fromLatin1(CalibrationEditName(field).data(),
-                                    static_cast<qsizetype>(CalibrationEditName(field).size())));
+            const QString editName = QString::fromLatin1(
+                CalibrationEditName(field).data(), static_cast<qsizetype>(CalibrationEditName(field).size()));
+            edit->setObjectName(editName);
             edit->setFixedWidth(110);
             edits_[static_cast<size_t>(field)] = edit;
-            grid->addWidget(edit, tag + 1, column);
+            auto* unit = new QLabel(QString::fromLatin1(row.Unit), spSkinPanel1_);
+            unit->setObjectName(editName + QStringLiteral("Unit"));
+            auto* cell = new QHBoxLayout;
+            cell->setSpacing(4);
+            cell->addWidget(edit);
+            cell->addWidget(unit);
+            cell->addStretch(1);
+            grid->addLayout(cell, tag + 1, column);
         }
     }
     auto* buttons = new QHBoxLayout;

@@ -36,6 +36,10 @@ void PutOnClipboard(const std::string& text) {
 
 }  // namespace
 
+QString CellTextFitting(const QString& text, const QFontMetrics& metrics, int width) {
+    return metrics.elidedText(text, Qt::ElideRight, width);
+}
+
 void MessageCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
     if (index.column() == 0) {
@@ -53,11 +57,14 @@ void MessageCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setClipRect(option.rect);
     const QString text = index.data(Qt::DisplayRole).toString();
     const auto alignment = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+    const QFontMetrics metrics(font);
     if (alignment.testFlag(Qt::AlignRight)) {
-        painter->drawText(option.rect, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, text);
+        painter->drawText(option.rect, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
+                          CellTextFitting(text, metrics, option.rect.width()));
     } else {
-        painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                          text);
+        const QRect textRect = option.rect.adjusted(2, 0, 0, 0);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                          CellTextFitting(text, metrics, textRect.width()));
     }
     painter->restore();
 }

@@ -4,14 +4,20 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+class QFontMetrics;
 class QMenu;
 
 namespace tq {
 
 class MessageListModel;
 
+// A cell's text as drawn in `width` pixels: whole where it fits, otherwise cut at the right with
+// "…", so a narrow column never shows a word cut off without a mark (widths stay as designed).
+QString CellTextFitting(const QString& text, const QFontMetrics& metrics, int width);
+
 // Paints the cells of columns 1 to 8 as the grid's cell drawing does: the row's font colour, bold
-// when selected, columns 4 to 6 right-aligned, the others 2 pixels from the left edge.
+// when selected, columns 4 to 6 right-aligned, the others 2 pixels from the left edge; a text
+// wider than its cell ends in "…".
 class MessageCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -193,6 +193,34 @@ TEST(PowerChart, AxesOfOneTwoFiveSteps) {
     EXPECT_EQ(TimeGridStep(600000), 100000);
 }
 
+// Autoscale leaves room around the trace and keeps values that cannot be negative above zero.
+TEST(PowerChart, FittedAxesLeaveRoomAndStayAtOrAboveZero) {
+    struct Case {
+        PowerQuantity Quantity;
+        int32_t Min, Max;
+    };
+    for (const Case& c : {Case{PowerQuantity::Vbus, 5000, 5200}, Case{PowerQuantity::Vbus, 0, 0},
+                          Case{PowerQuantity::Vbus, 0, 20100}, Case{PowerQuantity::Vbus, 20, 40},
+                          Case{PowerQuantity::Current, 0, 3000}, Case{PowerQuantity::Current, -120, 3000},
+                          Case{PowerQuantity::Power, 15000, 15000}}) {
+        std::vector<ReadingColumn> columns(1);
+        columns[0].HasData = true;
+        columns[0].Values[static_cast<size_t>(c.Quantity)] = {c.Min, c.Max, c.Min, c.Max};
+        const AxisRange range = DataRange(columns, c.Quantity);
+        if (c.Min >= 0) {
+            EXPECT_GE(range.Low, 0) << c.Min << ".." << c.Max;
+        } else {
+            EXPECT_LT(range.Low, c.Min) << c.Min << ".." << c.Max;
+        }
+        if (c.Min > 0) {
+            EXPECT_LT(range.Low, c.Min) << c.Min << ".." << c.Max;  // off the bottom edge
+        }
+        EXPECT_GT(range.High, c.Max) << c.Min << ".." << c.Max;  // off the top edge
+        EXPECT_EQ(range.Low % range.Step, 0);
+        EXPECT_EQ(range.High % range.Step, 0);
+    }
+}
+
 TEST(PowerChart, PauseHoldsTheWindowAndAutoscaleOffHoldsTheAxes) {
     PowerChartState state;
     EXPECT_EQ(state.SpanMs(), 60000);
@@ -212,11 +240,11 @@ TEST(PowerChart, PauseHoldsTheWindowAndAutoscaleOffHoldsTheAxes) {
     columns[0].HasData = true;
     columns[0].Values[0] = {9000, 9100, 9000, 9100};
     state.FitAxes(columns);
-    EXPECT_EQ(state.Axis(PowerQuantity::Vbus), (AxisRange{9000, 9100, 20}));
+    EXPECT_EQ(state.Axis(PowerQuantity::Vbus), (AxisRange{8950, 9150, 50}));
     state.SetAutoscale(false);
     columns[0].Values[0] = {5000, 5000, 5000, 5000};
     state.FitAxes(columns);
-    EXPECT_EQ(state.Axis(PowerQuantity::Vbus), (AxisRange{9000, 9100, 20}));
+    EXPECT_EQ(state.Axis(PowerQuantity::Vbus), (AxisRange{8950, 9150, 50}));
 }
 
 TEST(PowerChart, CursorReadsTheNearestReadingAndClicksFindMarks) {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -403,6 +404,24 @@ TEST(MaintenanceEndToEnd, CalibrationReadsMeasuresAndWritesTheSixValues) {
     window->spSkinButton3Click();
     const std::array<int32_t, 6> written = {5012, 4998, 1001, 997, -500, 1234};
     EXPECT_TRUE(QTest::qWaitFor([&] { return instrument.Calibration() == written; }, kWaitMs));
+}
+
+// Each reading box has its unit beside it; the box holds the bare number that is written back.
+TEST(MaintenanceEndToEnd, CalibrationReadingsShowTheirUnits) {
+    MainWindowFixture f;
+    TfmCalibration* window = f.Window().Maintenance()->Calibration();
+    const std::pair<CalibrationField, const char*> units[] = {
+        {CalibrationField::TestVbus, "V"},           {CalibrationField::RealVbus, "V"},
+        {CalibrationField::TestForwardCurrent, "A"}, {CalibrationField::RealForwardCurrent, "A"},
+        {CalibrationField::TestReverseCurrent, "A"}, {CalibrationField::RealReverseCurrent, "A"},
+    };
+    for (const auto& [field, unit] : units) {
+        const QString name = window->Edit(field)->objectName() + QStringLiteral("Unit");
+        auto* label = window->findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr) << name.toStdString();
+        EXPECT_EQ(label->text().toStdString(), unit) << name.toStdString();
+        EXPECT_EQ(label->parentWidget(), window->Edit(field)->parentWidget());
+    }
 }
 
 }  // namespace

@@ -194,6 +194,35 @@ TEST(MessageGrid, CellsAreDrawnInTheRowColourBoldWhenSelectedTimesOnTheRight) {
     EXPECT_LE(PaintCell(grid, 0, 7, false).LeftmostInk, 12);
 }
 
+// A text wider than its cell ends in "…" and fits; one that fits is drawn whole.
+TEST(MessageGrid, CellTextIsElidedOnlyWhereItDoesNotFit) {
+    Panels p;
+    const QFontMetrics metrics(p.Grid()->font());
+    struct Case {
+        const char* Text;
+        int Column;
+        bool Cut;
+    };
+    const Case cases[] = {
+        {"EPR Request", 2, true},  // the type column holds 75 pixels
+        {"Request", 2, false},
+        {"5V max 3.00A, 9V max 3.00A, PPS 3.3-21V max 3.00A", 3, true},
+        {"请求", 2, false},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.Text);
+        const int width = kMessageColumnWidths[static_cast<size_t>(c.Column)] - 2;
+        const QString drawn = CellTextFitting(text, metrics, width);
+        EXPECT_LE(metrics.horizontalAdvance(drawn), width) << c.Text;
+        if (c.Cut) {
+            EXPECT_TRUE(drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+            EXPECT_TRUE(text.startsWith(drawn.chopped(1))) << drawn.toStdString();
+        } else {
+            EXPECT_EQ(drawn, text);
+        }
+    }
+}
+
 TEST(MessageGrid, CopyMenusPutTheEngineTextsOnTheClipboardByteForByte) {
     Panels p;
     ASSERT_TRUE(p.captures.StoreCapture(LoadCapture("negotiation-20v"), true).Accepted);

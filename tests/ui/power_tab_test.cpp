@@ -76,7 +76,15 @@ TEST(PowerTab, ControlsOfTheTab) {
     EXPECT_EQ(window->itemText(5).toStdString(), ChartWindowText(5));
     EXPECT_EQ(window->currentIndex(), kDefaultChartWindow);
     EXPECT_TRUE(f.Find<QCheckBox>("cbPowerAutoscale")->isChecked());
-    EXPECT_TRUE(f.Find<QToolButton>("btnPowerPause")->isCheckable());
+    auto* pause = f.Find<QToolButton>("btnPowerPause");
+    EXPECT_TRUE(pause->isCheckable());
+    // The label says what a click does next: pause, or resume while held.
+    for (const auto& [paused, label] :
+         {std::pair{true, PowerText::Resume}, std::pair{false, PowerText::Pause}}) {
+        pause->setChecked(paused);
+        EXPECT_EQ(pause->text().toStdString(), PowerChartText(label));
+        EXPECT_EQ(f.Window().Power()->State().Paused(), paused);
+    }
     EXPECT_NE(f.Window().findChild<QAction*>(QStringLiteral("actPowerSaveCsv")), nullptr);
     EXPECT_EQ(ChartWindowText(0), PickText("10 秒", "10 秒", "10 s"));
     EXPECT_EQ(ChartWindowText(3), PickText("2 分钟", "2 分鐘", "2 min"));
