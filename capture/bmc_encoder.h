@@ -14,7 +14,8 @@
 namespace tq {
 
 // One PD message as sent: SopKind 0..4 (SOP, SOP', SOP'', SOP'_Debug, SOP''_Debug); the number of
-// Objects must match bits 14..12 of Header.
+// Objects must match bits 14..12 of Header. A simulated bench also plans a Hard Reset (SopKind 5) as
+// one: its ordered set alone goes on the line (CaptureBuilder::AddReset).
 struct EncodedMessage {
     int32_t SopKind = 0;
     uint16_t Header = 0;

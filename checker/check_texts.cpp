@@ -122,11 +122,11 @@ constexpr std::array<Entry, static_cast<size_t>(TCheckText::Count_)> kTexts = {{
      "Source_Capabilities_Extended給出的PDP為{}，而供電能力最高達{}",
      "Source_Capabilities_Extended gives a PDP of {}, but the offers reach {}"},
 
-    {"发出PS RDY时VBUS为{}，不在{}–{}之内", "發出PS RDY時VBUS為{}，不在{}–{}之內",
-     "VBUS {} when PS RDY was sent, outside {}–{}"},
+    {"发出PS RDY时VBUS为{}，不在{}之内", "發出PS RDY時VBUS為{}，不在{}之內",
+     "VBUS {} when PS RDY was sent, outside {}"},
     {"VBUS用了{} ms才稳定到{}，超过tSrcSettle（275 ms）", "VBUS用了{} ms才穩定到{}，超過tSrcSettle（275 ms）",
      "VBUS took {} ms to settle at {}, past tSrcSettle (275 ms)"},
-    {"VBUS稳定在{}，不在{}–{}之内", "VBUS穩定在{}，不在{}–{}之內", "VBUS steady at {}, outside {}–{}"},
+    {"VBUS稳定在{}，不在{}之内", "VBUS穩定在{}，不在{}之內", "VBUS steady at {}, outside {}"},
     {"VBUS过冲到{}，超过vSrcValid上限{}", "VBUS過衝到{}，超過vSrcValid上限{}",
      "VBUS overshoots to {}, above vSrcValid's {}"},
     {"VBUS跌到{}，低于vSafe5V（4.75V）", "VBUS跌到{}，低於vSafe5V（4.75V）",
@@ -204,6 +204,12 @@ std::string CheckText(TCheckText id, int language, std::initializer_list<std::st
 
 std::string VoltsText(int millivolts) {
     return FormatMilli(millivolts, 1) + "V";
+}
+std::string VbusText(int millivolts) {
+    return FormatMilli(millivolts, 3) + "V";
+}
+std::string VbusBandText(const TVbusBand& band) {
+    return FormatMilli(band.Low, 3) + "\u2013" + FormatMilli(band.High, 3) + "V";
 }
 std::string AmpsText(int milliamps) {
     return FormatMilli(milliamps, 2) + "A";

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "checker/vbus_band.h"
 #include "misc/text.h"
 
 namespace tq {
@@ -118,5 +119,10 @@ std::string ShortAmpsText(int milliamps);
 std::string WattsText(int64_t milliwatts);
 std::string MillisText(int64_t ticks);  // ticks of 0.1 us as milliseconds with one decimal
 std::string MicrosText(int64_t ticks);  // ticks of 0.1 us as whole microseconds
+// Measured VBUS beside a limit, to the millivolt ("16.312V"): a value just past a limit never reads
+// as the limit itself. The band VBUS must keep after a contract, its edges to the millivolt
+// ("9.975–11.025V"); the checker and the charger sweep both write a band by it.
+std::string VbusText(int millivolts);
+std::string VbusBandText(const TVbusBand& band);
 
 }  // namespace tq

@@ -22,4 +22,11 @@ inline TVbusBand VbusBandOf(int requestMv, bool programmable) {
     return {requestMv - margin, requestMv + margin};
 }
 
+// tSrcSettle counts from the start of the transition, and the source starts it no earlier than
+// tSrcTransition after the Accept: the earliest start a sound source can have, from the end of the
+// Accept (its GoodCRC follows within tTransmit, so this start is never later than the true one).
+inline int32_t TransitionStartTick(int32_t acceptEndTick) {
+    return acceptEndTick + limits::kSrcTransitionMin;
+}
+
 }  // namespace tq

@@ -48,11 +48,11 @@ void CheckContractVbus(const TCheckContext& c, const TContract& k) {
     const size_t atPsRdy = transition.End - 1;
     if (!band.Holds(c.Vbus[atPsRdy])) {
         c.Add(S::Error, k.PsRdyIndex, "vSrcNew",
-              c.Text(TCheckText::VbusNotReady,
-                     {VoltsText(c.Vbus[atPsRdy]), ShortVoltsText(band.Low), ShortVoltsText(band.High)}));
+              c.Text(TCheckText::VbusNotReady, {VbusText(c.Vbus[atPsRdy]), VbusBandText(band)}));
     }
     if (settled < all.End) {
-        const int32_t settleTicks = static_cast<int32_t>(settled) * limits::kTicksPerMilli - k.AcceptEnd;
+        const int32_t settleTicks =
+            static_cast<int32_t>(settled) * limits::kTicksPerMilli - TransitionStartTick(k.AcceptEnd);
         if (settleTicks > limits::kSrcSettleMax) {
             c.Add(S::Warning, k.PsRdyIndex, "tSrcSettle",
                   c.Text(TCheckText::VbusSettleSlow, {MillisText(settleTicks), ShortVoltsText(r.VoltageMv)}));
@@ -69,8 +69,7 @@ void CheckContractVbus(const TCheckContext& c, const TContract& k) {
         const int mean = static_cast<int>(sum / static_cast<int64_t>(steady.End - steady.First));
         if (!band.Holds(mean)) {
             c.Add(S::Error, k.PsRdyIndex, "vSrcNew",
-                  c.Text(TCheckText::VbusSteadyOff,
-                         {VoltsText(mean), ShortVoltsText(band.Low), ShortVoltsText(band.High)}));
+                  c.Text(TCheckText::VbusSteadyOff, {VbusText(mean), VbusBandText(band)}));
         }
     }
 
@@ -87,7 +86,7 @@ void CheckContractVbus(const TCheckContext& c, const TContract& k) {
     const int validHigh = top + top * limits::kSrcNewTolerancePercent / 100 + limits::kSrcValidMarginMv;
     if (highest > validHigh) {
         c.AddAt(S::Warning, k.PsRdyIndex, static_cast<int32_t>(highestAt) * limits::kTicksPerMilli,
-                "vSrcValid", c.Text(TCheckText::VbusOvershoot, {VoltsText(highest), VoltsText(validHigh)}));
+                "vSrcValid", c.Text(TCheckText::VbusOvershoot, {VbusText(highest), VbusText(validHigh)}));
     }
     const bool fiveVoltsOrMore = !r.Pps && r.VoltageMv >= 5000 && k.PreviousMv >= 5000;
     if (fiveVoltsOrMore && lowest < limits::kSafe5VMinMv) {

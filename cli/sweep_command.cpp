@@ -11,6 +11,7 @@
 #include "cli/trace_option.h"
 #include "files/output_files.h"
 #include "sweep/charger_sweep.h"
+#include "sweep/step_measurement.h"
 #include "sweep/sweep_reports.h"
 
 namespace tq::cli {
@@ -79,9 +80,9 @@ std::string StepLine(const sweep::SweepStep& s, int number, int total) {
     std::string text = line;
     if (s.MeanMv) {
         std::snprintf(line, sizeof line,
-                      "  PS_RDY %5.1f ms  settle %5.1f ms  mean %6.3f V  error %+5d mV  ripple %3d mVpp",
-                      value(s.RequestToPsRdyMs), value(s.SettleMs), *s.MeanMv / 1000.0, s.ErrorMv.value_or(0),
-                      s.RippleMv.value_or(0));
+                      "  PS_RDY %5.1f ms  settle %s  mean %6.3f V  error %+5d mV  ripple %3d mVpp",
+                      value(s.RequestToPsRdyMs), Padded(sweep::SettleText(s.SettleMs), 8).c_str(),
+                      *s.MeanMv / 1000.0, s.ErrorMv.value_or(0), s.RippleMv.value_or(0));
         text += line;
     }
     text += "  " + std::string(sweep::StepVerdictName(s.Verdict));

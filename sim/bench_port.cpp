@@ -25,6 +25,13 @@ constexpr SimMicros kVbusRise = 8000;
 constexpr SimMicros kFirstSourceCap = 140000;  // after VBUS is up
 constexpr SimMicros kRequestLead = 500;        // from the command to the Request on the line
 constexpr SimMicros kVbusDischarge = 40000;
+// The sink's SenderResponseTimer (tSenderResponse, 27..33 ms): a request left unanswered this long
+// ends in the sink's Hard Reset.
+constexpr SimMicros kSenderResponse = 30000;
+// The source's answer to a Hard Reset: VBUS falls to vSafe0V tPSHardReset (25..35 ms) after it and
+// comes back to vSafe5V after tSrcRecover (0.66..1 s); then the source offers anew.
+constexpr SimMicros kPsHardReset = 30000;
+constexpr SimMicros kSrcRecover = 700000;
 // The faulty source (SourceFaults).
 constexpr SimMicros kSlowRamp = 600000;
 constexpr int kOvershootMv = 2000;
@@ -50,7 +57,11 @@ constexpr SimMicros kCableResponseMin = 450, kCableResponseMax = 1000;
 SimMicros MessageMicros(const EncodedMessage& m) {
     constexpr double kPreambleBits = 64;
     constexpr double kHoldMicros = 9;
-    const double bits = kPreambleBits + 5.0 * static_cast<double>(CaptureBuilder::MessageSymbols(m).size());
+    constexpr double kOrderedSetSymbols = 4;
+    const double symbols = m.SopKind == kHardReset
+                               ? kOrderedSetSymbols
+                               : static_cast<double>(CaptureBuilder::MessageSymbols(m).size());
+    const double bits = kPreambleBits + 5.0 * symbols;
     return static_cast<SimMicros>(std::ceil(bits * CaptureBuilder::kTicksPerBit / 10.0 + kHoldMicros));
 }
 
@@ -147,7 +158,14 @@ std::optional<PlannedExchange> BenchPort::Attach(SimMicros at, std::string& note
     VbusLine.RampTo(vbusOn, vbusOn + kVbusRise, 5000, 5000 * kRingPerMille / 1000);
     State.Set(vbusOn, PortState{true, true, kDefaultLoadMa});
 
-    SimMicros t = vbusOn + kVbusRise + kFirstSourceCap;
+    OfferFirstContract(ex, vbusOn + kVbusRise);
+    RequestsSinceAttach = 0;
+    note = InEprMode() ? "Rd connected on CC1, EPR mode" : "Rd connected on CC1";
+    return ex;
+}
+
+SimMicros BenchPort::OfferFirstContract(PlannedExchange& ex, SimMicros vbusUp) {
+    SimMicros t = vbusUp + kFirstSourceCap;
     const auto& pdos = Charger.Capabilities();
     t = PutWithGoodCrc(ex, t,
                        MakeMessage(Sender::Source, kSop, kSourceCapabilitiesMessage, SourceIds.Next(), pdos),
@@ -166,9 +184,24 @@ std::optional<PlannedExchange> BenchPort::Attach(SimMicros at, std::string& note
     State.Set(t, PortState{true, true, LoadFor(PlannedContract())});
     if (Charger.EprCapable()) t = EnterEpr(ex, t);
     NextKeepAlive = t + Delay(kKeepAliveMin, kKeepAliveMax);
-    RequestsSinceAttach = 0;
-    note = InEprMode() ? "Rd connected on CC1, EPR mode" : "Rd connected on CC1";
-    return ex;
+    return t;
+}
+
+SimMicros BenchPort::HardResetBySink(PlannedExchange& ex, SimMicros at) {
+    EncodedMessage hardReset;
+    hardReset.SopKind = kHardReset;
+    const SimMicros end = Put(ex, at, std::move(hardReset));
+    // Both ends start their protocol anew: MessageIDs, the contract and EPR mode (no more keep-alives).
+    SourceIds.Reset();
+    SinkIds.Reset();
+    Negotiation.HardReset();
+    const SimMicros dropAt = end + kPsHardReset;
+    VbusLine.RampTo(dropAt, dropAt + kVbusDischarge, 0);
+    State.Set(dropAt, PortState{true, false, 0});
+    const SimMicros vbusOn = dropAt + kVbusDischarge + kSrcRecover;
+    VbusLine.RampTo(vbusOn, vbusOn + kVbusRise, 5000, 5000 * kRingPerMille / 1000);
+    State.Set(vbusOn, PortState{true, true, kDefaultLoadMa});
+    return OfferFirstContract(ex, vbusOn + kVbusRise);
 }
 
 SimMicros BenchPort::EnterEpr(PlannedExchange& ex, SimMicros t) {
@@ -305,7 +338,8 @@ std::optional<PlannedExchange> BenchPort::Request(SimMicros at, uint32_t rdo, st
     }
     t = PutWithGoodCrc(ex, t, std::move(request), Sender::Source);
     if (++RequestsSinceAttach == faults.IgnoreRequest) {
-        note = "request not answered by the source";
+        HardResetBySink(ex, t + kSenderResponse);
+        note = "request not answered by the source: Hard Reset";
         return ex;
     }
     const RequestDecision decision = Charger.Evaluate(rdo, InEprMode(), copy);

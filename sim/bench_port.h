@@ -97,6 +97,12 @@ private:
     // A uniformly drawn delay in [low, high] microseconds (own mapping: same seed, same bench).
     SimMicros Delay(SimMicros low, SimMicros high);
     int LoadFor(const Contract& c) const;
+    // From VBUS up at vbusUp: the source's offer, the sink's 5 V request, Accept and PS_RDY, and EPR
+    // mode entry with an EPR charger; returns the end of the last message.
+    SimMicros OfferFirstContract(PlannedExchange& ex, SimMicros vbusUp);
+    // The sink's SenderResponseTimer ran out: its Hard Reset at at, the source's return to vSafe0V and
+    // vSafe5V, and the new first contract; returns the end of the last message.
+    SimMicros HardResetBySink(PlannedExchange& ex, SimMicros at);
     // The steps of EPR mode entry after the SPR contract; returns the end of the last message.
     SimMicros EnterEpr(PlannedExchange& ex, SimMicros t);
     SimMicros DiscoverCableFromSource(PlannedExchange& ex, SimMicros t);

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "capture/bmc_encoder.h"
+#include "pd/decode_lists.h"
 
 namespace tq::sim {
 namespace {
@@ -50,7 +51,11 @@ std::vector<uint8_t> RecordExchange(const PlannedExchange& ex, SimMicros end, co
     VbusSampler sampler(builder, vbus, ex.Start, seed);
     for (const TimedMessage& tm : ex.Messages) {
         sampler.IdleUntil(static_cast<int32_t>((tm.Start - ex.Start) * kTicksPerMicro));
-        builder.AddMessage(tm.Message);
+        if (tm.Message.SopKind == kHardReset) {
+            builder.AddReset(kHardReset);
+        } else {
+            builder.AddMessage(tm.Message);
+        }
         sampler.Sample();
     }
     sampler.IdleUntil(static_cast<int32_t>((std::max(end, ex.LastMessageEnd) - ex.Start) * kTicksPerMicro));

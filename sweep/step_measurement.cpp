@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "checker/check_texts.h"
 #include "checker/checker.h"
 #include "checker/pd_limits.h"
 #include "sweep/decimal_text.h"
@@ -14,14 +15,6 @@ constexpr int kTicksPerMs = limits::kTicksPerMilli;
 
 std::string Ms(double ms) {
     return DecimalText(ms, 0) + " ms";
-}
-
-std::string VoltsText(int mv) {
-    return UnitsText(mv, 2) + " V";
-}
-
-std::string BandText(const TVbusBand& band) {
-    return UnitsText(band.Low, 2) + "\u2013" + UnitsText(band.High, 2) + " V";
 }
 
 void AddFindings(const TCaptureRecord& capture, SweepStep& step) {
@@ -37,6 +30,12 @@ void AddFindings(const TCaptureRecord& capture, SweepStep& step) {
 }
 
 }  // namespace
+
+std::string SettleText(const std::optional<double>& settleMs) {
+    if (!settleMs) return "\u2014";
+    if (*settleMs < 1.0) return "< 1 ms";
+    return DecimalText(*settleMs, 1) + " ms";
+}
 
 void MeasureStep(const TCaptureRecord& capture, int settleMs, SweepStep& step) {
     const TVbusBand band = BandFor(step.Object, step.RequestMv);
@@ -99,7 +98,8 @@ void MeasureStep(const TCaptureRecord& capture, int settleMs, SweepStep& step) {
     step.ErrorMv = *step.MeanMv - step.RequestMv;
     step.RippleMv = high - low;
 
-    const double acceptToPsRdyMs = (psRdy - outcome->AnswerEndTick) / static_cast<double>(kTicksPerMs);
+    const double transitionToPsRdyMs =
+        (psRdy - TransitionStartTick(outcome->AnswerEndTick)) / static_cast<double>(kTicksPerMs);
     const double settleLimitMs = limits::kSrcSettleMax / static_cast<double>(kTicksPerMs);
     if (settled == end) {
         step.Verdict = StepVerdict::OutOfTolerance;
@@ -107,23 +107,23 @@ void MeasureStep(const TCaptureRecord& capture, int settleMs, SweepStep& step) {
         const bool moving = std::abs(vbus[end - 1] - vbus[half]) > (band.High - band.Low) / 2;
         if (moving) {
             step.Why = "still moving at the end of the " + std::to_string(settleMs) +
-                       " ms window: " + VoltsText(vbus[end - 1]) + ", band " + BandText(band);
+                       " ms window: " + VbusText(vbus[end - 1]) + ", band " + VbusBandText(band);
         } else if (band.Holds(*step.MeanMv)) {
-            step.Why = "not inside " + BandText(band) + " to the end of the " + std::to_string(settleMs) +
+            step.Why = "not inside " + VbusBandText(band) + " to the end of the " + std::to_string(settleMs) +
                        " ms window";
         } else {
-            step.Why = "steady " + VoltsText(*step.MeanMv) + " outside " + BandText(band);
+            step.Why = "steady " + VbusText(*step.MeanMv) + " outside " + VbusBandText(band);
         }
         return;
     }
     step.SettleMs = std::max(0.0, static_cast<double>(settled) - psRdy / static_cast<double>(kTicksPerMs));
     if (!band.Holds(*step.MeanMv)) {
         step.Verdict = StepVerdict::OutOfTolerance;
-        step.Why = "steady " + VoltsText(*step.MeanMv) + " outside " + BandText(band);
-    } else if (acceptToPsRdyMs + *step.SettleMs > settleLimitMs) {
+        step.Why = "steady " + VbusText(*step.MeanMv) + " outside " + VbusBandText(band);
+    } else if (transitionToPsRdyMs + *step.SettleMs > settleLimitMs) {
         step.Verdict = StepVerdict::OutOfTolerance;
-        step.Why = "settles " + Ms(acceptToPsRdyMs + *step.SettleMs) + " after the Accept, tSrcSettle " +
-                   Ms(settleLimitMs);
+        step.Why = "settles " + Ms(transitionToPsRdyMs + *step.SettleMs) +
+                   " after the start of the transition, tSrcSettle " + Ms(settleLimitMs);
     } else {
         step.Verdict = StepVerdict::Pass;
     }

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <map>
 
+#include "checker/check_texts.h"
 #include "misc/number_text.h"
 #include "pd/identity_view.h"
 #include "pd/pd_vdm_decode.h"
 #include "sweep/decimal_text.h"
+#include "sweep/step_measurement.h"
 #include "sweep/svg_chart.h"
 #include "sweep/sweep_reports.h"
 
@@ -33,11 +35,6 @@ constexpr const char* kPalette[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", 
 
 std::string Volts(int mv) {
     return UnitsText(mv, 3);
-}
-
-// A band's edges: two decimals are enough to tell them from the mean.
-std::string Volts2(int mv) {
-    return UnitsText(mv, 2);
 }
 
 std::string Cell(const std::string& text, bool isText = false) {
@@ -176,7 +173,7 @@ std::string TrackingPlot(const SweepResult& r) {
 std::string StepsTable(const SweepResult& r) {
     std::string t =
         "<table id=\"steps\"><tr><th>step</th><th>object</th><th>requested V</th><th>mA</th><th>answer</th>"
-        "<th>to PS_RDY ms</th><th>settle ms</th><th>band V</th><th>mean V</th><th>error mV</th>"
+        "<th>to PS_RDY ms</th><th>settle</th><th>band</th><th>mean V</th><th>error mV</th>"
         "<th>ripple mVpp</th><th>meter V</th><th>checker</th><th>verdict</th></tr>\n";
     for (size_t i = 0; i < r.Steps.size(); ++i) {
         const SweepStep& s = r.Steps[i];
@@ -186,7 +183,7 @@ std::string StepsTable(const SweepResult& r) {
         t += "<tr class=\"step\">" + Cell(std::to_string(i + 1)) + Cell(s.Object.Name(), true) +
              Cell(Volts(s.RequestMv)) + Cell(std::to_string(s.RequestMa)) +
              Cell(std::string(AnswerName(s.Answer)), true) + Cell(Maybe(s.RequestToPsRdyMs, MsText)) +
-             Cell(Maybe(s.SettleMs, MsText)) + Cell(Volts2(s.BandLowMv) + "–" + Volts2(s.BandHighMv)) +
+             Cell(SettleText(s.SettleMs)) + Cell(VbusBandText({s.BandLowMv, s.BandHighMv})) +
              Cell(s.MeanMv ? Volts(*s.MeanMv) : "–") + Cell(Maybe(s.ErrorMv, IntText)) +
              Cell(Maybe(s.RippleMv, IntText)) + Cell(s.MeterMv ? Volts(*s.MeterMv) : "–") +
              "<td class=\"text findings\">" + checker + "</td>" + "<td class=\"text why " +
@@ -252,9 +249,8 @@ std::string CableTable(const SweepResult& r) {
 std::string_view ToleranceNote() {
     return "Tolerances: a fixed object within vSrcNew, \u00b15 % of its voltage; a PPS or AVS request within "
            "\u00b15 % of the requested voltage and never tighter than \u00b1100 mV; VBUS inside its band no "
-           "later "
-           "than tSrcSettle, 275 ms after the Accept (USB PD R3.1, Table 7.22, Source Electrical "
-           "Parameters).";
+           "later than tSrcSettle, 275 ms after the start of the transition, which begins no earlier than "
+           "tSrcTransition, 25 ms after the Accept (USB PD R3.1, Table 7.22, Source Electrical Parameters).";
 }
 
 std::string ReportHtml(const SweepResult& r) {

@@ -98,7 +98,7 @@ TEST(VirtualCharger, EprOfferChunksPutTogetherAreTheEprObjects) {
         const std::vector<uint8_t> all = sim::ObjectBytes(messages[chunk].Objects);
         const int dataSize = all[0] | (all[1] & 1) << 8;
         EXPECT_EQ(dataSize, 36);
-        EXPECT_EQ(all[1] >> 7, 1);                          // chunked
+        EXPECT_EQ(all[1] >> 7, 1);                        // chunked
         EXPECT_EQ(all[1] >> 3 & 15, chunk == 9 ? 0 : 1);  // chunk number
         const size_t size = std::min<size_t>(26, 36 - bytes.size());
         bytes.insert(bytes.end(), all.begin() + 2, all.begin() + 2 + static_cast<std::ptrdiff_t>(size));
@@ -154,7 +154,8 @@ TEST(VirtualCharger, RequestsAreReadAsTheKindOfObjectTheyPointAt) {
         BenchPort port(7, {}, c.Profile);
         const PlannedExchange attach = Attached(port);
         std::string note;
-        const auto ex = port.RequestObject(attach.LastMessageEnd + 50000, c.Position, c.Milliamps, c.Millivolts, note);
+        const auto ex =
+            port.RequestObject(attach.LastMessageEnd + 50000, c.Position, c.Milliamps, c.Millivolts, note);
         ASSERT_TRUE(ex.has_value());
         const std::vector<EncodedMessage> messages = WithoutGoodCrc(*ex);
         ASSERT_GE(messages.size(), 2u);
@@ -245,7 +246,6 @@ TEST(VirtualCharger, FaultSwitchesOfTheChargerTest) {
         {"sound", {}, 4, sim::kAccept, 20000},
         {"rejects object 3", {.RejectPosition = 3}, 3, sim::kReject, 0},
         {"rejects object 3, not 4", {.RejectPosition = 3}, 4, sim::kAccept, 20000},
-        {"ignores the first request", {.IgnoreRequest = 1}, 4, 0, 0},
         {"sits 7 % high above 12 V", {.OffTarget = true}, 4, sim::kAccept, 21400},
         {"not at 9 V", {.OffTarget = true}, 2, sim::kAccept, 9000},
         {"settles slowly", {.SlowVbus = true}, 4, sim::kAccept, 20000},
@@ -255,7 +255,8 @@ TEST(VirtualCharger, FaultSwitchesOfTheChargerTest) {
         BenchPort port(7, c.Faults, SourceProfile::Standard);
         const PlannedExchange attach = Attached(port);
         std::string note;
-        const PlannedExchange ex = *port.RequestObject(attach.LastMessageEnd + 50000, c.Position, 3000, 0, note);
+        const PlannedExchange ex =
+            *port.RequestObject(attach.LastMessageEnd + 50000, c.Position, 3000, 0, note);
         const std::vector<EncodedMessage> messages = WithoutGoodCrc(ex);
         ASSERT_EQ(messages.size(), c.AnswerType == 0 ? 1u : c.AnswerType == sim::kReject ? 2u : 3u) << note;
         if (c.AnswerType != 0) {
@@ -270,15 +271,62 @@ TEST(VirtualCharger, FaultSwitchesOfTheChargerTest) {
     }
 }
 
+// A sink whose request goes unanswered gives up when its SenderResponseTimer runs out: a Hard Reset
+// instead of keep-alives, after which the source drops VBUS to vSafe0V, brings back vSafe5V and offers
+// anew from MessageID 0 (and the EPR charger takes the sink back into EPR mode).
+TEST(VirtualCharger, UnansweredRequestEndsInTheSinksHardReset) {
+    const struct {
+        const char* Name;
+        SourceProfile Profile;
+    } cases[] = {{"standard charger", SourceProfile::Standard}, {"EPR charger", SourceProfile::Epr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        BenchPort port(7, {.IgnoreRequest = 1}, c.Profile);
+        const PlannedExchange attach = Attached(port);
+        std::string note;
+        PlannedExchange ex = *port.RequestObject(attach.LastMessageEnd + 50000, 2, 3000, 0, note);
+        port.AddKeepAlives(ex, ex.LastMessageEnd + 1500000);
+        // The request, the source's GoodCRC, and nothing else before the Hard Reset.
+        ASSERT_GE(ex.Messages.size(), 4u);
+        EXPECT_TRUE(IsGoodCrc(ex.Messages[1].Message));
+        const sim::TimedMessage& reset = ex.Messages[2];
+        ASSERT_EQ(reset.Message.SopKind, kHardReset) << note;
+        const sim::SimMicros goodCrcEnd = ex.Messages[1].Start + sim::MessageMicros(ex.Messages[1].Message);
+        EXPECT_GE(reset.Start - goodCrcEnd, 27000);  // tSenderResponse, 27..33 ms
+        EXPECT_LE(reset.Start - goodCrcEnd, 33000);
+        EXPECT_EQ(std::count_if(ex.Messages.begin(), ex.Messages.end(),
+                                [](const sim::TimedMessage& m) { return m.Message.SopKind == kHardReset; }),
+                  1);
+
+        const EncodedMessage& offer = ex.Messages[3].Message;
+        EXPECT_EQ(StepOf(offer).Type, sim::kSourceCapabilitiesMessage);
+        EXPECT_EQ((offer.Header >> 9) & 7, 0);  // MessageID 0: a new session
+        int lowest = 99999;
+        for (sim::SimMicros t = reset.Start; t < ex.Messages[3].Start; t += 1000)
+            lowest = std::min(lowest, port.Vbus().At(t));
+        EXPECT_LT(lowest, 800);  // vSafe0V
+        EXPECT_EQ(port.Vbus().At(ex.Messages[3].Start), 5000);
+        EXPECT_EQ(port.InEprMode(), c.Profile == SourceProfile::Epr);
+
+        // The capture of it decodes to the same Hard Reset.
+        const TCaptureRecord record = BuildCaptureRecord(sim::BenchSessionCapture(
+            {.IgnoreRequest = 1}, sim::FixedRdo(2, 3000, c.Profile == SourceProfile::Epr), 7, c.Profile));
+        EXPECT_EQ(std::count_if(record.DecodeLists.Packets.begin(), record.DecodeLists.Packets.end(),
+                                [](const TPdPacket& p) { return p.SopKind == kHardReset; }),
+                  1);
+    }
+}
+
 // The recorded EPR session decodes into the same messages the bench planned, every one of them.
 TEST(VirtualCharger, RecordedEprSessionDecodesMessageForMessage) {
-    const TCaptureRecord record = BuildCaptureRecord(
-        sim::BenchSessionCapture({}, sim::AvsRdo(9, 24000, 5000), 5, SourceProfile::Epr));
+    const TCaptureRecord record =
+        BuildCaptureRecord(sim::BenchSessionCapture({}, sim::AvsRdo(9, 24000, 5000), 5, SourceProfile::Epr));
     BenchPort port(5, {}, SourceProfile::Epr);
     port.PowerUp(0);
     std::string note;
     PlannedExchange session = *port.Attach(1000, note);
-    session = sim::JoinExchanges(session, *port.Request(session.LastMessageEnd + 50000, sim::AvsRdo(9, 24000, 5000), note));
+    session = sim::JoinExchanges(
+        session, *port.Request(session.LastMessageEnd + 50000, sim::AvsRdo(9, 24000, 5000), note));
     port.AddKeepAlives(session, session.LastMessageEnd + 1000000);
     const std::vector<TPdPacket>& packets = record.DecodeLists.Packets;
     ASSERT_EQ(packets.size(), session.Messages.size());
