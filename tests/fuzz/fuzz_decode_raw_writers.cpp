@@ -79,11 +79,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     capture.Header.RawLength = static_cast<int32_t>(capture.RawData.size());
     const tq::TCaptureRecord record = tq::BuildCaptureRecord(capture);
 
+    // The file holds every message and every damaged frame, each kind in its own order.
     const std::vector<std::string> packets = PcapngPackets(tq::CapturePcapng(record));
     const std::vector<uint8_t> kinds = tq::PointedKinds(record);
-    Require(packets.size() == record.DecodeLists.Packets.size());
-    for (size_t i = 0; i < packets.size(); ++i)
-        Require(packets[i] == tq::PdPacketBytes(record, record.DecodeLists.Packets[i], kinds[i]));
+    const std::vector<tq::TPdPacket>& messages = record.DecodeLists.Packets;
+    const std::vector<tq::TDamagedFrame>& damaged = record.DecodeLists.Damaged;
+    Require(packets.size() == messages.size() + damaged.size(), "one packet per message and damaged frame");
+    size_t message = 0, frame = 0;
+    for (const std::string& packet : packets) {
+        if (message < messages.size() &&
+            packet == tq::PdPacketBytes(record, messages[message], kinds[message]))
+            ++message;
+        else if (frame < damaged.size() && packet == tq::DamagedFrameBytes(record, damaged[frame]))
+            ++frame;
+        else
+            Require(false, "a packet's bytes are its message's or its damaged frame's");
+    }
 
     // A recording whose channel carries no message is refused on reading: nothing to compare. Nor
     // can a recording hold two changes at one instant (an interval of length 0 in the capture): the
