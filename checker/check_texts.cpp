@@ -157,7 +157,7 @@ constexpr std::array<Entry, static_cast<size_t>(TCheckText::Count_)> kTexts = {{
     {"{}从MessageID 0重新计数", "{}從MessageID 0重新計數", "{} counts from MessageID 0 again"},
     {"SOP上的下一条消息也从0开始", "SOP上的下一條消息也從0開始",
      "the next message on SOP starts at 0 as well"},
-    {"规范版本与之前不同", "規範版本與之前不同", "another specification revision than before"},
+    {"PD协议版本与之前不同", "PD協議版本與之前不同", "another PD revision in the header than before"},
     {"电源重新发出Source Capabilities", "電源重新發出Source Capabilities", "the source offers anew"},
     {"未见到合约：电源{}次提供最高{}，受电端没有应答", "未見到合約：電源{}次提供最高{}，受電端沒有應答",
      "no contract seen: the source offered {} times up to {}, and no sink answered"},

@@ -53,7 +53,7 @@ enum class TSessionCause : uint8_t {
 enum TRestartEvidence : uint8_t {
     kRestartIdZero = 1,       // MessageID 0 where the sender's next ID was another
     kRestartOnEverySop = 2,   // the sender's next message on SOP is MessageID 0 as well
-    kRestartNewRevision = 4,  // another specification revision than the sender's before
+    kRestartNewRevision = 4,  // the sender's header names another PD revision than before
     kRestartNewOffer = 8,     // a Source_Capabilities with MessageID 0 (another offer than before)
 };
 

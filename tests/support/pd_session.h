@@ -146,7 +146,7 @@ public:
         Reset();
         After(1);
     }
-    // The specification revision in the headers that follow (2 = 3.x, 1 = 2.0).
+    // The PD revision the headers that follow carry (2 = 3.x, 1 = 2.0).
     int Revision = 2;
     TStoredCapture Stored() {
         After(5);
