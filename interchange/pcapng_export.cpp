@@ -154,21 +154,23 @@ std::vector<uint8_t> PointedKinds(const TCaptureRecord& record) {
     return kinds;
 }
 
-std::array<uint8_t, kPdPseudoHeaderSize> PdPseudoHeader(const TCaptureRecord& record, const TPdPacket& packet,
-                                                        uint8_t pointsAt) {
-    uint8_t flags = record.Header.CcLine == 1 ? kPdFlagCc2 : 0;
-    if (packet.Recovered) flags |= kPdFlagRecovered;
-    if (!packet.IsReset() && SentCrc(record, packet) == PdCrc32(MessageBytes(packet))) flags |= kPdFlagCrcOk;
+namespace {
+
+// The pseudo-header of anything sent on the line between startTick and endTick: a message, a reset
+// or a damaged frame. flags: what the caller knows beyond the CC line and the VBUS sample.
+std::array<uint8_t, kPdPseudoHeaderSize> PseudoHeader(const TCaptureRecord& record, int32_t sopKind,
+                                                      uint8_t flags, int32_t startTick, int32_t endTick,
+                                                      uint8_t pointsAt) {
+    if (record.Header.CcLine == 1) flags |= kPdFlagCc2;
     uint16_t vbus = 0;
-    const int32_t sample = packet.StartTick / kTicksPerVbusSample;
-    if (packet.StartTick >= 0 && sample < record.VbusCount()) {
+    const int32_t sample = startTick / kTicksPerVbusSample;
+    if (startTick >= 0 && sample < record.VbusCount()) {
         vbus = record.VbusSamples[static_cast<size_t>(sample)];
         flags |= kPdFlagVbus;
     }
-    const auto length =
-        static_cast<uint16_t>(std::clamp<int64_t>(int64_t{packet.EndTick} - packet.StartTick, 0, 65535));
+    const auto length = static_cast<uint16_t>(std::clamp<int64_t>(int64_t{endTick} - startTick, 0, 65535));
     return {kPdPseudoHeaderVersion,
-            static_cast<uint8_t>(packet.SopKind),
+            static_cast<uint8_t>(sopKind),
             flags,
             pointsAt,
             static_cast<uint8_t>(vbus),
@@ -177,24 +179,20 @@ std::array<uint8_t, kPdPseudoHeaderSize> PdPseudoHeader(const TCaptureRecord& re
             static_cast<uint8_t>(length >> 8)};
 }
 
+}  // namespace
+
+std::array<uint8_t, kPdPseudoHeaderSize> PdPseudoHeader(const TCaptureRecord& record, const TPdPacket& packet,
+                                                        uint8_t pointsAt) {
+    uint8_t flags = 0;
+    if (packet.Recovered) flags |= kPdFlagRecovered;
+    if (!packet.IsReset() && SentCrc(record, packet) == PdCrc32(MessageBytes(packet))) flags |= kPdFlagCrcOk;
+    return PseudoHeader(record, packet.SopKind, flags, packet.StartTick, packet.EndTick, pointsAt);
+}
+
 std::string DamagedFrameBytes(const TCaptureRecord& record, const TDamagedFrame& frame) {
-    uint8_t flags = record.Header.CcLine == 1 ? kPdFlagCc2 : 0;
-    uint16_t vbus = 0;
-    const int32_t sample = frame.StartTick / kTicksPerVbusSample;
-    if (frame.StartTick >= 0 && sample < record.VbusCount()) {
-        vbus = record.VbusSamples[static_cast<size_t>(sample)];
-        flags |= kPdFlagVbus;
-    }
-    const auto length =
-        static_cast<uint16_t>(std::clamp<int64_t>(int64_t{frame.EndTick} - frame.StartTick, 0, 65535));
-    std::string bytes = {static_cast<char>(kPdPseudoHeaderVersion),
-                         static_cast<char>(frame.SopKind),
-                         static_cast<char>(flags),
-                         0,
-                         static_cast<char>(vbus),
-                         static_cast<char>(vbus >> 8),
-                         static_cast<char>(length),
-                         static_cast<char>(length >> 8)};
+    const std::array<uint8_t, kPdPseudoHeaderSize> pseudo =
+        PseudoHeader(record, frame.SopKind, 0, frame.StartTick, frame.EndTick, 0);
+    std::string bytes(pseudo.begin(), pseudo.end());
     if (frame.HasHeader) {
         bytes += static_cast<char>(frame.Header & 0xFF);
         bytes += static_cast<char>(frame.Header >> 8);

@@ -175,12 +175,12 @@ void SampleChangeCollector::Sample(const uint8_t* unit) {
 
 namespace {
 
-// Moves i to the first sample of p[i..n) whose watched bits differ from previous, 32 samples at a
-// time; false when none differs before the last whole step (i is then where the steps ended).
-bool FindChangeIn32ByteSteps(const uint8_t* p, size_t n, size_t& i, uint8_t previous, uint8_t watched) {
+// Moves i (a byte offset, on a unit) to the first unit of p[i..n) whose watched bits differ from
+// previous, 32 bytes at a time; false when none differs before the last whole step. same and mask
+// repeat the previous unit and the watched bits over 16 bytes.
 #if defined(__SSE2__)
-    const __m128i mask = _mm_set1_epi8(static_cast<char>(watched));
-    const __m128i same = _mm_set1_epi8(static_cast<char>(previous));
+bool FindChangedUnitIn32ByteSteps(const uint8_t* p, size_t n, size_t& i, size_t unit, __m128i same,
+                                  __m128i mask) {
     const __m128i zero = _mm_setzero_si128();
     for (; i + 32 <= n; i += 32) {
         __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
@@ -190,14 +190,25 @@ bool FindChangeIn32ByteSteps(const uint8_t* p, size_t n, size_t& i, uint8_t prev
         auto unchanged = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lowDifference, zero))) |
                          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(highDifference, zero))) << 16;
         if (unchanged != 0xFFFFFFFFu) {
-            i += static_cast<size_t>(std::countr_zero(~unchanged));
+            const auto byte = static_cast<size_t>(std::countr_zero(~unchanged));
+            i += byte - byte % unit;
             return true;
         }
     }
+    return false;
+}
+#endif
+
+// Moves i to the first sample of p[i..n) whose watched bits differ from previous, 32 samples at a
+// time; false when none differs before the last whole step (i is then where the steps ended).
+bool FindChangeIn32ByteSteps(const uint8_t* p, size_t n, size_t& i, uint8_t previous, uint8_t watched) {
+#if defined(__SSE2__)
+    return FindChangedUnitIn32ByteSteps(p, n, i, 1, _mm_set1_epi8(static_cast<char>(previous)),
+                                        _mm_set1_epi8(static_cast<char>(watched)));
 #else
     (void)p, (void)n, (void)i, (void)previous, (void)watched;
-#endif
     return false;
+#endif
 }
 
 }  // namespace
@@ -256,29 +267,7 @@ void SampleChangeCollector::TakeChange(size_t probe, uint64_t sample) {
 
 namespace {
 
-// Moves i (a byte offset, on a unit) to the first unit of p[i..n) whose watched bits differ from
-// previous, 32 bytes at a time; false when none differs before the last whole step. same and mask
-// repeat the previous unit and the watched bits over 16 bytes.
 #if defined(__SSE2__)
-bool FindChangedUnitIn32ByteSteps(const uint8_t* p, size_t n, size_t& i, size_t unit, __m128i same,
-                                  __m128i mask) {
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 32 <= n; i += 32) {
-        __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
-        __m128i lowDifference = _mm_and_si128(_mm_xor_si128(low, same), mask);
-        __m128i highDifference = _mm_and_si128(_mm_xor_si128(high, same), mask);
-        auto unchanged = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lowDifference, zero))) |
-                         static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(highDifference, zero))) << 16;
-        if (unchanged != 0xFFFFFFFFu) {
-            const auto byte = static_cast<size_t>(std::countr_zero(~unchanged));
-            i += byte - byte % unit;
-            return true;
-        }
-    }
-    return false;
-}
-
 template <class Unit>
 __m128i Repeated(Unit value) {
     if constexpr (sizeof(Unit) == 2) return _mm_set1_epi16(static_cast<short>(value));

@@ -17,26 +17,12 @@
 #include "pd/request_outcome.h"
 #include "tests/support/pd_session.h"
 #include "tests/ui/main_window_fixture.h"
+#include "tests/ui/recording_sink_port.h"
 
 namespace tq {
 namespace {
 
 using namespace tq::testing;
-
-class RecordingPort : public SinkCommandPort {
-public:
-    std::vector<LinkCommand> Sent;
-    bool HasReaderThread() const override { return true; }
-    void Send(const LinkCommand& command) override { Sent.push_back(command); }
-    void SetEndTimeFromText(std::string_view) override {}
-};
-
-LinkCommand Command(uint8_t code, std::initializer_list<uint32_t> words) {
-    LinkCommand command{code, {}};
-    for (uint32_t word : words)
-        for (int i = 0; i < 4; ++i) command.Payload.push_back(static_cast<uint8_t>(word >> (8 * i)));
-    return command;
-}
 
 struct EprPage {
     RecordingPort port;

@@ -17,27 +17,12 @@
 #include "sim/virtual_instrument.h"
 #include "tests/ui/modal_answer.h"
 #include "tests/ui/panel_packets.h"
+#include "tests/ui/recording_sink_port.h"
 
 namespace tq {
 namespace {
 
 using namespace tq::testing;
-
-class RecordingPort : public SinkCommandPort {
-public:
-    bool Connected = true;
-    std::vector<LinkCommand> Sent;
-    bool HasReaderThread() const override { return Connected; }
-    void Send(const LinkCommand& command) override { Sent.push_back(command); }
-    void SetEndTimeFromText(std::string_view) override {}
-};
-
-LinkCommand Command(uint8_t code, std::initializer_list<uint32_t> words) {
-    LinkCommand command{code, {}};
-    for (uint32_t word : words)
-        for (int i = 0; i < 4; ++i) command.Payload.push_back(static_cast<uint8_t>(word >> (8 * i)));
-    return command;
-}
 
 // 5 V / 3 A, a battery object (not listed), 9 V / 3 A, PPS 3.3-21 V / 3 A.
 std::vector<TCapabilityEntry> Entries() {
