@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "checker/check_report.h"
+#include "checker/check_rules.h"
 #include "checker/check_texts.h"
 #include "checker/packet_facts.h"
 #include "pd/decode_lists.h"
@@ -26,14 +27,17 @@ struct TCheckContext {
     std::string Text(TCheckText id, std::initializer_list<std::string_view> args = {}) const {
         return CheckText(id, Language, args);
     }
-    void Add(TCheckSeverity severity, int packetIndex, std::string_view rule, std::string text) const {
+    // A finding of the rule that gives this text, at a packet.
+    void Add(TCheckSeverity severity, int packetIndex, TCheckText text,
+             std::initializer_list<std::string_view> args = {}) const {
         const int32_t tick = packetIndex >= 0 ? Packets[static_cast<size_t>(packetIndex)].StartTick : 0;
-        Report.Findings.push_back({severity, packetIndex, tick, std::string(rule), std::move(text)});
+        AddAt(severity, packetIndex, tick, text, args);
     }
     // A finding at a time of its own (a VBUS sample), tied to the packet it belongs to (or -1).
-    void AddAt(TCheckSeverity severity, int packetIndex, int32_t tick, std::string_view rule,
-               std::string text) const {
-        Report.Findings.push_back({severity, packetIndex, tick, std::string(rule), std::move(text)});
+    void AddAt(TCheckSeverity severity, int packetIndex, int32_t tick, TCheckText text,
+               std::initializer_list<std::string_view> args = {}) const {
+        Report.Findings.push_back(
+            {severity, packetIndex, tick, std::string(RuleOfText(text).Id), Text(text, args)});
     }
     const std::string& Name(int index) const { return Packets[static_cast<size_t>(index)].TypeName; }
     const TPacketAnalysis& At(int index) const { return Analysis.Packets[static_cast<size_t>(index)]; }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "checker/limit_quotes.h"
 #include "misc/number_text.h"
 #include "misc/tri_text.h"
 
@@ -39,11 +40,12 @@ constexpr std::array<Entry, static_cast<size_t>(TCheckText::Count_)> kTexts = {{
      "{} got no GoodCRC after {} tries"},
     {"{}没有收到GoodCRC：受电端尚未应答（接入时属正常）", "{}沒有收到GoodCRC：受電端尚未應答（接入時屬正常）",
      "{} got no GoodCRC: the sink is not answering yet (normal at attach)"},
-    {"GoodCRC在消息后{} µs才开始（tTransmit最长195 µs）", "GoodCRC在消息後{} µs才開始（tTransmit最長195 µs）",
-     "GoodCRC starts {} µs after the message (tTransmit 195 µs max)"},
-    {"GoodCRC在消息后{} µs才开始，发送方的tReceive（1.1 ms）已过",
-     "GoodCRC在消息後{} µs才開始，發送方的tReceive（1.1 ms）已過",
-     "GoodCRC starts {} µs after the message, past the sender's tReceive (1.1 ms)"},
+    {"GoodCRC在消息后{} µs才开始（tTransmit最长{tTransmit}）",
+     "GoodCRC在消息後{} µs才開始（tTransmit最長{tTransmit}）",
+     "GoodCRC starts {} µs after the message (tTransmit {tTransmit} max)"},
+    {"GoodCRC在消息后{} µs才开始，发送方的tReceive（{tReceive}）已过",
+     "GoodCRC在消息後{} µs才開始，發送方的tReceive（{tReceive}）已過",
+     "GoodCRC starts {} µs after the message, past the sender's tReceive ({tReceive})"},
     {"第{}次发送才收到GoodCRC", "第{}次發送才收到GoodCRC", "acknowledged only on try {}"},
     {"共发送{}次，超过1+nRetryCount（{}）", "共發送{}次，超過1+nRetryCount（{}）",
      "sent {} times, more than 1 + nRetryCount ({})"},
@@ -57,32 +59,35 @@ constexpr std::array<Entry, static_cast<size_t>(TCheckText::Count_)> kTexts = {{
     {"一段传输在前导码之后无法读出：冲突或信号受损", "一段傳輸在前導碼之後無法讀出：衝突或信號受損",
      "a transmission cannot be read after its preamble: a collision or a damaged signal"},
 
-    {"{}在{}之后{} ms才到（tReceiverResponse最长15 ms）", "{}在{}之後{} ms才到（tReceiverResponse最長15 ms）",
-     "{} answered {} after {} ms (tReceiverResponse 15 ms max)"},
-    {"{}在{}之后{} ms才到，超过tSenderResponse（33 ms）", "{}在{}之後{} ms才到，超過tSenderResponse（33 ms）",
-     "{} answered {} after {} ms, past tSenderResponse (33 ms)"},
-    {"{}之后{} ms内没有{}（tSenderResponse 33 ms）", "{}之後{} ms內沒有{}（tSenderResponse 33 ms）",
-     "{} unanswered for {} ms: no {} (tSenderResponse 33 ms)"},
-    {"PS RDY在Accept之后{} ms才到，超过tPSTransition（550 ms）",
-     "PS RDY在Accept之後{} ms才到，超過tPSTransition（550 ms）",
-     "PS RDY came {} ms after Accept, past tPSTransition (550 ms)"},
-    {"Accept之后{} ms内没有PS RDY（tPSTransition 550 ms）",
-     "Accept之後{} ms內沒有PS RDY（tPSTransition 550 ms）",
-     "no PS RDY within {} ms after Accept (tPSTransition 550 ms)"},
-    {"PS RDY在Accept之后仅{} ms，早于tSrcTransition（25 ms）",
-     "PS RDY在Accept之後僅{} ms，早於tSrcTransition（25 ms）",
-     "PS RDY only {} ms after Accept, before tSrcTransition (25 ms)"},
+    {"{}在{}之后{} ms才到（tReceiverResponse最长{tReceiverResponse}）",
+     "{}在{}之後{} ms才到（tReceiverResponse最長{tReceiverResponse}）",
+     "{} answered {} after {} ms (tReceiverResponse {tReceiverResponse} max)"},
+    {"{}在{}之后{} ms才到，超过tSenderResponse（{tSenderResponse}）",
+     "{}在{}之後{} ms才到，超過tSenderResponse（{tSenderResponse}）",
+     "{} answered {} after {} ms, past tSenderResponse ({tSenderResponse})"},
+    {"{}之后{} ms内没有{}（tSenderResponse {tSenderResponse}）",
+     "{}之後{} ms內沒有{}（tSenderResponse {tSenderResponse}）",
+     "{} unanswered for {} ms: no {} (tSenderResponse {tSenderResponse})"},
+    {"PS RDY在Accept之后{} ms才到，超过tPSTransition（{tPSTransition}）",
+     "PS RDY在Accept之後{} ms才到，超過tPSTransition（{tPSTransition}）",
+     "PS RDY came {} ms after Accept, past tPSTransition ({tPSTransition})"},
+    {"Accept之后{} ms内没有PS RDY（tPSTransition {tPSTransition}）",
+     "Accept之後{} ms內沒有PS RDY（tPSTransition {tPSTransition}）",
+     "no PS RDY within {} ms after Accept (tPSTransition {tPSTransition})"},
+    {"PS RDY在Accept之后仅{} ms，早于tSrcTransition（{tSrcTransition}）",
+     "PS RDY在Accept之後僅{} ms，早於tSrcTransition（{tSrcTransition}）",
+     "PS RDY only {} ms after Accept, before tSrcTransition ({tSrcTransition})"},
     {"硬复位（自上次合约以来第{}次）", "硬復位（自上次合約以來第{}次）",
      "Hard Reset ({} since the last contract)"},
-    {"连续{}次硬复位，超过nHardResetCount（2）：协商陷入循环",
-     "連續{}次硬復位，超過nHardResetCount（2）：協商陷入循環",
-     "{} Hard Resets in a row, more than nHardResetCount (2): the negotiation loops"},
-    {"Source Capabilities连续{}次无人应答，超过nCapsCount（50）",
-     "Source Capabilities連續{}次無人應答，超過nCapsCount（50）",
-     "Source Capabilities sent {} times without an answer, more than nCapsCount (50)"},
-    {"PPS合约下{} ms没有Request，超过tPPSRequest（10 s）",
-     "PPS合約下{} ms沒有Request，超過tPPSRequest（10 s）",
-     "no Request for {} ms in a PPS contract, past tPPSRequest (10 s)"},
+    {"连续{}次硬复位，超过nHardResetCount（{nHardResetCount}）：协商陷入循环",
+     "連續{}次硬復位，超過nHardResetCount（{nHardResetCount}）：協商陷入循環",
+     "{} Hard Resets in a row, more than nHardResetCount ({nHardResetCount}): the negotiation loops"},
+    {"Source Capabilities连续{}次无人应答，超过nCapsCount（{nCapsCount}）",
+     "Source Capabilities連續{}次無人應答，超過nCapsCount（{nCapsCount}）",
+     "Source Capabilities sent {} times without an answer, more than nCapsCount ({nCapsCount})"},
+    {"PPS合约下{} ms没有Request，超过tPPSRequest（{tPPSRequest}）",
+     "PPS合約下{} ms沒有Request，超過tPPSRequest（{tPPSRequest}）",
+     "no Request for {} ms in a PPS contract, past tPPSRequest ({tPPSRequest})"},
 
     {"请求第{}档，而Source Capabilities只有{}档", "請求第{}檔，而Source Capabilities只有{}檔",
      "requests object {}, but the Source Capabilities hold {}"},
@@ -109,12 +114,14 @@ constexpr std::array<Entry, static_cast<size_t>(TCheckText::Count_)> kTexts = {{
      "EPR Mode entered, but the source's capabilities do not set EPR Mode Capable"},
     {"进入EPR模式前没有录到线缆的Discover Identity", "進入EPR模式前沒有錄到線纜的Discover Identity",
      "EPR Mode entered without a captured Discover Identity of the cable"},
-    {"线缆不支持EPR（额定{}，EPR需要50V且置EPR Capable），却进入了EPR模式",
-     "線纜不支援EPR（額定{}，EPR需要50V且置EPR Capable），卻進入了EPR模式",
-     "EPR Mode entered over a cable that is not EPR capable (rated {}; EPR needs 50V and EPR Capable)"},
-    {"EPR模式下{} ms没有消息（受电端应发EPR_KeepAlive），超过tSinkEPRKeepAlive（500 ms）",
-     "EPR模式下{} ms沒有消息（受電端應發EPR_KeepAlive），超過tSinkEPRKeepAlive（500 ms）",
-     "no message for {} ms in EPR Mode (the sink owes an EPR_KeepAlive), past tSinkEPRKeepAlive (500 ms)"},
+    {"线缆不支持EPR（额定{}，EPR需要{EprCableVoltage}且置EPR Capable），却进入了EPR模式",
+     "線纜不支援EPR（額定{}，EPR需要{EprCableVoltage}且置EPR Capable），卻進入了EPR模式",
+     "EPR Mode entered over a cable that is not EPR capable (rated {}; EPR needs {EprCableVoltage} and EPR "
+     "Capable)"},
+    {"EPR模式下{} ms没有消息（受电端应发EPR_KeepAlive），超过tSinkEPRKeepAlive（{tSinkEPRKeepAlive}）",
+     "EPR模式下{} ms沒有消息（受電端應發EPR_KeepAlive），超過tSinkEPRKeepAlive（{tSinkEPRKeepAlive}）",
+     "no message for {} ms in EPR Mode (the sink owes an EPR_KeepAlive), past tSinkEPRKeepAlive "
+     "({tSinkEPRKeepAlive})"},
     {"Data_Reset没有得到Accept就发出了Data_Reset_Complete",
      "Data_Reset沒有得到Accept就發出了Data_Reset_Complete",
      "Data_Reset_Complete without an Accept of the Data_Reset"},
@@ -124,13 +131,14 @@ constexpr std::array<Entry, static_cast<size_t>(TCheckText::Count_)> kTexts = {{
 
     {"发出PS RDY时VBUS为{}，不在{}之内", "發出PS RDY時VBUS為{}，不在{}之內",
      "VBUS {} when PS RDY was sent, outside {}"},
-    {"VBUS用了{} ms才稳定到{}，超过tSrcSettle（275 ms）", "VBUS用了{} ms才穩定到{}，超過tSrcSettle（275 ms）",
-     "VBUS took {} ms to settle at {}, past tSrcSettle (275 ms)"},
+    {"VBUS用了{} ms才稳定到{}，超过tSrcSettle（{tSrcSettle}）",
+     "VBUS用了{} ms才穩定到{}，超過tSrcSettle（{tSrcSettle}）",
+     "VBUS took {} ms to settle at {}, past tSrcSettle ({tSrcSettle})"},
     {"VBUS稳定在{}，不在{}之内", "VBUS穩定在{}，不在{}之內", "VBUS steady at {}, outside {}"},
     {"VBUS过冲到{}，超过vSrcValid上限{}", "VBUS過衝到{}，超過vSrcValid上限{}",
      "VBUS overshoots to {}, above vSrcValid's {}"},
-    {"VBUS跌到{}，低于vSafe5V（4.75V）", "VBUS跌到{}，低於vSafe5V（4.75V）",
-     "VBUS droops to {}, below vSafe5V (4.75V)"},
+    {"VBUS跌到{}，低于vSafe5V（{vSafe5V}）", "VBUS跌到{}，低於vSafe5V（{vSafe5V}）",
+     "VBUS droops to {}, below vSafe5V ({vSafe5V})"},
 
     {"合约电流{}超过线缆额定的{}", "合約電流{}超過線纜額定的{}",
      "contract current {} above the cable's rating of {}"},
@@ -147,9 +155,9 @@ constexpr std::array<Entry, static_cast<size_t>(TCheckText::Count_)> kTexts = {{
     {"对方的Accept（MessageID {}）没有录到：此GoodCRC和随后的PS RDY表明它已发出",
      "對方的Accept（MessageID {}）沒有錄到：此GoodCRC和隨後的PS RDY表明它已發出",
      "the Accept (MessageID {}) was lost by the capture (proved by this GoodCRC and the PS RDY after it)"},
-    {"没有线缆插头应答Discover Identity：线缆没有e-Marker，按3 A计",
-     "沒有線纜插頭應答Discover Identity：線纜沒有e-Marker，按3 A計",
-     "no cable plug answered Discover Identity: no e-Marker, the cable counts as 3 A"},
+    {"没有线缆插头应答Discover Identity：线缆没有e-Marker，按{UnmarkedCableCurrent}计",
+     "沒有線纜插頭應答Discover Identity：線纜沒有e-Marker，按{UnmarkedCableCurrent}計",
+     "no cable plug answered Discover Identity: no e-Marker, the cable counts as {UnmarkedCableCurrent}"},
     {"Discover Identity在上一次尝试后{} ms就再次发送，短于tDiscoverIdentity（{} ms）",
      "Discover Identity在上一次嘗試後{} ms就再次發送，短於tDiscoverIdentity（{} ms）",
      "Discover Identity sent again {} ms after the last attempt, before tDiscoverIdentity ({} ms)"},
@@ -188,18 +196,22 @@ std::string ShortMilli(int64_t milli, int decimals) {
 
 }  // namespace
 
-std::string CheckText(TCheckText id, int language, std::initializer_list<std::string_view> args) {
+std::string_view CheckTextPattern(TCheckText id, int language) {
     const Entry& e = kTexts[static_cast<size_t>(id)];
     switch (language) {
         case 0:
-            return FillPattern(e.Simplified, args);
+            return e.Simplified;
         case 1:
-            return FillPattern(e.Traditional, args);
+            return e.Traditional;
         case 2:
-            return FillPattern(e.English, args);
+            return e.English;
         default:
             return {};
     }
+}
+
+std::string CheckText(TCheckText id, int language, std::initializer_list<std::string_view> args) {
+    return FillPattern(QuoteLimits(CheckTextPattern(id, language)), args);
 }
 
 std::string VoltsText(int millivolts) {

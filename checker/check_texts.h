@@ -110,6 +110,9 @@ enum class TCheckText : int {
 std::string CheckText(TCheckText id, int language = CurrentLanguage,
                       std::initializer_list<std::string_view> args = {});
 
+// The text as written in the table, with its "{}" and limit marks (checker/limit_quotes.h) unfilled.
+std::string_view CheckTextPattern(TCheckText id, int language);
+
 // The number texts the checker writes: volts with one decimal ("20.0V"), amperes with two ("3.00A"),
 // and the short forms without trailing zeros ("20V", "3.25A", "65W") for what is offered.
 std::string VoltsText(int millivolts);

@@ -36,8 +36,8 @@ void CheckCrc(const TCheckContext& c, int i) {
     const TPacketFacts& f = c.Facts[static_cast<size_t>(i)];
     if (f.CrcOk()) return;
     const std::string answer = c.Text(f.Acked() ? TCheckText::CrcAckedAnyway : TCheckText::CrcNotAcked);
-    c.Add(S::Error, i, "CRC",
-          c.Text(TCheckText::CrcMismatch, {HexUpper(f.CrcReceived, 8), HexUpper(f.CrcComputed, 8), answer}));
+    c.Add(S::Error, i, TCheckText::CrcMismatch,
+          {HexUpper(f.CrcReceived, 8), HexUpper(f.CrcComputed, 8), answer});
 }
 
 // Whether the capture goes on long enough after packet i to tell that no GoodCRC came.
@@ -53,39 +53,35 @@ void CheckAnswer(const TCheckContext& c, int i, bool sinkHasSpoken, bool& cableN
     } else if (f.Acked()) {
         const int32_t gap = c.Packets[static_cast<size_t>(f.AckIndex)].StartTick - p.EndTick;
         if (gap > limits::kReceiveMax) {
-            c.Add(S::Error, f.AckIndex, "GoodCRC", c.Text(TCheckText::GoodCrcTooLate, {MicrosText(gap)}));
+            c.Add(S::Error, f.AckIndex, TCheckText::GoodCrcTooLate, {MicrosText(gap)});
         } else if (gap > limits::kTransmitMax) {
-            c.Add(S::Warning, f.AckIndex, "GoodCRC", c.Text(TCheckText::GoodCrcLate, {MicrosText(gap)}));
+            c.Add(S::Warning, f.AckIndex, TCheckText::GoodCrcLate, {MicrosText(gap)});
         }
         if (f.Transmission > 1) {
-            c.Add(S::Note, i, "Retry",
-                  c.Text(TCheckText::AckedAfterRetries, {std::to_string(f.Transmission)}));
+            c.Add(S::Note, i, TCheckText::AckedAfterRetries, {std::to_string(f.Transmission)});
         }
     } else if (f.Delivery == TDelivery::Inferred) {
         const TPacketAnalysis& a = c.At(i);
         const bool byAnswer = a.Evidence != TDeliveryEvidence::PeerGoodCrc;
-        c.Add(S::Note, i, "GoodCRC",
-              c.Text(byAnswer ? TCheckText::DeliveryProvedByAnswer : TCheckText::DeliveryProvedByGoodCrc,
-                     {c.Name(i),
-                      byAnswer ? PacketRef(c, a.EvidenceIndex) : "#" + std::to_string(a.EvidenceIndex + 1)}));
+        c.Add(S::Note, i, byAnswer ? TCheckText::DeliveryProvedByAnswer : TCheckText::DeliveryProvedByGoodCrc,
+              {c.Name(i),
+               byAnswer ? PacketRef(c, a.EvidenceIndex) : "#" + std::to_string(a.EvidenceIndex + 1)});
     } else if (f.LastTry() && f.CrcOk() && f.Delivery != TDelivery::Unknown &&
                Judgeable(c, static_cast<size_t>(i))) {
         // A cable without an e-Marker answers nothing on SOP': the normal case of a 3 A cable.
         if (IsCableDiscovery(p) && f.Transmission <= RetryCount(f.Revision) + 1) {
-            if (!cableNoted) c.Add(S::Note, i, "eMarker", c.Text(TCheckText::CableNoEmarker));
+            if (!cableNoted) c.Add(S::Note, i, TCheckText::CableNoEmarker);
             cableNoted = true;  // once per session
         } else if (f.Type == TPdMessageType::SourceCapabilities && !sinkHasSpoken) {
             // A source offers its capabilities before a sink listens; nCapsCount covers those.
-            c.Add(S::Note, i, "GoodCRC", c.Text(TCheckText::SinkNotAnswering, {c.Name(i)}));
+            c.Add(S::Note, i, TCheckText::SinkNotAnswering, {c.Name(i)});
         } else {
-            c.Add(S::Error, i, "GoodCRC",
-                  c.Text(TCheckText::GoodCrcMissing, {c.Name(i), std::to_string(f.Transmission)}));
+            c.Add(S::Error, i, TCheckText::GoodCrcMissing, {c.Name(i), std::to_string(f.Transmission)});
         }
     }
     if (f.Transmission == RetryCount(f.Revision) + 2) {  // one try more than allowed
-        c.Add(S::Error, i, "nRetryCount",
-              c.Text(TCheckText::RetriesBeyondCount,
-                     {std::to_string(f.Transmission), std::to_string(RetryCount(f.Revision))}));
+        c.Add(S::Error, i, TCheckText::RetriesBeyondCount,
+              {std::to_string(f.Transmission), std::to_string(RetryCount(f.Revision))});
     }
 }
 
@@ -116,11 +112,10 @@ void CheckMessageId(const TCheckContext& c, int i, MessageIds& ids) {
     } else if (const int last = ids.At(p.SopKind, f.Side); last >= 0) {
         const int expected = (last + 1) & 7;
         if (f.Id == last) {
-            c.Add(S::Error, i, "MessageID", c.Text(TCheckText::RepeatedMessageId, {std::to_string(f.Id)}));
+            c.Add(S::Error, i, TCheckText::RepeatedMessageId, {std::to_string(f.Id)});
         } else if (f.Id != expected) {
-            c.Add(
-                S::Warning, i, "MessageID",
-                c.Text(TCheckText::MessageIdNotAdvancing, {std::to_string(f.Id), std::to_string(expected)}));
+            c.Add(S::Warning, i, TCheckText::MessageIdNotAdvancing,
+                  {std::to_string(f.Id), std::to_string(expected)});
         }
     }
     // The outcome of the whole exchange (all its tries) decides what the sender counts from.
@@ -150,7 +145,7 @@ void OnSessionStart(const TCheckContext& c, int i, MessageIds& ids) {
     for (const auto& [bit, text] : more) {
         if (s.Evidence & bit) evidence += separator + c.Text(text);
     }
-    c.Add(S::Note, i, "Session", c.Text(TCheckText::SessionRestart, {evidence}));
+    c.Add(S::Note, i, TCheckText::SessionRestart, {evidence});
 }
 
 // Discover Identity attempts to a cable plug, one after another: the port waits tDiscoverIdentity
@@ -163,9 +158,8 @@ public:
             const int32_t gap = p.StartTick - LastEnd_;
             if (gap < limits::kDiscoverIdentityMin && !Reported_) {
                 Reported_ = true;
-                c.Add(S::Error, i, "tDiscoverIdentity",
-                      c.Text(TCheckText::DiscoverIdentityUnspaced,
-                             {MillisText(gap), MillisText(limits::kDiscoverIdentityMin)}));
+                c.Add(S::Error, i, TCheckText::DiscoverIdentityUnspaced,
+                      {MillisText(gap), MillisText(limits::kDiscoverIdentityMin)});
             } else if (gap >= limits::kDiscoverIdentityMin) {
                 Reported_ = false;
             }
@@ -198,8 +192,7 @@ void CheckUnreadable(const TCheckContext& c, const std::vector<TWaveSegment>& sy
         while (frame < damaged.size() && damaged[frame].EndTick < s.StartTick) ++frame;
         const bool inFrame = frame < damaged.size() && damaged[frame].StartTick <= s.EndTick;
         const int near = packet < c.Packets.size() ? static_cast<int>(packet) : static_cast<int>(packet) - 1;
-        c.AddAt(S::Warning, near, inFrame ? damaged[frame].StartTick : s.StartTick, "Collision",
-                c.Text(TCheckText::Collision));
+        c.AddAt(S::Warning, near, inFrame ? damaged[frame].StartTick : s.StartTick, TCheckText::Collision);
     }
 }
 
@@ -230,14 +223,13 @@ void CheckLinkLayer(const TCheckContext& c, const std::vector<TWaveSegment>& sym
         CheckCrc(c, i);
         if (f.Type == TPdMessageType::GoodCrc) {
             if (c.At(i).Lost == TLostMessage::Accept) {
-                c.Add(S::Note, i, "GoodCRC", c.Text(TCheckText::LostAccept, {std::to_string(f.Id)}));
+                c.Add(S::Note, i, TCheckText::LostAccept, {std::to_string(f.Id)});
                 ids.At(p.SopKind, 1 - f.Side) = f.Id;
             } else if (f.LostMessage) {
                 // Its sender received a message with this MessageID: count on from it.
                 const int sender = 1 - f.Side;
-                c.Add(
-                    S::Note, i, "GoodCRC",
-                    c.Text(TCheckText::OrphanGoodCrc, {SenderName(p.SopKind, sender), std::to_string(f.Id)}));
+                c.Add(S::Note, i, TCheckText::OrphanGoodCrc,
+                      {SenderName(p.SopKind, sender), std::to_string(f.Id)});
                 if (p.SopKind <= kSopDoublePrimeDebug) ids.At(p.SopKind, sender) = f.Id;
             }
             continue;

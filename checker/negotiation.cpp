@@ -85,8 +85,8 @@ public:
         CheckKeepAlive(c.EndTick, -1);
         CloseContractWindow(c.EndTick);
         if (PpsActive && c.EndTick - LastPpsRequestTick > limits::kPpsRequestMax) {
-            c.Add(S::Warning, LastPpsRequestIndex, "tPPSRequest",
-                  c.Text(TCheckText::PpsRequestGap, {MillisText(c.EndTick - LastPpsRequestTick)}));
+            c.Add(S::Warning, LastPpsRequestIndex, TCheckText::PpsRequestGap,
+                  {MillisText(c.EndTick - LastPpsRequestTick)});
         }
         return std::move(Result);
     }
@@ -138,8 +138,8 @@ private:
                     const bool brokenAccepted = accept && Pending.Broken;
                     Answer(RequestWait, e, c.Name(e.First), limits::kSenderResponseMax);
                     if (brokenAccepted) {
-                        c.Add(S::Error, e.First, "Contract",
-                              c.Text(TCheckText::AcceptedBrokenRequest, {std::to_string(Pending.Position)}));
+                        c.Add(S::Error, e.First, TCheckText::AcceptedBrokenRequest,
+                              {std::to_string(Pending.Position)});
                     }
                     if (accept) {
                         AcceptWait = {true, e.First, e.Anchor};
@@ -177,8 +177,7 @@ private:
                 Answer(KeepAliveWait, e, c.Name(e.First), limits::kSenderResponseMax);
                 return;
             case TNegotiationStep::DataResetComplete:
-                if (!dataResetAccepted)
-                    c.Add(S::Error, e.First, "Data_Reset", c.Text(TCheckText::DataResetNotAccepted));
+                if (!dataResetAccepted) c.Add(S::Error, e.First, TCheckText::DataResetNotAccepted);
                 break;
             default:
                 break;
@@ -195,8 +194,8 @@ private:
         const int32_t gap = tick - LastSopTick;
         if (gap <= limits::kSinkEprKeepAliveMax) return;
         KeepAliveJudged = true;  // once per silence
-        c.Add(S::Error, atIndex >= 0 ? atIndex : LastIndex(), "tSinkEPRKeepAlive",
-              c.Text(TCheckText::EprKeepAliveLate, {MillisText(gap)}));
+        c.Add(S::Error, atIndex >= 0 ? atIndex : LastIndex(), TCheckText::EprKeepAliveLate,
+              {MillisText(gap)});
     }
 
     int LastIndex() const { return c.Packets.empty() ? -1 : static_cast<int>(c.Packets.size()) - 1; }
@@ -232,8 +231,7 @@ private:
         if (!RequestWait.Active) return;
         RequestWait = {};
         if (Pending.Broken)
-            c.Add(S::Error, i, "Contract",
-                  c.Text(TCheckText::AcceptedBrokenRequest, {std::to_string(Pending.Position)}));
+            c.Add(S::Error, i, TCheckText::AcceptedBrokenRequest, {std::to_string(Pending.Position)});
         AcceptWait = {true, i, c.Packets[static_cast<size_t>(i)].EndTick};
         Accepted = Pending;
     }
@@ -242,11 +240,11 @@ private:
     void CheckEprEntry(int index, bool sprContract) {
         if (EprEntryJudged) return;
         EprEntryJudged = true;
-        if (!sprContract) c.Add(S::Error, index, "EPR", c.Text(TCheckText::EprWithoutContract));
+        if (!sprContract) c.Add(S::Error, index, TCheckText::EprWithoutContract);
         const std::vector<uint32_t>& offer = OfferBefore(index);
         if (!offer.empty() && PdoTypeOf(offer[0]) == TPdoType::Fixed &&
             PdWordValue(pdf::kFixedEprCapable, offer[0]) == 0) {
-            c.Add(S::Error, index, "EPR", c.Text(TCheckText::EprSourceNotCapable));
+            c.Add(S::Error, index, TCheckText::EprSourceNotCapable);
         }
     }
 
@@ -255,10 +253,9 @@ private:
         if (EprCableJudged) return;
         EprCableJudged = true;
         if (!Result.Cable) {
-            c.Add(S::Warning, index, "EPR", c.Text(TCheckText::EprCableUnknown));
+            c.Add(S::Warning, index, TCheckText::EprCableUnknown);
         } else if (!Result.Cable->EprCapable || Result.Cable->MaxMv < limits::kEprCableMinMv) {
-            c.Add(S::Error, index, "EPR",
-                  c.Text(TCheckText::EprCableNotCapable, {ShortVoltsText(Result.Cable->MaxMv)}));
+            c.Add(S::Error, index, TCheckText::EprCableNotCapable, {ShortVoltsText(Result.Cable->MaxMv)});
         }
     }
 
@@ -271,8 +268,7 @@ private:
             PdBitsValue(pdf::kSourceCapExtSprPdp, data) * int64_t{pdf::kSourceCapExtSprPdp.Step};
         const int64_t offered = SprOfferMilliwatts(OfferBefore(index));
         if (pdp > 0 && offered > pdp + limits::kPdpSlackMw) {
-            c.Add(S::Error, index, "PDP",
-                  c.Text(TCheckText::PdpBelowOffers, {WattsText(pdp), WattsText(offered)}));
+            c.Add(S::Error, index, TCheckText::PdpBelowOffers, {WattsText(pdp), WattsText(offered)});
         }
     }
 
@@ -281,11 +277,10 @@ private:
         if (!wait.Active) return;
         const int32_t gap = e.Start - wait.Anchor;
         if (gap > deadline) {
-            c.Add(S::Error, e.First, "tSenderResponse",
-                  c.Text(TCheckText::ResponseTooLate, {name, c.Name(wait.Index), MillisText(gap)}));
+            c.Add(S::Error, e.First, TCheckText::ResponseTooLate,
+                  {name, c.Name(wait.Index), MillisText(gap)});
         } else if (gap > limits::kReceiverResponseMax) {
-            c.Add(S::Warning, e.First, "tReceiverResponse",
-                  c.Text(TCheckText::ResponseLate, {name, c.Name(wait.Index), MillisText(gap)}));
+            c.Add(S::Warning, e.First, TCheckText::ResponseLate, {name, c.Name(wait.Index), MillisText(gap)});
         }
         wait = {};
     }
@@ -293,28 +288,24 @@ private:
     // Time has moved on to tick without the awaited answers; those past their deadline are missing.
     void ExpireAt(int32_t tick, int /*atIndex*/) {
         if (CapsWait.Active && tick - CapsWait.Anchor > limits::kSenderResponseMax) {
-            c.Add(S::Error, CapsWait.Index, "tSenderResponse",
-                  c.Text(TCheckText::ResponseMissing,
-                         {c.Name(CapsWait.Index), MillisText(tick - CapsWait.Anchor), "Request"}));
+            c.Add(S::Error, CapsWait.Index, TCheckText::ResponseMissing,
+                  {c.Name(CapsWait.Index), MillisText(tick - CapsWait.Anchor), "Request"});
             CapsWait = {};
         }
         if (RequestWait.Active && tick - RequestWait.Anchor > limits::kSenderResponseMax) {
-            c.Add(S::Error, RequestWait.Index, "tSenderResponse",
-                  c.Text(TCheckText::ResponseMissing,
-                         {c.Name(RequestWait.Index), MillisText(tick - RequestWait.Anchor),
-                          "Accept/Reject/Wait"}));
+            c.Add(S::Error, RequestWait.Index, TCheckText::ResponseMissing,
+                  {c.Name(RequestWait.Index), MillisText(tick - RequestWait.Anchor), "Accept/Reject/Wait"});
             RequestWait = {};
         }
         if (KeepAliveWait.Active && tick - KeepAliveWait.Anchor > limits::kSenderResponseMax) {
-            c.Add(S::Error, KeepAliveWait.Index, "tSenderResponse",
-                  c.Text(TCheckText::ResponseMissing,
-                         {c.Name(KeepAliveWait.Index), MillisText(tick - KeepAliveWait.Anchor),
-                          "EPR_KeepAlive_Ack"}));
+            c.Add(
+                S::Error, KeepAliveWait.Index, TCheckText::ResponseMissing,
+                {c.Name(KeepAliveWait.Index), MillisText(tick - KeepAliveWait.Anchor), "EPR_KeepAlive_Ack"});
             KeepAliveWait = {};
         }
         if (AcceptWait.Active && tick - AcceptWait.Anchor > limits::kPsTransitionMax) {
-            c.Add(S::Error, AcceptWait.Index, "tPSTransition",
-                  c.Text(TCheckText::PsRdyMissing, {MillisText(tick - AcceptWait.Anchor)}));
+            c.Add(S::Error, AcceptWait.Index, TCheckText::PsRdyMissing,
+                  {MillisText(tick - AcceptWait.Anchor)});
             AcceptWait = {};
         }
     }
@@ -323,8 +314,8 @@ private:
         ExpireAt(e.Start, e.First);
         if (PpsActive) {
             if (e.Start - LastPpsRequestTick > limits::kPpsRequestMax) {
-                c.Add(S::Warning, e.First, "tPPSRequest",
-                      c.Text(TCheckText::PpsRequestGap, {MillisText(e.Start - LastPpsRequestTick)}));
+                c.Add(S::Warning, e.First, TCheckText::PpsRequestGap,
+                      {MillisText(e.Start - LastPpsRequestTick)});
             }
             LastPpsRequestTick = e.Start;
             LastPpsRequestIndex = e.First;
@@ -345,9 +336,9 @@ private:
     void OnPsRdy(const Exchange& e) {
         const int32_t gap = e.Start - AcceptWait.Anchor;
         if (gap > limits::kPsTransitionMax) {
-            c.Add(S::Error, e.First, "tPSTransition", c.Text(TCheckText::PsRdyTooLate, {MillisText(gap)}));
+            c.Add(S::Error, e.First, TCheckText::PsRdyTooLate, {MillisText(gap)});
         } else if (gap < limits::kSrcTransitionMin) {
-            c.Add(S::Warning, e.First, "tSrcTransition", c.Text(TCheckText::PsRdyEarly, {MillisText(gap)}));
+            c.Add(S::Warning, e.First, TCheckText::PsRdyEarly, {MillisText(gap)});
         }
         TContract contract;
         contract.Request = Accepted;
@@ -376,17 +367,15 @@ private:
         PpsActive = false;
         CapsWithoutAnswer = 0;
         ++HardResetsInRow;
-        c.Add(S::Warning, i, "HardReset", c.Text(TCheckText::HardReset, {std::to_string(HardResetsInRow)}));
+        c.Add(S::Warning, i, TCheckText::HardReset, {std::to_string(HardResetsInRow)});
         if (HardResetsInRow == limits::kHardResetCount + 1) {
-            c.Add(S::Error, i, "nHardResetCount",
-                  c.Text(TCheckText::HardResetLoop, {std::to_string(HardResetsInRow)}));
+            c.Add(S::Error, i, TCheckText::HardResetLoop, {std::to_string(HardResetsInRow)});
         }
     }
 
     void CountUnansweredCaps(int i) {
         if (++CapsWithoutAnswer == limits::kCapsCount + 1) {
-            c.Add(S::Warning, i, "nCapsCount",
-                  c.Text(TCheckText::CapsUnanswered, {std::to_string(CapsWithoutAnswer)}));
+            c.Add(S::Warning, i, TCheckText::CapsUnanswered, {std::to_string(CapsWithoutAnswer)});
         }
     }
 
@@ -428,49 +417,44 @@ TJudgedRequest NegotiationWalk::JudgeRequest(int index, const TPdPacket& p) {
     r.VoltageMv = q.VoltageMv;
     r.CurrentMa = q.CurrentMa;
     const std::string position = std::to_string(r.Position);
-    if (r.Mismatch) c.Add(S::Note, index, "CapabilityMismatch", c.Text(TCheckText::CapabilityMismatch));
+    if (r.Mismatch) c.Add(S::Note, index, TCheckText::CapabilityMismatch);
     const std::vector<uint32_t>& offer = OfferBefore(index);
     if (offer.empty() && !hasCopy) return r;  // the offer was not captured: read by its own look
     if (!q.OfferKnown) {
         r.Broken = true;
-        c.Add(S::Error, index, "ObjectPosition",
-              c.Text(TCheckText::PositionMissing, {position, std::to_string(offer.size())}));
+        c.Add(S::Error, index, TCheckText::PositionMissing, {position, std::to_string(offer.size())});
         return r;
     }
     const TPowerOffer o = ReadPowerObject(q.Pdo);
-    auto breaks = [&](TCheckText text, std::initializer_list<std::string_view> args, std::string_view rule) {
+    auto breaks = [&](TCheckText text, std::initializer_list<std::string_view> args) {
         r.Broken = true;
-        c.Add(S::Error, index, rule, c.Text(text, args));
+        c.Add(S::Error, index, text, args);
     };
     const bool avs = q.PointedAt == TPdoType::SprAvs || q.PointedAt == TPdoType::EprAvs;
     const bool pps = q.PointedAt == TPdoType::SprPps;
     for (const TRequestBreach breach : RequestBreaches(q)) {
         switch (breach) {
             case TRequestBreach::VoltageOutside:
-                breaks(
-                    avs ? TCheckText::AvsVoltageOutside : TCheckText::PpsVoltageOutside,
-                    {ShortVoltsText(r.VoltageMv), position, ShortVoltsText(o.MinMv), ShortVoltsText(o.MaxMv)},
-                    avs ? "AVS" : "PPS");
+                breaks(avs ? TCheckText::AvsVoltageOutside : TCheckText::PpsVoltageOutside,
+                       {ShortVoltsText(r.VoltageMv), position, ShortVoltsText(o.MinMv),
+                        ShortVoltsText(o.MaxMv)});
                 break;
             case TRequestBreach::CurrentAbove:
                 if (avs) {
                     breaks(TCheckText::AvsCurrentAbove,
                            {ShortAmpsText(r.CurrentMa), ShortVoltsText(r.VoltageMv), position,
-                            ShortAmpsText(o.MaxMaAt(r.VoltageMv))},
-                           "AVS");
+                            ShortAmpsText(o.MaxMaAt(r.VoltageMv))});
                 } else {
                     breaks(pps ? TCheckText::PpsCurrentAbove : TCheckText::CurrentAbove,
-                           {ShortAmpsText(r.CurrentMa), position, ShortAmpsText(o.MaxMa)},
-                           pps ? "PPS" : "Current");
+                           {ShortAmpsText(r.CurrentMa), position, ShortAmpsText(o.MaxMa)});
                 }
                 break;
             case TRequestBreach::MaxCurrentAbove:
                 breaks(TCheckText::MaxCurrentAbove,
-                       {ShortAmpsText(q.MaxCurrentMa), position, ShortAmpsText(o.MaxMa)}, "Current");
+                       {ShortAmpsText(q.MaxCurrentMa), position, ShortAmpsText(o.MaxMa)});
                 break;
             case TRequestBreach::PowerAbove:
-                breaks(TCheckText::PowerAbove, {WattsText(q.PowerMw), position, WattsText(o.MaxMw)},
-                       "Current");
+                breaks(TCheckText::PowerAbove, {WattsText(q.PowerMw), position, WattsText(o.MaxMw)});
                 break;
         }
     }
@@ -504,14 +488,12 @@ TCheckedNegotiation CheckNegotiation(const TCheckContext& c) {
 void CheckCable(const TCheckContext& c, const TCheckedNegotiation& n) {
     for (const TContract& k : n.Contracts) {
         if (n.CableMaxMa && k.Request.CurrentMa > *n.CableMaxMa) {
-            c.Add(S::Warning, k.PsRdyIndex, "Cable",
-                  c.Text(TCheckText::CableCurrent,
-                         {AmpsText(k.Request.CurrentMa), ShortAmpsText(*n.CableMaxMa)}));
+            c.Add(S::Warning, k.PsRdyIndex, TCheckText::CableCurrent,
+                  {AmpsText(k.Request.CurrentMa), ShortAmpsText(*n.CableMaxMa)});
         }
         if (n.CableMaxMv && k.Request.VoltageMv > *n.CableMaxMv) {
-            c.Add(S::Warning, k.PsRdyIndex, "Cable",
-                  c.Text(TCheckText::CableVoltage,
-                         {VoltsText(k.Request.VoltageMv), ShortVoltsText(*n.CableMaxMv)}));
+            c.Add(S::Warning, k.PsRdyIndex, TCheckText::CableVoltage,
+                  {VoltsText(k.Request.VoltageMv), ShortVoltsText(*n.CableMaxMv)});
         }
     }
 }

@@ -47,15 +47,15 @@ void CheckContractVbus(const TCheckContext& c, const TContract& k) {
     while (settled > all.First && band.Holds(c.Vbus[settled - 1])) --settled;
     const size_t atPsRdy = transition.End - 1;
     if (!band.Holds(c.Vbus[atPsRdy])) {
-        c.Add(S::Error, k.PsRdyIndex, "vSrcNew",
-              c.Text(TCheckText::VbusNotReady, {VbusText(c.Vbus[atPsRdy]), VbusBandText(band)}));
+        c.Add(S::Error, k.PsRdyIndex, TCheckText::VbusNotReady,
+              {VbusText(c.Vbus[atPsRdy]), VbusBandText(band)});
     }
     if (settled < all.End) {
         const int32_t settleTicks =
             static_cast<int32_t>(settled) * limits::kTicksPerMilli - TransitionStartTick(k.AcceptEnd);
         if (settleTicks > limits::kSrcSettleMax) {
-            c.Add(S::Warning, k.PsRdyIndex, "tSrcSettle",
-                  c.Text(TCheckText::VbusSettleSlow, {MillisText(settleTicks), ShortVoltsText(r.VoltageMv)}));
+            c.Add(S::Warning, k.PsRdyIndex, TCheckText::VbusSettleSlow,
+                  {MillisText(settleTicks), ShortVoltsText(r.VoltageMv)});
         }
     }
 
@@ -68,8 +68,7 @@ void CheckContractVbus(const TCheckContext& c, const TContract& k) {
         for (size_t s = steady.First; s < steady.End; ++s) sum += c.Vbus[s];
         const int mean = static_cast<int>(sum / static_cast<int64_t>(steady.End - steady.First));
         if (!band.Holds(mean)) {
-            c.Add(S::Error, k.PsRdyIndex, "vSrcNew",
-                  c.Text(TCheckText::VbusSteadyOff, {VbusText(mean), VbusBandText(band)}));
+            c.Add(S::Error, k.PsRdyIndex, TCheckText::VbusSteadyOff, {VbusText(mean), VbusBandText(band)});
         }
     }
 
@@ -86,12 +85,12 @@ void CheckContractVbus(const TCheckContext& c, const TContract& k) {
     const int validHigh = top + top * limits::kSrcNewTolerancePercent / 100 + limits::kSrcValidMarginMv;
     if (highest > validHigh) {
         c.AddAt(S::Warning, k.PsRdyIndex, static_cast<int32_t>(highestAt) * limits::kTicksPerMilli,
-                "vSrcValid", c.Text(TCheckText::VbusOvershoot, {VbusText(highest), VbusText(validHigh)}));
+                TCheckText::VbusOvershoot, {VbusText(highest), VbusText(validHigh)});
     }
     const bool fiveVoltsOrMore = !r.Pps && r.VoltageMv >= 5000 && k.PreviousMv >= 5000;
     if (fiveVoltsOrMore && lowest < limits::kSafe5VMinMv) {
-        c.AddAt(S::Error, k.PsRdyIndex, static_cast<int32_t>(lowestAt) * limits::kTicksPerMilli, "vSafe5V",
-                c.Text(TCheckText::VbusDroop, {VoltsText(lowest)}));
+        c.AddAt(S::Error, k.PsRdyIndex, static_cast<int32_t>(lowestAt) * limits::kTicksPerMilli,
+                TCheckText::VbusDroop, {VoltsText(lowest)});
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "capture/capture_record.h"
 #include "checker/check_rules.h"
 #include "checker/checker.h"
+#include "checker/limit_quotes.h"
 #include "files/capture_file.h"
 #include "sim/bench_session.h"
 #include "sim/pd_messages.h"
@@ -295,12 +298,50 @@ TEST(Checker, EachRuleFiresOnItsFault) {
     }
 }
 
-TEST(Checker, EachRuleIdHasOneEntryWithItsCitation) {
+TEST(Checker, EachRuleIdHasOneEntryWithItsCitationAndItsOwnTexts) {
     std::set<std::string_view> ids;
+    std::map<TCheckText, int> owners;
     for (const TCheckRule& rule : CheckRules()) {
         EXPECT_TRUE(ids.insert(rule.Id).second) << rule.Id;
         EXPECT_NE(rule.Citation.find("USB PD"), std::string_view::npos) << rule.Id;
+        EXPECT_FALSE(rule.Texts.empty()) << rule.Id;
+        for (const TCheckText text : rule.Texts) ++owners[text];
     }
+    // Texts that are not findings of their own: verdict lines, parts of a finding, the tab's captions.
+    const std::set<TCheckText> notFindings = {
+        TCheckText::CrcAckedAnyway,    TCheckText::CrcNotAcked,        TCheckText::RestartIdZero,
+        TCheckText::RestartOnEverySop, TCheckText::RestartNewRevision, TCheckText::RestartNewOffer,
+        TCheckText::EndedByHardReset,  TCheckText::EndedByNewSession,  TCheckText::EndedByRequest,
+    };
+    for (int i = static_cast<int>(TCheckText::CrcMismatch); i < static_cast<int>(TCheckText::TabTitle); ++i) {
+        const auto text = static_cast<TCheckText>(i);
+        const bool verdict = text >= TCheckText::NoContractSinkSilent && text <= TCheckText::ContractEnded;
+        const bool verdictPart =
+            text == TCheckText::SinkNotEprCapable || text == TCheckText::CableNotEprCapable;
+        const int expected = notFindings.count(text) || verdict || verdictPart ? 0 : 1;
+        EXPECT_EQ(owners[text], expected) << "text " << i << ": " << CheckText(text, kEnglish);
+    }
+}
+
+TEST(Checker, TextsQuoteTheirLimitsInsteadOfRetypingThem) {
+    // A figure with a unit, or a bare count in brackets, typed into a text would drift from the limit
+    // the rule judges by; a mark no limit answers to would reach the user as it stands.
+    const std::regex retyped(
+        R"((^|[^A-Za-z0-9])[0-9]+(\.[0-9]+)? ?(ms|µs|s|V|A)([^A-Za-z]|$)|[（(][0-9]+[）)])");
+    const std::regex unknownMark(R"(\{[^}])");
+    for (int i = 0; i < static_cast<int>(TCheckText::Count_); ++i) {
+        for (int language = 0; language < 3; ++language) {
+            const std::string_view pattern = CheckTextPattern(static_cast<TCheckText>(i), language);
+            EXPECT_FALSE(std::regex_search(std::string(pattern), retyped)) << pattern;
+            EXPECT_FALSE(std::regex_search(QuoteLimits(pattern), unknownMark)) << pattern;
+        }
+    }
+    EXPECT_EQ(CheckText(TCheckText::PsRdyMissing, kEnglish, {"600.0"}),
+              "no PS RDY within 600.0 ms after Accept (tPSTransition 550 ms)");
+    EXPECT_EQ(CheckText(TCheckText::GoodCrcTooLate, 0, {"1200"}),
+              "GoodCRC在消息后1200 µs才开始，发送方的tReceive（1.1 ms）已过");
+    EXPECT_EQ(CheckText(TCheckText::PpsRequestGap, kEnglish, {"12000.0"}),
+              "no Request for 12000.0 ms in a PPS contract, past tPPSRequest (10 s)");
 }
 
 TEST(Checker, CleanNegotiationsFireNothing) {
