@@ -339,8 +339,9 @@ void TfmMain::SetCaptureGauge(int ccLine, int bytes) {
     if (gauge) gauge->setValue(std::clamp(bytes, gauge->minimum(), gauge->maximum()));
 }
 
-void TfmMain::ReceiveCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload) {
-    if (!IsReceiving()) return;
+const TCaptureRecord* TfmMain::ReceiveCaptureBlock(std::span<const uint8_t> block,
+                                                   std::span<const uint8_t> lastPayload) {
+    if (!IsReceiving()) return nullptr;
     IntakeResult result = TakeCapture(slots_, ReceivedBlock{block, lastPayload}, CurrentCaptureAcceptance());
     // The power chart marks where it arrived (before the message list refills and takes its time).
     if (result.Store.Accepted && result.Store.Slot >= 0)
@@ -351,6 +352,8 @@ void TfmMain::ReceiveCaptureBlock(std::span<const uint8_t> block, std::span<cons
         emit HistoryAdded();
         ShowListNotices();
     }
+    const bool inSlot = result.Store.Accepted && result.Store.Slot >= 0;
+    return inSlot ? &slots_[result.Store.Slot] : nullptr;
 }
 
 bool TfmMain::StoreCapture(const TStoredCapture& capture) {

@@ -96,7 +96,9 @@ public:
     void SetCaptureGauge(int ccLine, int bytes);
     // One CC line's reassembled capture block and the payload of the fragment that completed it.
     // Dropped while the receive switch is up; an accepted capture also goes into the history.
-    void ReceiveCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload);
+    // The record the block became in a slot, or null when no slot took it.
+    const TCaptureRecord* ReceiveCaptureBlock(std::span<const uint8_t> block,
+                                              std::span<const uint8_t> lastPayload);
 
     // The single entry of every capture into the slots. False when rejected by "只接收有效的波形".
     bool StoreCapture(const TStoredCapture& capture);

@@ -77,14 +77,18 @@ void TfmMain::OnDebugLine(const std::string& line) {
 }
 
 void TfmMain::OnCaptureBlock(std::span<const uint8_t> block, std::span<const uint8_t> lastPayload) {
-    ReceiveCaptureBlock(block, lastPayload);
+    const TCaptureRecord* inSlot = ReceiveCaptureBlock(block, lastPayload);
     // The charger test judges every capture, whatever the receive switch and the slots do with it; so
-    // does the PD page the answer to its request.
+    // does the PD page the answer to its request. A capture a slot took is read from there, decoded once.
     const bool sweep = chargerTest_ && chargerTest_->Running();
     if (!sweep && !pdPage_->AwaitingAnswer()) return;
-    auto stored = ReceivedCapture(ReceivedBlock{block, lastPayload}, CaptureAcceptance{});
-    if (!stored) return;
-    const TCaptureRecord record = BuildCaptureRecord(*stored);
+    TCaptureRecord ownRecord;
+    if (!inSlot) {
+        auto stored = ReceivedCapture(ReceivedBlock{block, lastPayload}, CaptureAcceptance{});
+        if (!stored) return;
+        ownRecord = BuildCaptureRecord(*stored);
+    }
+    const TCaptureRecord& record = inSlot ? *inSlot : ownRecord;
     if (sweep) chargerTest_->OnCapture(record);
     pdPage_->ShowRequestAnswer(record.DecodeLists.Packets, &record.Analysis);
 }

@@ -89,5 +89,48 @@ TEST(EprSessionView, ListCheckTabCapabilitiesAndFullDecode) {
     SaveScreenshot(window, "epr-check-tab.png");
 }
 
+// The request's GoodCRC and the source's Accept were lost by the capture; the sink's GoodCRC for the
+// Accept and the PS_RDY after it prove both arrived. The check tab, the message list and the PD page
+// all name the 9 V object as the contract in force.
+TEST(LostAcceptView, CheckTabListAndPdPageAgreeOnTheContract) {
+    using testing::Fixed;
+    using testing::From;
+    using T = TPdMessageType;
+    testing::Line line;
+    line.Send(From::Source, T::SourceCapabilities,
+              {Fixed(5000, 3000), Fixed(9000, 3000), Fixed(15000, 3000), Fixed(20000, 3250)});
+    line.After(2).Send(From::Sink, T::Request, {testing::FixedRdo(2, 3000)}, false);
+    line.After(0.2).GoodCrc(From::Sink, 1);
+    line.After(30).Vbus(9000).After(257).Send(From::Source, T::PsRdy, {}, true, 2);
+    line.After(100);
+
+    testing::MainWindowFixture fixture;
+    TfmMain& window = fixture.Window();
+    ASSERT_TRUE(window.StoreCapture(line.Stored()));
+    window.show();
+    QApplication::processEvents();
+
+    const TCaptureRecord& record = window.Slots()[0];
+    ASSERT_NE(record.Analysis.FinalContract(), nullptr);
+    EXPECT_EQ(record.Analysis.FinalContract()->Contract.Request.Position, 2);
+    const TMessageList list =
+        BuildMessageList(record.DecodeLists.Packets, record.Analysis, record.VbusSamples, 0, 0);
+    EXPECT_EQ(list.ObjectInForce, std::optional<int>(2));
+
+    auto* capabilities = fixture.Find<QListWidget>("lbCapabilities");
+    ASSERT_NE(capabilities, nullptr);
+    ASSERT_EQ(capabilities->count(), 4);
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(capabilities->item(row)->font().bold(), row == 1) << row;
+
+    const std::string verdict = window.Checks()->Verdict()->text().toStdString();
+    EXPECT_NE(verdict.find("9.0V 3.00A"), std::string::npos) << verdict;
+    EXPECT_EQ(verdict.find("未见到合约"), std::string::npos) << verdict;
+    for (int row = 0; row < window.Checks()->Model()->rowCount(); ++row) {
+        const QString text =
+            window.Checks()->Model()->index(row, CheckListModel::TextColumn).data().toString();
+        EXPECT_FALSE(text.contains(QStringLiteral("没有收到GoodCRC"))) << text.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace tq
