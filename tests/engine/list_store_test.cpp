@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -254,6 +255,29 @@ TEST(ListStore, AFileThatCannotBeReadIsToldOnceAndNeverWrittenOver) {
     EXPECT_TRUE(std::filesystem::is_fifo(folder / "Lib.Dat"));
 }
 
+// Loads the history named by TQ740_LOAD_UNDER_LIMIT with 40 MB of address space to spare and exits
+// 0 when the load told "unreadable" and kept nothing. It runs in a process of its own, started by the
+// test below, so that what earlier tests left mapped cannot eat or widen the margin.
+TEST(ListStore, LoadUnderAnAddressSpaceLimit) {
+    const char* path = std::getenv("TQ740_LOAD_UNDER_LIMIT");
+    if (!path) GTEST_SKIP() << "run by AHistoryTooLargeForTheMemoryIsUnreadableInsteadOfEndingTheProgram";
+    long pages = sysconf(_SC_PAGESIZE);
+    long size = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &size) != 1) size = 0;
+        std::fclose(statm);
+    }
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(size * pages) + (40 << 20);
+    setrlimit(RLIMIT_AS, &limit);
+    CaptureList history;
+    CaptureListStore store(history, path, kHistoryLimit);
+    store.Load();
+    std::vector<ListNotice> notices = store.TakeNotices();
+    const bool told = notices.size() == 1 && notices[0].Kind == ListNoticeKind::Unreadable;
+    _exit(!told ? 3 : !history.Empty() ? 4 : 0);
+}
+
 TEST(ListStore, AHistoryTooLargeForTheMemoryIsUnreadableInsteadOfEndingTheProgram) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "an address-space limit cannot be combined with a sanitizer's shadow memory";
@@ -262,28 +286,18 @@ TEST(ListStore, AHistoryTooLargeForTheMemoryIsUnreadableInsteadOfEndingTheProgra
     std::string bytes;
     for (int i = 0; i < 200; ++i) bytes += RecordBytes(Numbered(i, 400000));  // about 80 MB
     WriteBytes(folder / "History.Dat", bytes);
+    const std::string file = (folder / "History.Dat").string();
     pid_t child = fork();
     if (child == 0) {
-        rlimit limit{64 << 20, 64 << 20};
-        long pages = sysconf(_SC_PAGESIZE);
-        long size = 0;
-        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld", &size) != 1) size = 0;
-            std::fclose(statm);
-        }
-        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(size * pages) + (40 << 20);
-        setrlimit(RLIMIT_AS, &limit);
-        CaptureList history;
-        CaptureListStore store(history, folder / "History.Dat", kHistoryLimit);
-        store.Load();
-        std::vector<ListNotice> notices = store.TakeNotices();
-        _exit(notices.size() == 1 && notices[0].Kind == ListNoticeKind::Unreadable && history.Empty() ? 0
-                                                                                                      : 3);
+        setenv("TQ740_LOAD_UNDER_LIMIT", file.c_str(), 1);
+        execl("/proc/self/exe", "engine_tests", "--gtest_filter=ListStore.LoadUnderAnAddressSpaceLimit",
+              static_cast<char*>(nullptr));
+        _exit(5);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the load ended the process";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no single \"unreadable\" notice; 4: entries kept; 5: no exec";
 }
 
 TEST(ListStore, ADamagedFileIsKeptBesideTheNewOneBeforeTheFirstWrite) {
