@@ -32,8 +32,9 @@ struct TCheckContext {
     }
     // A finding at a time of its own (a VBUS sample), tied to the packet it belongs to (or -1).
     void AddAt(TCheckSeverity severity, int packetIndex, int32_t tick, std::string_view rule,
-               std::string text) const {
-        Report.Findings.push_back({severity, packetIndex, tick, std::string(rule), std::move(text)});
+               std::string text, int damagedIndex = -1) const {
+        Report.Findings.push_back(
+            {severity, packetIndex, tick, std::string(rule), std::move(text), damagedIndex});
     }
     const std::string& Name(int index) const { return Packets[static_cast<size_t>(index)].TypeName; }
     const TPacketAnalysis& At(int index) const { return Analysis.Packets[static_cast<size_t>(index)]; }
