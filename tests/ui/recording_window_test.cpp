@@ -134,6 +134,7 @@ TEST(RecordingWindow, InterposerRecordingOpensAndShowsItsDamagedFrameOnRequest) 
     EXPECT_EQ(grid->Model()->rowCount(), 33);
     EXPECT_EQ(grid->CurrentGridRow(), 19);
     EXPECT_GT(DamagedBoxPixels(*window.Waveform()), 0);
+    SaveScreenshot(window, "collision-finding-clicked.png");
 }
 
 TEST(RecordingWindow, BadRecordingIsToldAndStoresNothing) {
