@@ -429,34 +429,48 @@ std::string UnitMismatch(const std::string& chunk, int unitSize) {
 }
 
 // The channels a stretch's collector leaves out: those dropped by the time its member was inflated.
+// Once a stretch had too many changes, the next ones are not tried until more channels are dropped.
 class DroppedChannels {
 public:
     void Update(const std::vector<LogicChannel>& channels) {
         std::lock_guard lock(mutex_);
-        dropped_.resize(channels.size());
-        for (size_t i = 0; i < channels.size(); ++i) dropped_[i] = channels[i].Dropped;
+        std::vector<bool> dropped(channels.size());
+        for (size_t i = 0; i < channels.size(); ++i) dropped[i] = channels[i].Dropped;
+        if (dropped != dropped_) tooBusy_ = false;
+        dropped_ = std::move(dropped);
     }
-    void Apply(SampleChangeCollector& collector) {
+    // False when stretches are not worth trying now.
+    bool Apply(SampleChangeCollector& collector) {
         std::lock_guard lock(mutex_);
+        if (tooBusy_) return false;
         std::vector<LogicChannel>& channels = collector.Channels();
         for (size_t i = 0; i < channels.size() && i < dropped_.size(); ++i) channels[i].Dropped = dropped_[i];
         collector.UpdateWatched();
+        return true;
+    }
+    void TooBusy() {
+        std::lock_guard lock(mutex_);
+        tooBusy_ = true;
     }
 
 private:
     std::mutex mutex_;
     std::vector<bool> dropped_;
+    bool tooBusy_ = false;
 };
 
-// A stretch holds at most this many changes: lines that change on most samples (channels nobody has
-// dropped yet) are left to the reading thread, which tells changesGrew block by block and so stops
-// collecting them early.
-constexpr size_t kMaxStretchChanges = size_t{1} << 20;
+// A stretch holds at most this many changes, and no more than one for every other sample looked
+// through (a CC line changes far less often): lines that change on most samples, clocks and channels
+// nobody has dropped yet, are left to the reading thread, which tells changesGrew block by block and
+// so stops collecting them early. The count is looked at after each piece of the stretch, so that
+// little is looked through in vain.
+constexpr size_t kMaxStretchChanges = size_t{1} << 18;
+constexpr size_t kStretchPiece = size_t{64} << 10;
 
-size_t ChangeCount(const std::vector<LogicChannel>& channels) {
+bool TooManyChanges(SampleChangeCollector& stretch, uint64_t unitsLookedThrough) {
     size_t count = 0;
-    for (const LogicChannel& channel : channels) count += channel.Changes.size();
-    return count;
+    for (const LogicChannel& channel : stretch.Channels()) count += channel.Changes.size();
+    return count > kMaxStretchChanges || count > unitsLookedThrough / 2 + 4096;
 }
 
 // Gives a member's bytes to the collector block by block, telling changesGrew after each; false when
@@ -495,12 +509,16 @@ std::optional<std::string> CollectChangesSideBySide(zip_t* archive, const std::v
     auto scan = [&](size_t m, std::span<const uint8_t> bytes) -> std::string {
         if (bytes.size() % unit != 0) return UnitMismatch(chunks[m], metadata.UnitSize);
         SampleChangeCollector& stretch = stretches[m].emplace(metadata.UnitSize, probes, metadata.SampleRate);
-        dropped.Apply(stretch);
+        if (!dropped.Apply(stretch)) {
+            stretches[m].reset();
+            return {};
+        }
         if (firstSample[m] > 0 && !bytes.empty()) stretch.StartStretch(firstSample[m], bytes.first(unit));
-        for (size_t at = 0; at < bytes.size(); at += kScanBlock) {
-            stretch.Feed(bytes.subspan(at, std::min(kScanBlock, bytes.size() - at)));
-            if (ChangeCount(stretch.Channels()) > kMaxStretchChanges) {
+        for (size_t at = 0; at < bytes.size(); at += kStretchPiece) {
+            stretch.Feed(bytes.subspan(at, std::min(kStretchPiece, bytes.size() - at)));
+            if (TooManyChanges(stretch, (at + kStretchPiece) / unit)) {
                 stretches[m].reset();
+                dropped.TooBusy();
                 break;
             }
         }
