@@ -368,13 +368,11 @@ void SampleChangeCollector::Join(SampleChangeCollector& stretch) {
         for (size_t i = 0; i < channels_.size(); ++i)
             channels_[i].InitialLevel = stretch.channels_[i].InitialLevel;
     } else {
+        // The seam: this one's last unit against the stretch's first.
         for (size_t k : watched_) {
-            const int byte = probes_[k].Bit / 8;
-            const int bit = probes_[k].Bit % 8;
-            if (((stretch.stretchFirst_[static_cast<size_t>(byte)] ^ previous_[static_cast<size_t>(byte)]) >>
-                     bit &
-                 1) != 0)
-                TakeChange(k, samples_);
+            const auto byte = static_cast<size_t>(probes_[k].Bit / 8);
+            const uint8_t differs = stretch.stretchFirst_[byte] ^ previous_[byte];
+            if ((differs >> (probes_[k].Bit % 8) & 1) != 0) TakeChange(k, samples_);
         }
     }
     for (size_t k : watched_) {
