@@ -569,7 +569,8 @@ TEST(RecordingImport, ChangesOfEveryUnitSizeFedInAnyPieces) {
                         expected.push_back(RecordingUnitsToTicks(u, 4'000'000));
                 }
                 EXPECT_EQ(channels[k].InitialLevel, level(0, probes[k].Bit));
-                EXPECT_EQ(channels[k].Changes, expected) << unitSize << " bytes, " << how << ", " << probes[k].Name;
+                EXPECT_EQ(channels[k].Changes, expected)
+                    << unitSize << " bytes, " << how << ", " << probes[k].Name;
             }
         };
         for (size_t piece : {size_t{1}, size_t{7}, size_t{33}, size_t{4096}}) {
@@ -588,7 +589,8 @@ TEST(RecordingImport, ChangesOfEveryUnitSizeFedInAnyPieces) {
         std::vector<std::pair<std::string, std::string>> members;
         const auto* bytes = reinterpret_cast<const char*>(samples.data());
         size_t from = 0, n = 1;
-        for (size_t to : {size_t{1}, size_t{1}, size_t{2}, size_t{3001}, size_t{9000}, size_t{12345}, units}) {
+        for (size_t to :
+             {size_t{1}, size_t{1}, size_t{2}, size_t{3001}, size_t{9000}, size_t{12345}, units}) {
             const size_t at = from * static_cast<size_t>(unitSize);
             members.emplace_back("logic-1-" + std::to_string(n++),
                                  std::string(bytes + at, (to - from) * static_cast<size_t>(unitSize)));
