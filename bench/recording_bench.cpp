@@ -91,10 +91,28 @@ std::filesystem::path SparseRecording(size_t* messages = nullptr) {
     return path;
 }
 
+// The unconnected probes 3..32 of a real analyser float: they pick up noise and toggle at random,
+// some often and some seldom. Here probes 3..5 toggle with a chance of 1 in 4 per sample, the next
+// three 1 in 8, and so on down to 1 in 2048 for probes 30..32, so that the samples hold about as
+// little redundancy as a real recording's and deflate and inflate about as slowly.
+void AddFloatingProbes(std::vector<uint32_t>& units) {
+    std::mt19937_64 random(8);
+    std::vector<uint32_t> toggles(units.size(), 0);
+    for (int bit = 2; bit < 32; ++bit) {
+        std::geometric_distribution<size_t> run(1.0 / static_cast<double>(size_t{1} << (2 + (bit - 2) / 3)));
+        for (size_t u = run(random); u < units.size(); u += 1 + run(random)) toggles[u] ^= 1u << bit;
+    }
+    uint32_t floating = 0x5A5A5A58u;
+    for (size_t u = 0; u < units.size(); ++u) {
+        floating ^= toggles[u];
+        units[u] |= floating;
+    }
+}
+
 // Shaped like a real recording of a charger and a laptop: a 4 MHz analyser with 32 probes (unit
 // size 4), 48 members of 4 MB (12.6 s), the CC line on probe 1 with a negotiation every second, the
-// other CC line on probe 2 idle, and probe 8 a floating input that toggles at random every 2 to 100
-// us, so that the members compress and inflate about as a real recording's do.
+// other CC line on probe 2 idle, and the other probes floating (AddFloatingProbes), so that the
+// members compress and inflate about as a real recording's do.
 std::filesystem::path RealShapedRecording(size_t* messages = nullptr) {
     static size_t messageCount = 0;
     static const std::filesystem::path path = [] {
@@ -126,13 +144,7 @@ std::filesystem::path RealShapedRecording(size_t* messages = nullptr) {
             from = std::min(to, kUnits);
             level ^= 1;
         }
-        std::mt19937 random(8);
-        uint32_t floating = 0;
-        for (size_t u = 0; u < kUnits;) {
-            const size_t run = 8 + random() % 392;
-            for (size_t end = std::min(kUnits, u + run); u < end; ++u) units[u] |= floating;
-            floating ^= 1u << 7;
-        }
+        AddFloatingProbes(units);
         std::string probes;
         for (int p = 1; p <= 32; ++p) {
             probes += "probe" + std::to_string(p) + "=" +

@@ -35,9 +35,9 @@ struct TCheckContext {
     }
     // A finding at a time of its own (a VBUS sample), tied to the packet it belongs to (or -1).
     void AddAt(TCheckSeverity severity, int packetIndex, int32_t tick, TCheckText text,
-               std::initializer_list<std::string_view> args = {}) const {
+               std::initializer_list<std::string_view> args = {}, int damagedIndex = -1) const {
         Report.Findings.push_back(
-            {severity, packetIndex, tick, std::string(RuleOfText(text).Id), Text(text, args)});
+            {severity, packetIndex, tick, std::string(RuleOfText(text).Id), Text(text, args), damagedIndex});
     }
     const std::string& Name(int index) const { return Packets[static_cast<size_t>(index)].TypeName; }
     const TPacketAnalysis& At(int index) const { return Analysis.Packets[static_cast<size_t>(index)]; }

@@ -20,6 +20,7 @@ struct TCheckFinding {
     int32_t StartTick = 0;  // where the finding sits in the capture
     std::string Rule;       // short rule name, the same in every language (e.g. "GoodCRC", "tPSTransition")
     std::string Text;       // one line in the build's language
+    int DamagedIndex = -1;  // the damaged frame (index into the capture's Damaged) it is about; -1 for none
 };
 
 // The contract in force at the end of a capture.

@@ -180,7 +180,8 @@ private:
 }  // namespace
 
 // A preamble that no packet starts with: two ports talked at once, or the signal was damaged. The
-// finding sits where the decoder's damaged frame of that transmission starts, when it kept one.
+// finding sits where the decoder's damaged frame of that transmission starts, and names that frame,
+// when the decoder kept one.
 void CheckUnreadable(const TCheckContext& c, const std::vector<TWaveSegment>& symbols,
                      const std::vector<TDamagedFrame>& damaged) {
     size_t packet = 0, frame = 0;
@@ -192,7 +193,8 @@ void CheckUnreadable(const TCheckContext& c, const std::vector<TWaveSegment>& sy
         while (frame < damaged.size() && damaged[frame].EndTick < s.StartTick) ++frame;
         const bool inFrame = frame < damaged.size() && damaged[frame].StartTick <= s.EndTick;
         const int near = packet < c.Packets.size() ? static_cast<int>(packet) : static_cast<int>(packet) - 1;
-        c.AddAt(S::Warning, near, inFrame ? damaged[frame].StartTick : s.StartTick, TCheckText::Collision);
+        c.AddAt(S::Warning, near, inFrame ? damaged[frame].StartTick : s.StartTick, TCheckText::Collision, {},
+                inFrame ? static_cast<int>(frame) : -1);
     }
 }
 

@@ -33,8 +33,12 @@ std::optional<std::vector<ZipMember>> MembersFitWhole(zip_t* archive, const std:
     return members;
 }
 
-MemberInflater::MemberInflater(zip_t* archive, std::vector<ZipMember> members, int workers, size_t held)
-    : archive_(archive), members_(std::move(members)), slots_(std::max<size_t>(held, 1)) {
+MemberInflater::MemberInflater(zip_t* archive, std::vector<ZipMember> members, int workers, size_t held,
+                               MemberWork work)
+    : archive_(archive),
+      members_(std::move(members)),
+      work_(std::move(work)),
+      slots_(std::max<size_t>(held, 1)) {
     for (int i = 0; i < std::max(workers, 1); ++i) threads_.emplace_back([this] { Work(); });
 }
 
@@ -90,6 +94,7 @@ void MemberInflater::InflateNext(std::unique_lock<std::mutex>& lock, std::vector
     std::vector<uint8_t> out = std::move(slot.Bytes);
     lock.unlock();
     std::string problem = Inflate(members_[m], compressed, out);
+    if (problem.empty() && work_) problem = work_(m, out);
     lock.lock();
     slot.Bytes = std::move(out);
     slot.Problem = std::move(problem);
@@ -100,20 +105,20 @@ void MemberInflater::InflateNext(std::unique_lock<std::mutex>& lock, std::vector
 std::string MemberInflater::Inflate(const ZipMember& member, std::vector<uint8_t>& compressed,
                                     std::vector<uint8_t>& out) {
     const std::string damaged = "the logic chunk \"" + member.Name + "\" is damaged or cut short";
-    compressed.resize(static_cast<size_t>(member.CompressedSize));
+    if (!member.Deflated && member.Size != member.CompressedSize) return damaged;
+    // A stored member is read straight into its place; a deflated one beside it first.
+    std::vector<uint8_t>& stored = member.Deflated ? compressed : out;
+    stored.resize(static_cast<size_t>(member.CompressedSize));
     {
         std::lock_guard lock(archiveMutex_);
         std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(
             zip_fopen_index(archive_, member.Index, ZIP_FL_COMPRESSED), zip_fclose);
         if (!file) return "cannot read the logic chunk \"" + member.Name + "\"";
-        zip_int64_t got = zip_fread(file.get(), compressed.data(), compressed.size());
+        zip_int64_t got = zip_fread(file.get(), stored.data(), stored.size());
         if (got < 0 || static_cast<uint64_t>(got) != member.CompressedSize) return damaged;
     }
-    out.resize(static_cast<size_t>(member.Size));
-    if (!member.Deflated) {
-        if (member.Size != member.CompressedSize) return damaged;
-        out.assign(compressed.begin(), compressed.end());
-    } else {
+    if (member.Deflated) {
+        out.resize(static_cast<size_t>(member.Size));
         // One decompressor per member is cheap beside inflating megabytes.
         std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater(libdeflate_alloc_decompressor());
         if (!inflater) return "out of memory while inflating \"" + member.Name + "\"";

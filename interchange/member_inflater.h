@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -19,6 +20,9 @@ namespace tq {
 
 // A member that holds more than this is not inflated whole.
 inline constexpr uint64_t kMaxWholeMemberBytes = uint64_t{64} << 20;
+// Threads that inflate beside the reading one, and members inflated ahead of it at most.
+inline constexpr int kInflateThreads = 2;
+inline constexpr size_t kHeldMembers = 4;
 
 struct ZipMember {
     std::string Name;
@@ -33,10 +37,15 @@ struct ZipMember {
 // encrypted, sizes and checksum known, no larger than kMaxWholeMemberBytes); nothing otherwise.
 std::optional<std::vector<ZipMember>> MembersFitWhole(zip_t* archive, const std::vector<std::string>& names);
 
+// Work on a member's bytes done by the thread that inflated it, before the member is handed out, so
+// that members are looked through side by side too; returns a problem (empty when all is well).
+using MemberWork = std::function<std::string(size_t member, std::span<const uint8_t> bytes)>;
+
 class MemberInflater {
 public:
     // The archive is read by the workers (one at a time) until the inflater is destroyed.
-    MemberInflater(zip_t* archive, std::vector<ZipMember> members, int workers, size_t held);
+    MemberInflater(zip_t* archive, std::vector<ZipMember> members, int workers, size_t held,
+                   MemberWork work = {});
     ~MemberInflater();
     MemberInflater(const MemberInflater&) = delete;
     MemberInflater& operator=(const MemberInflater&) = delete;
@@ -59,6 +68,7 @@ private:
 
     zip_t* archive_;
     std::vector<ZipMember> members_;
+    MemberWork work_;
     std::mutex archiveMutex_;  // libzip reads one archive on one thread at a time
     std::mutex mutex_;
     std::condition_variable changed_;

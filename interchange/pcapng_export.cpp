@@ -191,8 +191,16 @@ std::array<uint8_t, kPdPseudoHeaderSize> PdPseudoHeader(const TCaptureRecord& re
 
 std::string DamagedFrameBytes(const TCaptureRecord& record, const TDamagedFrame& frame) {
     const std::array<uint8_t, kPdPseudoHeaderSize> pseudo =
-        PseudoHeader(record, frame.SopKind, 0, frame.StartTick, frame.EndTick, 0);
+        PseudoHeader(record, frame.SopKind, kPdFlagDamaged, frame.StartTick, frame.EndTick, 0);
     std::string bytes(pseudo.begin(), pseudo.end());
+    const auto symbols = static_cast<uint16_t>(std::clamp(frame.Symbols, 0, 65535));
+    bytes += static_cast<char>(symbols & 0xFF);
+    bytes += static_cast<char>(symbols >> 8);
+    bytes += static_cast<char>(std::clamp(frame.Words, 0, 255));
+    uint8_t stop = 0;
+    for (const TPdDamagedStop& known : kPdDamagedStops)
+        if (known.Stop == frame.Stop) stop = known.Code;
+    bytes += static_cast<char>(stop);
     if (frame.HasHeader) {
         bytes += static_cast<char>(frame.Header & 0xFF);
         bytes += static_cast<char>(frame.Header >> 8);

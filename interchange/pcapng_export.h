@@ -11,10 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "pd/decode_lists.h"
+
 namespace tq {
 
 struct TCaptureRecord;
-struct TDamagedFrame;
 struct TPdPacket;
 struct TStoredCaptureHeader;
 
@@ -34,6 +35,23 @@ inline constexpr uint8_t kPdFlagCrcOk = 0x01;      // the CRC sent matches the h
 inline constexpr uint8_t kPdFlagRecovered = 0x02;  // bits were recovered by the decoder
 inline constexpr uint8_t kPdFlagVbus = 0x04;       // bytes 4..5 hold a VBUS sample
 inline constexpr uint8_t kPdFlagCc2 = 0x08;        // captured on CC2 (otherwise CC1)
+inline constexpr uint8_t kPdFlagDamaged = 0x10;    // a damaged frame (DamagedFrameBytes), not a message
+
+// A damaged frame's packet: the pseudo-header (kPdFlagDamaged set, CRC ok clear, byte 3 zero), then
+// what was read (4 bytes):
+//   8..9   symbols read after the preamble, the ordered set's four included (little-endian)
+//   10     whole data words read after the header (255 for more)
+//   11     where the reading stopped (kPdDamagedStops)
+// then the message header's two bytes when it was read.
+inline constexpr size_t kPdDamagedReadSize = 4;
+struct TPdDamagedStop {
+    TFrameStop Stop;
+    uint8_t Code;
+};
+inline constexpr TPdDamagedStop kPdDamagedStops[] = {{TFrameStop::HeaderSymbol, 1},
+                                                     {TFrameStop::ObjectSymbol, 2},
+                                                     {TFrameStop::LineEnded, 3},
+                                                     {TFrameStop::WrongCrc, 4}};
 
 // The capture's date and time in ticks (0.1 us) since 1970-01-01 UTC. The instrument's captures carry
 // the local time of the computer that received them; it is read in this computer's time zone. A header
@@ -55,8 +73,9 @@ std::array<uint8_t, kPdPseudoHeaderSize> PdPseudoHeader(const TCaptureRecord& re
 // The bytes of one packet: pseudo-header, then header, objects and CRC (none for a reset).
 std::string PdPacketBytes(const TCaptureRecord& record, const TPdPacket& packet, uint8_t pointsAt = 0);
 
-// A damaged frame (a transmission that broke off after its SOP) as a packet: the pseudo-header
-// without the CRC-ok flag, then the header's two bytes when it was read; nothing more was read whole.
+// A damaged frame (a transmission that broke off after its SOP) as a packet: the pseudo-header with
+// the damaged flag, what was read and where the reading stopped, then the header's two bytes when it
+// was read; nothing more was read whole.
 std::string DamagedFrameBytes(const TCaptureRecord& record, const TDamagedFrame& frame);
 
 // The interface of a capture: its CC line and its date and time, after the caller's label (the slot

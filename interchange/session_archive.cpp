@@ -13,8 +13,6 @@ namespace tq {
 namespace {
 
 constexpr size_t kPipelineBlocks = 4;
-constexpr int kInflateThreads = 2;
-constexpr size_t kHeldMembers = 4;
 
 struct ZipFileCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }

@@ -9,8 +9,10 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
+#include "interchange/member_inflater.h"
 #include "interchange/session_archive.h"
 #include "interchange/text_fields.h"
 
@@ -354,6 +356,37 @@ std::vector<LogicChannel> SampleChangeCollector::TakeChannels() {
     return std::move(channels_);
 }
 
+void SampleChangeCollector::StartStretch(uint64_t firstSample, std::span<const uint8_t> firstUnit) {
+    samples_ = stretchStart_ = firstSample;
+    stretchFirst_.assign(firstUnit.begin(), firstUnit.end());
+    previous_ = stretchFirst_;
+}
+
+void SampleChangeCollector::Join(SampleChangeCollector& stretch) {
+    if (stretch.samples_ == stretch.stretchStart_) return;  // no sample in it
+    if (samples_ == 0) {
+        for (size_t i = 0; i < channels_.size(); ++i)
+            channels_[i].InitialLevel = stretch.channels_[i].InitialLevel;
+    } else {
+        // The seam: this one's last unit against the stretch's first.
+        for (size_t k : watched_) {
+            const auto byte = static_cast<size_t>(probes_[k].Bit / 8);
+            const uint8_t differs = stretch.stretchFirst_[byte] ^ previous_[byte];
+            if ((differs >> (probes_[k].Bit % 8) & 1) != 0) TakeChange(k, samples_);
+        }
+    }
+    for (size_t k : watched_) {
+        LogicChannel& channel = channels_[k];
+        const std::vector<int64_t>& found = stretch.channels_[k].Changes;
+        const size_t room = kMaxChannelChanges - std::min(kMaxChannelChanges, channel.Changes.size());
+        channel.Changes.insert(channel.Changes.end(), found.begin(),
+                               found.begin() + static_cast<std::ptrdiff_t>(std::min(room, found.size())));
+        channel.Overflowed = channel.Overflowed || found.size() > room || stretch.channels_[k].Overflowed;
+    }
+    previous_ = stretch.previous_;
+    samples_ = stretch.samples_;
+}
+
 namespace {
 
 constexpr size_t kScanBlock = size_t{256} << 10;  // stays in the second-level cache while scanned
@@ -388,17 +421,137 @@ std::optional<SigrokMetadata> ReadSessionMetadata(zip_t* archive, std::string& p
     return std::move(parsed.Metadata);
 }
 
-// Feeds the chunks to the collector, telling changesGrew after each block, until it asks for no
-// more. The problem of a damaged chunk, empty when the samples were read.
+std::string UnitMismatch(const std::string& chunk, int unitSize) {
+    return "the logic chunk \"" + chunk + "\" does not end on a whole sample of " + std::to_string(unitSize) +
+           " bytes (the unit size does not match)";
+}
+
+// The channels a stretch's collector leaves out: those dropped by the time its member was inflated.
+// Once a stretch had too many changes, the next ones are not tried until more channels are dropped.
+class DroppedChannels {
+public:
+    void Update(const std::vector<LogicChannel>& channels) {
+        std::lock_guard lock(mutex_);
+        std::vector<bool> dropped(channels.size());
+        for (size_t i = 0; i < channels.size(); ++i) dropped[i] = channels[i].Dropped;
+        if (dropped != dropped_) tooBusy_ = false;
+        dropped_ = std::move(dropped);
+    }
+    // False when stretches are not worth trying now.
+    bool Apply(SampleChangeCollector& collector) {
+        std::lock_guard lock(mutex_);
+        if (tooBusy_) return false;
+        std::vector<LogicChannel>& channels = collector.Channels();
+        for (size_t i = 0; i < channels.size() && i < dropped_.size(); ++i) channels[i].Dropped = dropped_[i];
+        collector.UpdateWatched();
+        return true;
+    }
+    void TooBusy() {
+        std::lock_guard lock(mutex_);
+        tooBusy_ = true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<bool> dropped_;
+    bool tooBusy_ = false;
+};
+
+// A stretch holds at most this many changes, and no more than one for every other sample looked
+// through (a CC line changes far less often): lines that change on most samples, clocks and channels
+// nobody has dropped yet, are left to the reading thread, which tells changesGrew block by block and
+// so stops collecting them early. The count is looked at after each piece of the stretch, so that
+// little is looked through in vain.
+constexpr size_t kMaxStretchChanges = size_t{1} << 18;
+constexpr size_t kStretchPiece = size_t{64} << 10;
+
+bool TooManyChanges(SampleChangeCollector& stretch, uint64_t unitsLookedThrough) {
+    size_t count = 0;
+    for (const LogicChannel& channel : stretch.Channels()) count += channel.Changes.size();
+    return count > kMaxStretchChanges || count > unitsLookedThrough / 2 + 4096;
+}
+
+// Gives a member's bytes to the collector block by block, telling changesGrew after each; false when
+// it asks for no more.
+bool FeedInBlocks(std::span<const uint8_t> bytes, SampleChangeCollector& collector,
+                  const ChangesGrew& changesGrew) {
+    for (size_t at = 0; at < bytes.size(); at += kScanBlock) {
+        collector.Feed(bytes.subspan(at, std::min(kScanBlock, bytes.size() - at)));
+        if (!changesGrew) continue;
+        if (!changesGrew(collector.Channels())) return false;
+        collector.UpdateWatched();
+    }
+    return true;
+}
+
+// Whole members inflated and looked through side by side: each by the thread that inflated it, with a
+// collector of its own for its stretch of samples; the stretches are joined here in member order and
+// changesGrew is told after each. A stretch with too many changes is looked through here instead.
+// Nothing when a member cannot be held whole.
+std::optional<std::string> CollectChangesSideBySide(zip_t* archive, const std::vector<std::string>& chunks,
+                                                    const SigrokMetadata& metadata,
+                                                    const std::vector<SigrokProbe>& probes,
+                                                    SampleChangeCollector& collector,
+                                                    const ChangesGrew& changesGrew) {
+    std::optional<std::vector<ZipMember>> members = MembersFitWhole(archive, chunks);
+    if (!members) return std::nullopt;
+    const auto unit = static_cast<uint64_t>(metadata.UnitSize);
+    std::vector<uint64_t> firstSample(members->size(), 0);
+    for (size_t m = 0; m + 1 < members->size(); ++m) {
+        if ((*members)[m].Size % unit != 0) return UnitMismatch(chunks[m], metadata.UnitSize);
+        firstSample[m + 1] = firstSample[m] + (*members)[m].Size / unit;
+    }
+    std::vector<std::optional<SampleChangeCollector>> stretches(members->size());
+    DroppedChannels dropped;
+    dropped.Update(collector.Channels());
+    auto scan = [&](size_t m, std::span<const uint8_t> bytes) -> std::string {
+        if (bytes.size() % unit != 0) return UnitMismatch(chunks[m], metadata.UnitSize);
+        SampleChangeCollector& stretch = stretches[m].emplace(metadata.UnitSize, probes, metadata.SampleRate);
+        if (!dropped.Apply(stretch)) {
+            stretches[m].reset();
+            return {};
+        }
+        if (firstSample[m] > 0 && !bytes.empty()) stretch.StartStretch(firstSample[m], bytes.first(unit));
+        for (size_t at = 0; at < bytes.size(); at += kStretchPiece) {
+            stretch.Feed(bytes.subspan(at, std::min(kStretchPiece, bytes.size() - at)));
+            if (TooManyChanges(stretch, (at + kStretchPiece) / unit)) {
+                stretches[m].reset();
+                dropped.TooBusy();
+                break;
+            }
+        }
+        return {};
+    };
+    MemberInflater inflater(archive, std::move(*members), kInflateThreads, kHeldMembers, scan);
+    for (size_t m = 0;; ++m) {
+        const std::optional<std::span<const uint8_t>> bytes = inflater.Next();
+        if (!bytes) break;
+        if (!stretches[m]) {
+            if (!FeedInBlocks(*bytes, collector, changesGrew)) return std::string();
+        } else {
+            collector.Join(*stretches[m]);
+            stretches[m].reset();
+            if (changesGrew && !changesGrew(collector.Channels())) return std::string();
+            collector.UpdateWatched();
+        }
+        dropped.Update(collector.Channels());
+    }
+    return inflater.Problem();
+}
+
+// Feeds the chunks to the collector, telling changesGrew after each block (or member), until it asks
+// for no more. The problem of a damaged chunk, empty when the samples were read.
 std::string CollectChanges(zip_t* archive, const std::vector<std::string>& chunks,
-                           const SigrokMetadata& metadata, SampleChangeCollector& collector,
-                           const ChangesGrew& changesGrew) {
+                           const SigrokMetadata& metadata, const std::vector<SigrokProbe>& probes,
+                           SampleChangeCollector& collector, const ChangesGrew& changesGrew) {
+    if (std::optional<std::string> problem =
+            CollectChangesSideBySide(archive, chunks, metadata, probes, collector, changesGrew))
+        return *problem;
     std::string problem;
     auto visit = [&](std::span<const uint8_t> bytes, size_t chunk, bool chunkEnd) {
         if (chunkEnd) {
             if (collector.WholeUnits()) return true;
-            problem = "the logic chunk \"" + chunks[chunk] + "\" does not end on a whole sample of " +
-                      std::to_string(metadata.UnitSize) + " bytes (the unit size does not match)";
+            problem = UnitMismatch(chunks[chunk], metadata.UnitSize);
             return false;
         }
         collector.Feed(bytes);
@@ -430,7 +583,7 @@ RecordingReadResult ReadSession(zip_t* archive, const std::string& channelName,
     if (!chunks.Problem.empty()) return Failure(chunks.Problem);
     if (chunks.Names.empty()) return Failure("the session holds no logic data");
     SampleChangeCollector collector(metadata->UnitSize, probes, metadata->SampleRate);
-    problem = CollectChanges(archive, chunks.Names, *metadata, collector, changesGrew);
+    problem = CollectChanges(archive, chunks.Names, *metadata, probes, collector, changesGrew);
     if (!problem.empty()) return Failure(problem);
     RecordingReadResult result;
     result.Ok = true;

@@ -52,6 +52,13 @@ public:
     void UpdateWatched();
     std::vector<LogicChannel> TakeChannels();
 
+    // Stretches of the samples collected side by side: a collector for the stretch that begins at
+    // sample firstSample (> 0), whose first unit is firstUnit, finds the changes within the stretch;
+    // the collector of everything before it then joins it, adding the change at the seam. The
+    // stretch's collector watches no channel that this one has dropped by then.
+    void StartStretch(uint64_t firstSample, std::span<const uint8_t> firstUnit);
+    void Join(SampleChangeCollector& stretch);
+
 private:
     void Sample(const uint8_t* unit);
     void FeedSingleByteUnits(std::span<const uint8_t> bytes);
@@ -69,7 +76,9 @@ private:
     std::vector<uint8_t> partial_;
     size_t partialLength_ = 0;
     uint64_t samples_ = 0;
-    uint64_t watchedMask_ = 0;  // probes watched, as bits of the first 8 bytes of a unit
+    uint64_t stretchStart_ = 0;          // the first sample (StartStretch)
+    std::vector<uint8_t> stretchFirst_;  // and its unit
+    uint64_t watchedMask_ = 0;           // probes watched, as bits of the first 8 bytes of a unit
 };
 
 // Reads a session file; channelName, when given, keeps only that probe (case-insensitive).

@@ -10,6 +10,7 @@
 #include "pd/decode_lists.h"
 #include "pd/extended_chunks.h"
 #include "pd/message_fields.h"
+#include "pd/message_rows.h"
 #include "pd/pd_extended_decode.h"
 #include "pd/pd_full_decode.h"
 #include "pd/pd_header.h"
@@ -20,6 +21,8 @@
 namespace tq {
 
 namespace {
+
+constexpr int kEnglish = 2;  // the dissector speaks English, whatever the program's language
 
 // A table of the full decode under the name the script knows it by.
 struct NamedTable {
@@ -351,13 +354,15 @@ local F = {}
 
 -- The pseudo-header in front of every packet.
 F.version = ProtoField.uint8("usbpd.version", "Pseudo-header version")
-F.sop = ProtoField.uint8("usbpd.sop", "SOP", base.DEC, {[0]="SOP", [1]="SOP'", [2]="SOP''", [3]="SOP'_Debug",
-    [4]="SOP''_Debug", [5]="Hard Reset", [6]="Cable Reset"})
+local sop_names = {[0]="SOP", [1]="SOP'", [2]="SOP''", [3]="SOP'_Debug", [4]="SOP''_Debug", [5]="Hard Reset",
+    [6]="Cable Reset"}
+F.sop = ProtoField.uint8("usbpd.sop", "SOP", base.DEC, sop_names)
 F.flags = ProtoField.uint8("usbpd.flags", "Flags", base.HEX)
 F.crc_ok = ProtoField.bool("usbpd.crc_ok", "CRC ok", 8, nil, @CRC_OK@)
 F.recovered = ProtoField.bool("usbpd.recovered", "Bits recovered", 8, nil, @RECOVERED@)
 F.vbus_known = ProtoField.bool("usbpd.vbus_known", "VBUS sampled", 8, nil, @VBUS@)
 F.cc2 = ProtoField.bool("usbpd.cc2", "On CC2", 8, nil, @CC2@)
+F.damaged = ProtoField.bool("usbpd.damaged", "Damaged frame", 8, nil, @DAMAGED@)
 F.points_at = ProtoField.uint8("usbpd.points_at", "Request points at", base.DEC, @KIND_NAMES@)
 F.vbus_mv = ProtoField.uint16("usbpd.vbus_mv", "VBUS (mV)")
 F.duration = ProtoField.uint16("usbpd.duration", "Length on the line (0.1 us)")
@@ -368,6 +373,13 @@ F.reassembled = ProtoField.bytes("usbpd.reassembled", "Reassembled data block")
 F.chunks = ProtoField.uint8("usbpd.reassembled.chunks", "Chunks")
 F.crc = ProtoField.uint32("usbpd.crc", "CRC", base.HEX)
 
+-- What was read of a damaged frame, and why the reading stopped.
+local DAMAGED_FRAME = @DAMAGED_FRAME@
+local stop_names = @STOP_NAMES@
+F.damaged_symbols = ProtoField.uint16("usbpd.damaged.symbols", "Symbols read")
+F.damaged_words = ProtoField.uint8("usbpd.damaged.words", "Whole data words read")
+F.damaged_stop = ProtoField.uint8("usbpd.damaged.stop", "Reading stopped", base.DEC, stop_names)
+
 -- What is wrong with a malformed packet: each is marked malformed (filter _ws.malformed or
 -- _ws.expert, or usbpd.malformed.*) and says what is wrong.
 local E = {
@@ -377,8 +389,10 @@ local E = {
     expert.severity.ERROR),
   ext = ProtoExpert.new("usbpd.malformed.extended", "Extended header and data disagree", expert.group.MALFORMED,
     expert.severity.ERROR),
+  damaged = ProtoExpert.new("usbpd.malformed.damaged", "Damaged frame", expert.group.MALFORMED,
+    expert.severity.ERROR),
 }
-usbpd.experts = {E.short, E.sop, E.count, E.ext}
+usbpd.experts = {E.short, E.sop, E.count, E.ext, E.damaged}
 )lua";
 
 constexpr const char* kDissector = R"lua(
@@ -540,6 +554,43 @@ local function add_reassembled(root, pinfo, mtype, whole)
   pinfo.cols.info:append(" [reassembled from " .. whole.chunks .. " chunks]")
 end
 
+-- A transmission that broke off after its SOP: what was read of it and why the reading stopped, in the
+-- Info column and the protocol's line, marked like a malformed packet.
+local function dissect_damaged(tvb, pinfo, root, sop)
+  local parts = {sop_names[sop] or ("SOP kind " .. sop)}
+  if tvb:len() >= 14 then
+    local header = tvb(12, 2):le_uint()
+    parts[#parts + 1] = string.format("header 0x%04X", header)
+    pinfo.cols.src, pinfo.cols.dst = ends(header, sop)
+  end
+  if tvb:len() >= 12 then
+    parts[#parts + 1] = tvb(8, 2):le_uint() .. " symbols"
+    local stop = tvb(11, 1):uint()
+    parts[#parts + 1] = stop_names[stop] or ("stop code " .. stop)
+  end
+  local text = DAMAGED_FRAME .. ": " .. table.concat(parts, ", ")
+  pinfo.cols.info = text
+  root:append_text(", " .. text)
+  root:add_proto_expert_info(E.damaged, text)
+  if tvb:len() < 12 then
+    root:add_proto_expert_info(E.short, "A damaged frame without what was read: " .. tvb:len() .. " bytes")
+    return tvb:len()
+  end
+  local read = root:add(tvb(8, 4), "What was read")
+  read:add_le(F.damaged_symbols, tvb(8, 2))
+  read:add(F.damaged_words, tvb(10, 1))
+  read:add(F.damaged_stop, tvb(11, 1))
+  if tvb:len() >= 14 then
+    local header_node = root:add(tvb(12, 2), string.format("Header: 0x%04X", tvb(12, 2):le_uint()))
+    add_table(header_node, tvb, 12, sop == 0 and "header" or "header.cable")
+  end
+  if tvb:len() ~= 12 and tvb:len() ~= 14 then
+    root:add_proto_expert_info(E.count, "A damaged frame holds what was read and at most a header: " ..
+      tvb:len() .. " bytes")
+  end
+  return tvb:len()
+end
+
 function usbpd.dissector(tvb, pinfo, tree)
   pinfo.cols.protocol = "USB PD"
   local root = tree:add(usbpd, tvb())
@@ -555,10 +606,12 @@ function usbpd.dissector(tvb, pinfo, tree)
   flags:add(F.recovered, tvb(2, 1))
   flags:add(F.vbus_known, tvb(2, 1))
   flags:add(F.cc2, tvb(2, 1))
+  flags:add(F.damaged, tvb(2, 1))
   capture:add(F.points_at, tvb(3, 1))
   if band(tvb(2, 1):uint(), @VBUS@) ~= 0 then capture:add_le(F.vbus_mv, tvb(4, 2)) end
   capture:add_le(F.duration, tvb(6, 2))
   local sop = tvb(1, 1):uint()
+  if band(tvb(2, 1):uint(), @DAMAGED@) ~= 0 then return dissect_damaged(tvb, pinfo, root, sop) end
   if names.reset[sop] ~= nil then
     root:add(F.msg, tvb(1, 1), names.reset[sop])
     pinfo.cols.info = names.reset[sop]
@@ -617,8 +670,15 @@ std::string WithFlags(std::string text) {
     const std::pair<const char*, uint8_t> flags[] = {{"@CRC_OK@", kPdFlagCrcOk},
                                                      {"@RECOVERED@", kPdFlagRecovered},
                                                      {"@VBUS@", kPdFlagVbus},
-                                                     {"@CC2@", kPdFlagCc2}};
+                                                     {"@CC2@", kPdFlagCc2},
+                                                     {"@DAMAGED@", kPdFlagDamaged}};
     for (const auto& [mark, value] : flags) Replace(text, mark, Hex(value));
+    // A damaged frame's texts, as the program's English list shows them.
+    Replace(text, "@DAMAGED_FRAME@", LuaString(DamagedFrameType(kEnglish)));
+    std::string stops = "{";
+    for (const TPdDamagedStop& stop : kPdDamagedStops)
+        stops += "[" + std::to_string(stop.Code) + "]=" + LuaString(FrameStopText(stop.Stop, kEnglish)) + ",";
+    Replace(text, "@STOP_NAMES@", stops + "}");
     // Where the extended header keeps its chunk number and data size, from their table entries.
     Replace(text, "@CHUNK_LOW@", std::to_string(pdf::kExtChunkNumber.LowBit));
     Replace(text, "@CHUNK_MASK@", Hex(FieldMask(pdf::kExtChunkNumber) >> pdf::kExtChunkNumber.LowBit));

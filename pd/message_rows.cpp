@@ -204,12 +204,16 @@ std::string DamagedFrameType(int language) {
 std::string DamagedFrameDescription(const TDamagedFrame& frame, int language) {
     const std::string read =
         frame.HasHeader ? frame.SopName + " H:" + HexUpper(frame.Header, 4) : frame.SopName;
-    const TriText& stop = frame.Stop == TFrameStop::HeaderSymbol   ? kStopHeaderSymbolText
-                          : frame.Stop == TFrameStop::ObjectSymbol ? kStopObjectSymbolText
-                          : frame.Stop == TFrameStop::WrongCrc     ? kStopWrongCrcText
-                                                                   : kStopLineEndedText;
-    return PickFilled(kDamagedFrameDescription, {read, std::to_string(frame.Symbols), Pick(stop, language)},
-                      language);
+    return PickFilled(kDamagedFrameDescription,
+                      {read, std::to_string(frame.Symbols), FrameStopText(frame.Stop, language)}, language);
+}
+
+std::string FrameStopText(TFrameStop stop, int language) {
+    const TriText& text = stop == TFrameStop::HeaderSymbol   ? kStopHeaderSymbolText
+                          : stop == TFrameStop::ObjectSymbol ? kStopObjectSymbolText
+                          : stop == TFrameStop::WrongCrc     ? kStopWrongCrcText
+                                                             : kStopLineEndedText;
+    return Pick(text, language);
 }
 
 namespace {
@@ -270,6 +274,12 @@ std::optional<int> PacketIndexOfListRow(const TMessageList& list, int row) {
     if (row < 1 || row > static_cast<int>(list.Rows.size())) return std::nullopt;
     const int packet = list.Rows[static_cast<size_t>(row - 1)].PacketIndex;
     return packet >= 0 ? std::optional<int>(packet) : std::nullopt;
+}
+
+std::optional<int> ListRowOfDamaged(const TMessageList& list, int damagedIndex) {
+    for (size_t i = 0; i < list.Rows.size(); ++i)
+        if (list.Rows[i].Damaged && list.Rows[i].DamagedIndex == damagedIndex) return static_cast<int>(i) + 1;
+    return std::nullopt;
 }
 
 std::string CopyAllText(const TMessageList& list) {

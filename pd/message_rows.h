@@ -78,6 +78,12 @@ void AddDamagedRows(TMessageList& list, const std::vector<TDamagedFrame>& damage
 // The texts a damaged frame is shown with: the type and the description.
 std::string DamagedFrameType(int language = CurrentLanguage);
 std::string DamagedFrameDescription(const TDamagedFrame& frame, int language = CurrentLanguage);
+// Where the reading of a damaged frame stopped, as a phrase ("the CRC is wrong").
+std::string FrameStopText(TFrameStop stop, int language = CurrentLanguage);
+
+// The grid row (from 1) of damaged frame `damagedIndex` in a list, or nothing when the list has no
+// row for it (damaged frames not shown).
+std::optional<int> ListRowOfDamaged(const TMessageList& list, int damagedIndex);
 
 // The packet of grid row `row` of a list (damaged rows included), or nothing.
 std::optional<int> PacketIndexOfListRow(const TMessageList& list, int row);

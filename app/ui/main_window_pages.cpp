@@ -59,8 +59,12 @@ void TfmMain::InstallCheckTab() {
                                   checkPanel_->ErrorPackets());
     });
     connect(checkPanel_, &CheckPanel::FindingActivated, this,
-            [this](int slot, int packetIndex, int32_t tick) {
-                if (packetIndex >= 0) protocol_->FillMessageList(slot, packetIndex);
+            [this](int slot, int packetIndex, int32_t tick, int damagedIndex) {
+                if (damagedIndex >= 0) {
+                    protocol_->SelectDamagedFrame(slot, damagedIndex);
+                } else if (packetIndex >= 0) {
+                    protocol_->FillMessageList(slot, packetIndex);
+                }
                 waveform_->updateScrollRange(tick);
                 waveform_->redrawWaveform();
             });

@@ -116,6 +116,16 @@ void ProtocolPanels::SetShowDamagedFrames(bool show) {
     emit DamagedFramesShown(show);
 }
 
+void ProtocolPanels::SelectDamagedFrame(int slot, int damagedIndex) {
+    if (slot < 0 || slot >= kSlotCount) return;
+    if (!showDamaged_) sgCommandList_->SetShowDamagedFramesChecked(true);
+    if (slot != ShownSlot()) FillMessageList(slot, -1);
+    const std::optional<int> row = ListRowOfDamaged(sgCommandList_->Model()->List(), damagedIndex);
+    if (!row) return;
+    sgCommandList_->SetCurrentGridRow(*row);
+    ShowPacket(nullptr);
+}
+
 void ProtocolPanels::sgCommandListClick() {
     if (const TPdPacket* packet = PacketOfRow(sgCommandList_->CurrentGridRow())) ShowPacket(packet);
 }

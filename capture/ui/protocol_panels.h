@@ -44,6 +44,9 @@ public:
     // The grid's "显示损坏帧": damaged frames get rows of their own between the messages.
     void SetShowDamagedFrames(bool show);
     bool ShowsDamagedFrames() const { return showDamaged_; }
+    // Shows slot `slot` with the row of its damaged frame `damagedIndex` selected, switching
+    // "显示损坏帧" on (and its menu item with it) when it is off.
+    void SelectDamagedFrame(int slot, int damagedIndex);
 
     void sgCommandListClick();
     void sgCommandListDblClick();

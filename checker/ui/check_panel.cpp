@@ -75,7 +75,7 @@ std::vector<int> CheckPanel::ErrorPackets() const {
 
 void CheckPanel::RowClicked(int row) {
     const TCheckFinding* f = model_->FindingAt(row);
-    if (f && slot_ >= 0) emit FindingActivated(slot_, f->PacketIndex, f->StartTick);
+    if (f && slot_ >= 0) emit FindingActivated(slot_, f->PacketIndex, f->StartTick, f->DamagedIndex);
 }
 
 CheckPanel* InstallCheckTab(QTabWidget* pages, QWidget* besidePage, const CaptureSlots& captureSlots) {

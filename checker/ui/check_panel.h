@@ -35,8 +35,9 @@ public:
     QLabel* Verdict() const { return lblVerdict_; }
 
 signals:
-    // A finding was clicked: its packet (-1 for none) and time in the slot's capture.
-    void FindingActivated(int slot, int packetIndex, int32_t tick);
+    // A finding was clicked: its packet (-1 for none), its time in the slot's capture and the damaged
+    // frame it is about (-1 for none).
+    void FindingActivated(int slot, int packetIndex, int32_t tick, int damagedIndex);
     // The panel shows a new report for the slot (-1: none).
     void ReportShown(int slot);
 

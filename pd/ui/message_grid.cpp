@@ -118,7 +118,7 @@ MessageGrid::MessageGrid(QWidget* parent) : QTableView(parent), model_(new Messa
     connect(exportSlots, &QAction::triggered, this, [this] { emit ExportPcapngRequested(true); });
     spSkinPopupMenu1_->addSeparator();
     // Off by default: the list shows the messages as designed unless the user asks for more.
-    QAction* showDamaged = spSkinPopupMenu1_->addAction(
+    QAction* showDamaged = miShowDamagedFrames_ = spSkinPopupMenu1_->addAction(
         QString::fromStdString(PickText("显示损坏帧", "顯示損壞幀", "Show damaged frames")));
     showDamaged->setObjectName(QStringLiteral("miShowDamagedFrames"));
     showDamaged->setCheckable(true);
@@ -138,6 +138,10 @@ MessageGrid::MessageGrid(QWidget* parent) : QTableView(parent), model_(new Messa
             [this](const QModelIndex& index) { emit RowDoubleClicked(index.row() + 1); });
     // Every fill replaces the model's rows; a reset leaves no current row behind.
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { rowBeforePress_ = -1; });
+}
+
+void MessageGrid::SetShowDamagedFramesChecked(bool show) {
+    miShowDamagedFrames_->setChecked(show);
 }
 
 void MessageGrid::SetCurrentGridRow(int row) {

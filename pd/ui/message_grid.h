@@ -5,6 +5,7 @@
 #include <QTableView>
 
 class QFontMetrics;
+class QAction;
 class QMenu;
 
 namespace tq {
@@ -40,6 +41,8 @@ public:
 
     void MenuItem3Click();  // "复制全部内容"
     void GoodCRC1Click();   // "复制有效内容(不含GoodCRC)"
+    // Ticks "显示损坏帧" (or clears it) as the user would: ShowDamagedFramesChanged follows a change.
+    void SetShowDamagedFramesChecked(bool show);
 
 signals:
     // The user made grid row r current or clicked it (sgCommandListClick).
@@ -63,6 +66,7 @@ private:
 
     MessageListModel* model_ = nullptr;
     QMenu* spSkinPopupMenu1_ = nullptr;
+    QAction* miShowDamagedFrames_ = nullptr;
     bool programmaticChange_ = false;
     int rowBeforePress_ = -1;
 };

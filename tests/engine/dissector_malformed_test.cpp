@@ -1,17 +1,21 @@
 // The generated dissector over malformed packets, read by tshark: every one is marked malformed and
 // says what is wrong (a packet too short for the pseudo-header still shows the protocol), and the
-// packets the program writes are not.
+// packets the program writes are not. A damaged frame says in its Info column and its protocol line what
+// was read and why the reading stopped, and is marked like a malformed packet.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "capture/capture_record.h"
 #include "interchange/pcapng_export.h"
+#include "interchange/recording_file.h"
 #include "interchange/wireshark_dissector.h"
 #include "tests/engine/temp_folder.h"
 
@@ -142,6 +146,66 @@ TEST(DissectorMalformed, EveryMalformedPacketIsMarkedAndTheWellFormedAreNot) {
     size_t malformed = 0;
     for (const Case& c : cases) malformed += c.Malformed ? 1 : 0;
     EXPECT_EQ(static_cast<size_t>(std::count(marked.begin(), marked.end(), '\n')), malformed) << marked;
+}
+
+// A damaged frame's packet: pseudo-header with the damaged flag, what was read, the header if read.
+Bytes DamagedPacket(uint8_t sop, uint16_t symbols, uint8_t stop, std::optional<uint16_t> header) {
+    Bytes bytes = {kPdPseudoHeaderVersion, sop, kPdFlagDamaged, 0, 0, 0, 0, 0};
+    bytes.insert(bytes.end(), {static_cast<uint8_t>(symbols), static_cast<uint8_t>(symbols >> 8), 1, stop});
+    if (header)
+        bytes.insert(bytes.end(), {static_cast<uint8_t>(*header), static_cast<uint8_t>(*header >> 8)});
+    return bytes;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::istringstream lines(text);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    return rows;
+}
+
+TEST(DissectorDamaged, InfoAndProtocolLineSayWhatWasReadAndWhyTheReadingStopped) {
+    if (std::system("command -v tshark >/dev/null 2>&1") != 0) GTEST_SKIP() << "tshark is not installed";
+    TempFolder folder;
+    testing::WriteBytes(folder / "d.lua", WiresharkDissectorLua());
+    const std::string tshark = "tshark -X lua_script:'" + (folder / "d.lua").string() + "' -r ";
+    const std::string info = "Damaged frame: SOP, header 0x268F, 10 symbols, the transmission broke off";
+
+    // The interposer recording's collided frame, as the program exports it.
+    RecordingOpenResult opened =
+        OpenRecording(std::filesystem::path(TQ740_SOURCE_DIR) / "captures/interposer-2m4.sr");
+    ASSERT_TRUE(opened.Ok) << opened.Message;
+    testing::WriteBytes(folder / "r.pcapng", CapturePcapng(BuildCaptureRecord(opened.Parts[0].Capture)));
+    const std::vector<std::string> damaged =
+        Lines(Output(tshark + "'" + (folder / "r.pcapng").string() +
+                     "' -Y 'usbpd.damaged && _ws.expert.group == \"Malformed\"' -T fields -e _ws.col.Info"));
+    ASSERT_EQ(damaged.size(), 1u);
+    EXPECT_EQ(damaged[0], info);
+    const std::string tree = Output(tshark + "'" + (folder / "r.pcapng").string() + "' -Y usbpd.damaged -V");
+    EXPECT_NE(tree.find("USB Power Delivery, " + info), std::string::npos) << tree;
+    EXPECT_NE(tree.find("Symbols read: 10"), std::string::npos) << tree;
+
+    // Every way a reading stops, with and without the header read.
+    struct Case {
+        Bytes Packet;
+        std::string Info;
+    };
+    const std::vector<Case> cases = {
+        {DamagedPacket(0, 5, 1, std::nullopt), "Damaged frame: SOP, 5 symbols, a header symbol is invalid"},
+        {DamagedPacket(1, 12, 2, 0x1161),
+         "Damaged frame: SOP', header 0x1161, 12 symbols, a data symbol is invalid"},
+        {DamagedPacket(0, 7, 3, 0x0041),
+         "Damaged frame: SOP, header 0x0041, 7 symbols, the transmission broke off"},
+        {DamagedPacket(0, 34, 4, 0x1161), "Damaged frame: SOP, header 0x1161, 34 symbols, the CRC is wrong"},
+        {Bytes{kPdPseudoHeaderVersion, 2, kPdFlagDamaged, 0, 0, 0, 0, 0}, "Damaged frame: SOP''"},
+    };
+    std::vector<Bytes> packets;
+    for (const Case& c : cases) packets.push_back(c.Packet);
+    testing::WriteBytes(folder / "d.pcapng", User0Pcapng(packets));
+    const std::vector<std::string> rows =
+        Lines(Output(tshark + "'" + (folder / "d.pcapng").string() + "' -T fields -e _ws.col.Info"));
+    ASSERT_EQ(rows.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(rows[i], cases[i].Info) << i;
 }
 
 }  // namespace

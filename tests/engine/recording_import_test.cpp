@@ -147,20 +147,24 @@ TEST(RecordingImport, InterposerRecordingAt2400kHz) {
     EXPECT_EQ(collided.Stop, TFrameStop::LineEnded);
     EXPECT_LT(collided.EndTick, packets[testing::kInterposerCollidedMessage].StartTick);
     EXPECT_GT(collided.StartTick, packets[testing::kInterposerCollidedMessage - 1].EndTick);
-    // In a pcapng export: between the messages, without the CRC-ok flag, the header as read.
+    // In a pcapng export: between the messages, flagged damaged and not CRC ok, what was read (10
+    // symbols, no whole word, stopped as the line ended: 3), the header as read.
     const std::string bytes = DamagedFrameBytes(record, collided);
     const uint16_t length = static_cast<uint16_t>(collided.EndTick - collided.StartTick);
-    EXPECT_EQ(bytes, std::string({1, 0, 0, 0, 0, 0, static_cast<char>(length & 0xFF),
-                                  static_cast<char>(length >> 8), static_cast<char>(0x8F), 0x26}));
+    EXPECT_EQ(bytes, std::string({1, 0, kPdFlagDamaged, 0, 0, 0, static_cast<char>(length & 0xFF),
+                                  static_cast<char>(length >> 8), testing::kInterposerCollidedSymbols, 0, 0,
+                                  3, static_cast<char>(0x8F), 0x26}));
     const std::string pcapng = CapturePcapng(record);
     const size_t at = pcapng.find(bytes);
     ASSERT_NE(at, std::string::npos);
     EXPECT_GT(at, pcapng.find(PdPacketBytes(record, packets[testing::kInterposerCollidedMessage - 1])));
     EXPECT_LT(at, pcapng.find(PdPacketBytes(record, packets[testing::kInterposerCollidedMessage])));
-    // The checker's finding of a transmission unreadable after its preamble sits where the frame starts.
+    // The checker's finding of a transmission unreadable after its preamble sits where the frame starts
+    // and names the frame.
     const TCheckReport report = CheckCapture(record);
-    EXPECT_TRUE(std::any_of(report.Findings.begin(), report.Findings.end(),
-                            [&](const TCheckFinding& f) { return f.StartTick == collided.StartTick; }));
+    EXPECT_TRUE(std::any_of(report.Findings.begin(), report.Findings.end(), [&](const TCheckFinding& f) {
+        return f.Rule == "Collision" && f.StartTick == collided.StartTick && f.DamagedIndex == 0;
+    }));
 
     TempFolder folder;
     ASSERT_TRUE(testing::WriteInterposerRecording(folder / "again.sr"));
@@ -537,6 +541,7 @@ TEST(RecordingImport, PickerCutsABusyChannelAndSaysSo) {
 
 // Samples of every unit size, fed in pieces that split units anywhere, give each watched probe the
 // changes a sample-by-sample comparison finds; other probes' bits changing in between change nothing.
+// The same samples in a session's members, looked through side by side and joined, give the same.
 TEST(RecordingImport, ChangesOfEveryUnitSizeFedInAnyPieces) {
     std::mt19937 random(5);
     for (int unitSize : {1, 2, 3, 4, 8}) {
@@ -555,14 +560,8 @@ TEST(RecordingImport, ChangesOfEveryUnitSizeFedInAnyPieces) {
         auto level = [&](size_t u, int bit) {
             return samples[u * static_cast<size_t>(unitSize) + static_cast<size_t>(bit / 8)] >> (bit % 8) & 1;
         };
-        for (size_t piece : {size_t{1}, size_t{7}, size_t{33}, size_t{4096}}) {
-            SampleChangeCollector collector(unitSize, probes, 4'000'000);
-            for (size_t at = 0; at < samples.size(); at += piece) {
-                collector.Feed(std::span(samples).subspan(at, std::min(piece, samples.size() - at)));
-            }
-            ASSERT_TRUE(collector.WholeUnits());
-            EXPECT_EQ(collector.SampleCount(), units);
-            const std::vector<LogicChannel> channels = collector.TakeChannels();
+        auto expectFound = [&](const std::vector<LogicChannel>& channels, const std::string& how) {
+            ASSERT_EQ(channels.size(), probes.size());
             for (size_t k = 0; k < probes.size(); ++k) {
                 std::vector<int64_t> expected;
                 for (size_t u = 1; u < units; ++u) {
@@ -571,9 +570,38 @@ TEST(RecordingImport, ChangesOfEveryUnitSizeFedInAnyPieces) {
                 }
                 EXPECT_EQ(channels[k].InitialLevel, level(0, probes[k].Bit));
                 EXPECT_EQ(channels[k].Changes, expected)
-                    << unitSize << " bytes, pieces of " << piece << ", " << probes[k].Name;
+                    << unitSize << " bytes, " << how << ", " << probes[k].Name;
             }
+        };
+        for (size_t piece : {size_t{1}, size_t{7}, size_t{33}, size_t{4096}}) {
+            SampleChangeCollector collector(unitSize, probes, 4'000'000);
+            for (size_t at = 0; at < samples.size(); at += piece) {
+                collector.Feed(std::span(samples).subspan(at, std::min(piece, samples.size() - at)));
+            }
+            ASSERT_TRUE(collector.WholeUnits());
+            EXPECT_EQ(collector.SampleCount(), units);
+            expectFound(collector.TakeChannels(), "pieces of " + std::to_string(piece));
         }
+        // Members of one unit, of none, and of many, so that changes fall on the seams.
+        std::string metadata;
+        for (const SigrokProbe& probe : probes)
+            metadata += "probe" + std::to_string(probe.Bit + 1) + "=" + probe.Name + "\n";
+        std::vector<std::pair<std::string, std::string>> members;
+        const auto* bytes = reinterpret_cast<const char*>(samples.data());
+        size_t from = 0, n = 1;
+        for (size_t to :
+             {size_t{1}, size_t{1}, size_t{2}, size_t{3001}, size_t{9000}, size_t{12345}, units}) {
+            const size_t at = from * static_cast<size_t>(unitSize);
+            members.emplace_back("logic-1-" + std::to_string(n++),
+                                 std::string(bytes + at, (to - from) * static_cast<size_t>(unitSize)));
+            from = to;
+        }
+        TempFolder folder;
+        WriteSession(folder / "units.sr", Metadata("4 MHz", unitSize, metadata), members);
+        RecordingReadResult read = ReadSigrokSession(folder / "units.sr");
+        ASSERT_TRUE(read.Ok) << read.Message;
+        EXPECT_EQ(read.Recording.EndTick, RecordingUnitsToTicks(units, 4'000'000));
+        expectFound(read.Recording.Channels, "in members");
     }
 }
 

@@ -121,6 +121,20 @@ TEST(RecordingWindow, InterposerRecordingOpensAndShowsItsDamagedFrameOnRequest) 
     show->setChecked(false);
     EXPECT_EQ(grid->Model()->rowCount(), 32);
     EXPECT_LT(DamagedBoxPixels(*window.Waveform()), greyShown);
+
+    // A click on the collision's finding selects the frame's row, switching the damaged rows on.
+    const CheckListModel& findings = *window.Checks()->Model();
+    int collision = -1;
+    for (int row = 0; row < findings.rowCount(); ++row)
+        if (findings.FindingAt(row)->Rule == "Collision") collision = row;
+    ASSERT_GE(collision, 0);
+    EXPECT_EQ(findings.FindingAt(collision)->DamagedIndex, 0);
+    window.Checks()->Table()->clicked(findings.index(collision, 0));
+    EXPECT_TRUE(show->isChecked());
+    EXPECT_EQ(grid->Model()->rowCount(), 33);
+    EXPECT_EQ(grid->CurrentGridRow(), 19);
+    EXPECT_GT(DamagedBoxPixels(*window.Waveform()), 0);
+    SaveScreenshot(window, "collision-finding-clicked.png");
 }
 
 TEST(RecordingWindow, BadRecordingIsToldAndStoresNothing) {
