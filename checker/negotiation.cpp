@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "checker/pd_limits.h"
+#include "checker/vbus_measurement.h"
 #include "pd/power_objects.h"
 
 namespace tq {
@@ -326,13 +327,6 @@ private:
         AcceptWait = {};
     }
 
-    // The voltage before the first contract of the capture: 5 V after an attach, but a capture that
-    // starts in the middle of a session (a sweep's step) finds the earlier contract's VBUS on the line.
-    int VbusBeforeFirstContract(int32_t acceptEnd) const {
-        const auto sample = static_cast<size_t>(std::max(acceptEnd, 0) / limits::kTicksPerMilli);
-        return sample < c.Vbus.size() && c.Vbus[sample] > 0 ? c.Vbus[sample] : 5000;
-    }
-
     void OnPsRdy(const Exchange& e) {
         const int32_t gap = e.Start - AcceptWait.Anchor;
         if (gap > limits::kPsTransitionMax) {
@@ -347,7 +341,9 @@ private:
         contract.PsRdyIndex = e.First;
         contract.PsRdyTick = e.Start;
         contract.WindowEnd = c.EndTick;
-        contract.PreviousMv = Result.Contracts.empty() ? VbusBeforeFirstContract(AcceptWait.Anchor)
+        // Before the capture's first contract: 5 V after an attach, but a capture that starts in the
+        // middle of a session (a sweep's step) finds the earlier contract's VBUS on the line.
+        contract.PreviousMv = Result.Contracts.empty() ? VbusBeforeTransition(c.Vbus, AcceptWait.Anchor)
                                                        : Result.Contracts.back().Request.VoltageMv;
         Result.Contracts.push_back(contract);
         ContractOpen = true;

@@ -31,6 +31,9 @@ std::optional<RequestOutcome> FirstRequestOutcome(const std::vector<TPdPacket>& 
                 return outcome;
             case TNegotiationStep::InForce:
                 outcome->PsRdyTick = p.StartTick;
+                if (const TContractAnalysis* k = analysis.ContractAfter(int(i));
+                    k && k->Contract.PsRdyIndex == int(i))
+                    outcome->Contract = int(k - analysis.Contracts.data());
                 return outcome;
             case TNegotiationStep::SoftReset:
             case TNegotiationStep::HardReset:

@@ -23,6 +23,7 @@ struct RequestOutcome {
     RequestAnswer Answer = RequestAnswer::None;
     int32_t AnswerEndTick = 0;         // end of the Accept, Reject or Wait
     std::optional<int32_t> PsRdyTick;  // start of the PS_RDY after an Accept
+    int Contract = -1;  // the contract that PS_RDY put in force (index into the analysis's), -1 for none
 };
 
 // The first request among the packets and what the source made of it, by the packets' analysis;

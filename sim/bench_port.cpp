@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "pd/decode_lists.h"
+#include "pd/pd_timing.h"
 #include "pd/power_objects.h"
 
 namespace tq::sim {
@@ -122,9 +123,11 @@ SimMicros BenchPort::PutWithGoodCrc(PlannedExchange& ex, SimMicros start, Encode
 }
 
 SimMicros BenchPort::PutUnanswered(PlannedExchange& ex, SimMicros start, const EncodedMessage& m) {
-    constexpr int kTries = 3;  // the first try and nRetryCount (2) retries of a revision 3 sender
+    // The first try and the nRetryCount retries of the sender's revision, the count the capture's
+    // analysis reads retries by.
+    const int tries = 1 + timing::RetryCount(ReadPdHeader(m.Header, m.SopKind).Revision);
     SimMicros end = start;
-    for (int i = 0; i < kTries; ++i) {
+    for (int i = 0; i < tries; ++i) {
         end = Put(ex, start, m);
         start = end + kGoodCrcWait + Delay(kGoodCrcGapMin, kGoodCrcGapMax);
     }

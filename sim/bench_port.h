@@ -119,7 +119,9 @@ private:
     VbusCurve VbusLine;
     StepTimeline<PortState> State{PortState{}};
     // What both sides agreed, followed by the program's contract tracker: the offer in force, EPR
-    // mode and the contract once PS_RDY went out. A detach or a power-up starts a new session.
+    // mode and the contract once PS_RDY went out. This is the port's own protocol state, known as it
+    // plans each message (not read back from a capture): the tracker is handed only messages the
+    // port knows arrived, and a detach or a power-up starts the new session.
     TNegotiation Negotiation;
     MessageCounter SourceIds, SinkIds, SinkCableIds, CableIds, SourceCableIds;
     SimMicros NextKeepAlive = 0;

@@ -6,6 +6,7 @@
 #include "checker/check_texts.h"
 #include "checker/checker.h"
 #include "checker/pd_limits.h"
+#include "checker/vbus_measurement.h"
 #include "sweep/decimal_text.h"
 
 namespace tq::sweep {
@@ -26,6 +27,52 @@ void AddFindings(const TCaptureRecord& capture, SweepStep& step) {
     for (const TCheckFinding& f : report.Findings) {
         if (f.Severity == TCheckSeverity::Note) continue;
         step.Findings.push_back(std::string(SeverityName(f.Severity)) + ": " + f.Text);
+    }
+}
+
+// The window of the step's contract: its Accept and PS_RDY as the capture's analysis has them, up to
+// the end of the settle window after PS_RDY. A request the analysis made no contract of (an object
+// the offer lacks) is timed from the Accept itself.
+TVbusWindow StepWindow(const TCaptureRecord& capture, const RequestOutcome& outcome, int settleMs) {
+    const int32_t judged = settleMs * kTicksPerMs;
+    const int32_t psRdy = *outcome.PsRdyTick;
+    if (outcome.Contract >= 0) {
+        const TContractAnalysis& k = capture.Analysis.Contracts[static_cast<size_t>(outcome.Contract)];
+        return VbusWindowOf(k.AcceptEnd, psRdy, k.WindowEnd, judged);
+    }
+    return VbusWindowOf(outcome.AnswerEndTick, psRdy, capture.Duration(), judged);
+}
+
+// The step's verdict from its VBUS measurement.
+void Judge(const TVbusMeasurement& m, int settleMs, SweepStep& step) {
+    const TVbusBand& band = m.Band;
+    const std::string window = " ms window";
+    if (!m.Settled()) {
+        step.Verdict = StepVerdict::OutOfTolerance;
+        // VBUS still on its way across the steady part has no steady value yet.
+        const bool moving = std::abs(m.DriftMv) > (band.High - band.Low) / 2;
+        if (moving) {
+            step.Why = "still moving at the end of the " + std::to_string(settleMs) + window + ": " +
+                       VbusText(m.LastMv) + ", band " + VbusBandText(band);
+        } else if (!m.MeanMv || band.Holds(*m.MeanMv)) {
+            step.Why = "not inside " + VbusBandText(band) + " to the end of the " + std::to_string(settleMs) +
+                       window;
+        } else {
+            step.Why = "steady " + VbusText(*m.MeanMv) + " outside " + VbusBandText(band);
+        }
+        return;
+    }
+    step.SettleMs = *m.SettleAfterPsRdy() / static_cast<double>(kTicksPerMs);
+    if (m.MeanMv && !band.Holds(*m.MeanMv)) {
+        step.Verdict = StepVerdict::OutOfTolerance;
+        step.Why = "steady " + VbusText(*m.MeanMv) + " outside " + VbusBandText(band);
+    } else if (*m.SettleTicks() > limits::kSrcSettleMax) {
+        step.Verdict = StepVerdict::OutOfTolerance;
+        step.Why = "settles " + Ms(*m.SettleTicks() / static_cast<double>(kTicksPerMs)) +
+                   " after the start of the transition, tSrcSettle " +
+                   Ms(limits::kSrcSettleMax / static_cast<double>(kTicksPerMs));
+    } else {
+        step.Verdict = StepVerdict::Pass;
     }
 }
 
@@ -69,64 +116,27 @@ void MeasureStep(const TCaptureRecord& capture, int settleMs, SweepStep& step) {
     step.RequestToPsRdyMs = (psRdy - outcome->RequestTick) / static_cast<double>(kTicksPerMs);
 
     const std::vector<uint16_t>& vbus = capture.VbusSamples;
-    const auto first = static_cast<size_t>((psRdy + kTicksPerMs - 1) / kTicksPerMs);
-    const size_t end = std::min(vbus.size(), first + static_cast<size_t>(settleMs));
+    const TVbusWindow window = StepWindow(capture, *outcome, settleMs);
+    const TVbusMeasurement m = MeasureVbus(
+        vbus, window,
+        {step.RequestMv, step.Object.Programmable(), VbusBeforeTransition(vbus, window.AcceptEnd)});
+    const size_t first = VbusSampleFrom(psRdy);
+    const size_t end = std::max(first, std::min(vbus.size(), VbusSampleFrom(window.End)));
     const auto curveFrom =
         static_cast<size_t>(std::max<int64_t>(0, static_cast<int64_t>(first) - kCurveLeadMs));
-    for (size_t k = curveFrom; k < end; ++k) step.Curve.push_back(vbus[k]);
+    for (size_t k = std::min(curveFrom, end); k < end; ++k) step.Curve.push_back(vbus[k]);
     step.CurveLeadMs = static_cast<int>(std::min(first, end) - std::min(curveFrom, end));
     if (first >= end) {
         step.Verdict = StepVerdict::NoAnswer;
         step.Why = "no VBUS recorded after PS_RDY";
         return;
     }
-    // Settled from the first sample after which VBUS stays inside the band.
-    size_t settled = end;
-    while (settled > first && band.Holds(vbus[settled - 1])) --settled;
-    // The steady part: the second half of the window, or from the settling on when that is later
-    // (and the second half when VBUS never stays inside the band).
-    const size_t half = first + (end - first) / 2;
-    const size_t steadyFrom = std::min(end - 1, settled < end ? std::max(settled, half) : half);
-    int64_t sum = 0;
-    int low = 65535, high = 0;
-    for (size_t k = steadyFrom; k < end; ++k) {
-        sum += vbus[k];
-        low = std::min<int>(low, vbus[k]);
-        high = std::max<int>(high, vbus[k]);
+    if (m.MeanMv) {
+        step.MeanMv = *m.MeanMv;
+        step.ErrorMv = *m.MeanMv - step.RequestMv;
+        step.RippleMv = m.RippleMv;
     }
-    step.MeanMv = static_cast<int>(sum / static_cast<int64_t>(end - steadyFrom));
-    step.ErrorMv = *step.MeanMv - step.RequestMv;
-    step.RippleMv = high - low;
-
-    const double transitionToPsRdyMs =
-        (psRdy - TransitionStartTick(outcome->AnswerEndTick)) / static_cast<double>(kTicksPerMs);
-    const double settleLimitMs = limits::kSrcSettleMax / static_cast<double>(kTicksPerMs);
-    if (settled == end) {
-        step.Verdict = StepVerdict::OutOfTolerance;
-        // VBUS still on its way across the second half of the window has no steady value yet.
-        const bool moving = std::abs(vbus[end - 1] - vbus[half]) > (band.High - band.Low) / 2;
-        if (moving) {
-            step.Why = "still moving at the end of the " + std::to_string(settleMs) +
-                       " ms window: " + VbusText(vbus[end - 1]) + ", band " + VbusBandText(band);
-        } else if (band.Holds(*step.MeanMv)) {
-            step.Why = "not inside " + VbusBandText(band) + " to the end of the " + std::to_string(settleMs) +
-                       " ms window";
-        } else {
-            step.Why = "steady " + VbusText(*step.MeanMv) + " outside " + VbusBandText(band);
-        }
-        return;
-    }
-    step.SettleMs = std::max(0.0, static_cast<double>(settled) - psRdy / static_cast<double>(kTicksPerMs));
-    if (!band.Holds(*step.MeanMv)) {
-        step.Verdict = StepVerdict::OutOfTolerance;
-        step.Why = "steady " + VbusText(*step.MeanMv) + " outside " + VbusBandText(band);
-    } else if (transitionToPsRdyMs + *step.SettleMs > settleLimitMs) {
-        step.Verdict = StepVerdict::OutOfTolerance;
-        step.Why = "settles " + Ms(transitionToPsRdyMs + *step.SettleMs) +
-                   " after the start of the transition, tSrcSettle " + Ms(settleLimitMs);
-    } else {
-        step.Verdict = StepVerdict::Pass;
-    }
+    Judge(m, settleMs, step);
 }
 
 }  // namespace tq::sweep

@@ -47,7 +47,9 @@ TEST(CliSweep, RefusesWhatItCannotRun) {
         {"sweep", "--simulate=lab", "--report", report},
     };
     for (const auto& args : cases) {
-        EXPECT_EQ(RunCli(args, folder).Status, 2) << args[1] << " " << args[2];
+        std::string line;
+        for (const std::string& arg : args) line += arg + " ";
+        EXPECT_EQ(RunCli(args, folder).Status, 2) << line;
         EXPECT_FALSE(std::filesystem::exists(report));
     }
 }
