@@ -71,7 +71,7 @@ int RunTree(const Args& args) {
     if (full)
         return WriteOut(
             PdDecodeText(DecodePacketAt(packets, record.Analysis, static_cast<size_t>(index - 1))));
-    return WriteOut(TreeCopyText(BuildAnalysisTree(packets[static_cast<size_t>(index - 1)]).Nodes));
+    return WriteOut(TreeCopyText(BuildAnalysisTree(packets, record.Analysis, index - 1).Nodes));
 }
 
 int RunExport(const Args& args) {

@@ -4,6 +4,7 @@
 
 #include "misc/number_text.h"
 #include "pd/message_catalogue.h"
+#include "pd/pd_object_tables.h"
 #include "pd/power_objects.h"
 #include "pd/tree_fields.h"
 #include "pd/vendor_nodes.h"
@@ -43,58 +44,98 @@ std::string PictureText(int64_t milli, int decimals, std::string_view suffix) {
     return FormatMilli(milli, decimals) + std::string(suffix);
 }
 
+// A range object's picture after its kind, as the designed APDO node writes it: the voltage range,
+// then the current (the power where the object gives power: battery, EPR AVS).
+std::string RangePicture(const TPowerOffer& o) {
+    const bool power = o.Type == TPdoType::Battery || o.Type == TPdoType::EprAvs;
+    return PictureText(o.MinMv, 3, "-") + PictureText(o.MaxMv, 2, "V/") +
+           (power ? PictureText(o.MaxMw, 2, "W") : PictureText(o.MaxMa, 2, "A"));
+}
+
+std::string KindText(TPdoKind kind) {
+    return std::string(PdoKindNames[size_t(kind)]);
+}
+
+// A power object read by its type. Fixed and SPR PPS objects keep their designed lines; the types
+// the designed tree did not know get the lines of their field table.
+TTreeNode PowerObjectNode(int index, uint32_t pdo) {
+    const TPowerOffer o = ReadPowerObject(pdo);
+    TTreeNode node{ObjectNodeHead(index, pdo) + " [" + KindText(PdoKind(pdo)), {}};
+    switch (o.Type) {
+        case TPdoType::Fixed:
+            node.Text += " ]" + PictureText(o.MaxMv, 2, "V/") + PictureText(o.MaxMa, 2, "A");
+            AddFieldLines(node, FixedPdoFields(), pdo);
+            return node;
+        case TPdoType::SprPps:
+            node.Text += " / PPS ]" + RangePicture(o);
+            AddFieldLines(node, ApdoFields(), pdo);
+            return node;
+        case TPdoType::Battery:
+        case TPdoType::Variable:
+            node.Text += " ]" + RangePicture(o);
+            break;
+        case TPdoType::SprAvs:
+        case TPdoType::EprAvs:
+            node.Text += " / " + std::string(PdoTypeName(o.Type)) + " ]" + RangePicture(o);
+            break;
+        case TPdoType::ReservedApdo:
+            node.Text += " / " + std::string(PdoTypeName(o.Type)) + " ]";
+            break;
+    }
+    AddEntryLines(node, PdoTable(pdo, false), pdo);
+    AddFieldLines(node, PdoKindFields(), pdo);
+    return node;
+}
+
 void AddPowerObjectNodes(std::vector<TTreeNode>& nodes, const TPdPacket& packet) {
     for (int i = 0; i < packet.ObjectCount(); ++i) {
         const uint32_t pdo = packet.Objects[i];
-        const std::string head = ObjectNodeHead(i, pdo);
-        switch (PdoKind(pdo)) {
-            case TPdoKind::Fixed: {
-                TTreeNode node{head + " [" + std::string(PdoKindNames[0]) + " ]" +
-                                   PictureText(FixedPdoVoltageMv(pdo), 2, "V/") +
-                                   PictureText(FixedPdoMaxCurrentMa(pdo), 2, "A"),
-                               {}};
-                AddFieldLines(node, FixedPdoFields(), pdo);
-                nodes.push_back(std::move(node));
-                break;
-            }
-            case TPdoKind::Apdo: {
-                TTreeNode node{head + " [" + std::string(PdoKindNames[3]) + " / PPS ]" +
-                                   PictureText(ApdoMinVoltageMv(pdo), 3, "-") +
-                                   PictureText(ApdoMaxVoltageMv(pdo), 2, "V/") +
-                                   PictureText(ApdoMaxCurrentMa(pdo), 2, "A"),
-                               {}};
-                AddFieldLines(node, ApdoFields(), pdo);
-                nodes.push_back(std::move(node));
-                break;
-            }
-            case TPdoKind::Battery:
-            case TPdoKind::Variable:
-                break;  // not shown
-        }
+        // Battery and Variable objects of an offer are not shown; the others keep their index.
+        if (PdoKind(pdo) == TPdoKind::Battery || PdoKind(pdo) == TPdoKind::Variable) continue;
+        nodes.push_back(PowerObjectNode(i, pdo));
     }
 }
 
-void AddRequestNode(std::vector<TTreeNode>& nodes, uint32_t rdo) {
-    const std::string head = ObjectNodeHead(0, rdo);
-    TTreeNode node;
-    if (IsPpsRequest(rdo)) {
-        node.Text = head + " [ PPS " + PictureText(RdoPpsOutputVoltageMv(rdo), 2, "V") + " " +
-                    PictureText(RdoPpsOperatingCurrentMa(rdo), 2, "A") + " ]";
-        AddFieldLines(node, PpsRequestFields(), rdo);
+// What a request asks for, by the kind of object it is read as.
+std::string RequestPicture(const TRequestReading& r) {
+    switch (r.PointedAt) {
+        case TPdoType::SprPps:
+            return " [ PPS " + PictureText(r.VoltageMv, 2, "V") + " " + PictureText(r.CurrentMa, 2, "A") +
+                   " ]";
+        case TPdoType::SprAvs:
+        case TPdoType::EprAvs:
+            return " [ AVS " + PictureText(r.VoltageMv, 2, "V") + " " + PictureText(r.CurrentMa, 2, "A") +
+                   " ]";
+        case TPdoType::Battery:
+            return " [ Battery " + PictureText(r.MaxPowerMw, 2, "W") + " ]";
+        default:
+            return " [ " + std::string(PdoTypeName(r.PointedAt)) + " " + PictureText(r.MaxCurrentMa, 2, "A") +
+                   " ]";
+    }
+}
+
+// The request object read as the object it points at (the lines of its field table), or, when no
+// offer was seen, by its own look with the designed lines.
+TTreeNode RequestNode(const TRequestReading& r) {
+    TTreeNode node{ObjectNodeHead(0, r.Rdo) + RequestPicture(r), {}};
+    if (r.OfferKnown) {
+        AddEntryLines(node, RequestTable(r.PointedAt), r.Rdo);
     } else {
-        node.Text = head + " [ Fixed " + PictureText(RdoMaxOperatingCurrentMa(rdo), 2, "A") + " ]";
-        AddFieldLines(node, FixedRequestFields(), rdo);
+        AddFieldLines(node, r.PointedAt == TPdoType::SprPps ? PpsRequestFields() : FixedRequestFields(),
+                      r.Rdo);
     }
-    nodes.push_back(std::move(node));
+    return node;
 }
 
-}  // namespace
-
-std::string ObjectNodeHead(int index, uint32_t object) {
-    return "Objects:[ " + std::to_string(index) + " ] = 0x" + HexUpper(object, 8);
+// A Request's object, and an EPR_Request's object with the copy of the object it asks for.
+void AddRequestNodes(std::vector<TTreeNode>& nodes, const TPdPacket& packet, const uint32_t* offered) {
+    nodes.push_back(RequestNode(ReadRequestMessage(packet, offered)));
+    if (packet.Is(TPdMessageType::EprRequest) && packet.ObjectCount() > 1)
+        nodes.push_back(PowerObjectNode(1, packet.Objects[1]));
 }
 
-TAnalysisTree BuildAnalysisTree(const TPdPacket& packet) {
+// analysis: the capture's analysis, with the packet's index in it; null for a packet seen alone.
+TAnalysisTree BuildTree(const TPdPacket& packet, const TCaptureAnalysis* analysis, int index) {
     TAnalysisTree tree;
     if (packet.IsReset()) return tree;
     tree.Nodes.push_back(PacketNode(packet));
@@ -106,7 +147,8 @@ TAnalysisTree BuildAnalysisTree(const TPdPacket& packet) {
             AddPowerObjectNodes(tree.Nodes, packet);
             break;
         case TPdMessageType::Request:
-            AddRequestNode(tree.Nodes, packet.Objects[0]);
+        case TPdMessageType::EprRequest:
+            AddRequestNodes(tree.Nodes, packet, analysis ? analysis->OfferedObject(packet, index) : nullptr);
             break;
         case TPdMessageType::VendorDefined:
             AddVdmNodes(tree, packet);
@@ -115,6 +157,22 @@ TAnalysisTree BuildAnalysisTree(const TPdPacket& packet) {
             break;
     }
     return tree;
+}
+
+}  // namespace
+
+std::string ObjectNodeHead(int index, uint32_t object) {
+    return "Objects:[ " + std::to_string(index) + " ] = 0x" + HexUpper(object, 8);
+}
+
+TAnalysisTree BuildAnalysisTree(std::span<const TPdPacket> packets, const TCaptureAnalysis& analysis,
+                                int index) {
+    if (index < 0 || size_t(index) >= packets.size()) return {};
+    return BuildTree(packets[size_t(index)], &analysis, index);
+}
+
+TAnalysisTree BuildAnalysisTree(const TPdPacket& packet) {
+    return BuildTree(packet, nullptr, -1);
 }
 
 void ForEachTreeNode(const std::vector<TTreeNode>& nodes,

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "pd/capture_analysis.h"
 #include "pd/decode_lists.h"
 #include "pd/identity_view.h"
 
@@ -24,7 +26,12 @@ struct TAnalysisTree {
     std::optional<TIdentityData> Identity;
 };
 
-// Builds the tree of a packet. A reset packet gives an empty tree.
+// Builds the tree of packet index of a capture: a Request or EPR_Request is read by the offered object
+// it points at, as the capture's analysis finds it. A reset packet gives an empty tree.
+TAnalysisTree BuildAnalysisTree(std::span<const TPdPacket> packets, const TCaptureAnalysis& analysis,
+                                int index);
+// Builds the tree of a packet seen without its capture: a Request is read by its own look (an
+// EPR_Request by the copy it carries), as when no offer was seen.
 TAnalysisTree BuildAnalysisTree(const TPdPacket& packet);
 
 // "Objects:[ index ] = 0x" + the object in eight hex digits: the start of every object node's text.

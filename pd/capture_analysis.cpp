@@ -447,17 +447,23 @@ const TOfferAnalysis* TCaptureAnalysis::OfferBefore(int i) const {
     return &Offers[size_t(Packets[size_t(i - 1)].Offer)];
 }
 
+const uint32_t* TCaptureAnalysis::OfferedObject(const TPdPacket& request, int i) const {
+    const TOfferAnalysis* offer = OfferBefore(i);
+    const int position = request.ObjectCount() > 0 ? RdoObjectPosition(request.Objects[0]) : 0;
+    if (!offer || position < 1 || size_t(position) > offer->Objects.size()) return nullptr;
+    const uint32_t& pdo = offer->Objects[size_t(position - 1)];
+    return pdo != 0 ? &pdo : nullptr;
+}
+
 TRequestReading TCaptureAnalysis::ReadRequestAt(const TPdPacket& request, int i) const {
+    return ReadRequestMessage(request, OfferedObject(request, i));
+}
+
+TRequestReading ReadRequestMessage(const TPdPacket& request, const uint32_t* offered) {
     const uint32_t rdo = request.ObjectCount() > 0 ? request.Objects[0] : 0;
     const uint32_t* copy =
         request.Is(T::EprRequest) && request.ObjectCount() > 1 ? &request.Objects[1] : nullptr;
-    const TOfferAnalysis* offer = OfferBefore(i);
-    const int position = RdoObjectPosition(rdo);
-    const uint32_t* pdo = nullptr;
-    if (offer && position >= 1 && size_t(position) <= offer->Objects.size() &&
-        offer->Objects[size_t(position - 1)] != 0)
-        pdo = &offer->Objects[size_t(position - 1)];
-    return ReadRequest(rdo, pdo ? pdo : copy);
+    return ReadRequest(rdo, offered ? offered : copy);
 }
 
 TCaptureAnalysis AnalyseCapture(std::span<const TPdPacket> packets, int32_t endTick) {

@@ -124,9 +124,16 @@ struct TCaptureAnalysis {
     const TContractAnalysis* ContractAfter(int i) const;
     // The offer in force when packet i was sent (before it), or null.
     const TOfferAnalysis* OfferBefore(int i) const;
+    // The offered object a Request / EPR_Request at packet i points at, in the offer in force when it
+    // was sent; null when no offer was seen or the offer holds no object at its position.
+    const uint32_t* OfferedObject(const TPdPacket& request, int i) const;
     // A Request / EPR_Request at packet i read against the offer in force when it was sent.
     TRequestReading ReadRequestAt(const TPdPacket& request, int i) const;
 };
+
+// A Request / EPR_Request read against the offered object it points at; without one, an EPR_Request
+// by the copy of the object it carries, and a Request by its own look.
+TRequestReading ReadRequestMessage(const TPdPacket& request, const uint32_t* offered);
 
 // packets: a capture's decoded packets in time order; endTick: the capture's duration.
 TCaptureAnalysis AnalyseCapture(std::span<const TPdPacket> packets, int32_t endTick);

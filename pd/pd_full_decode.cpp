@@ -141,27 +141,17 @@ void TPdDecoder::AddDataMessageFields(const TPdPacket& packet, TPdDecode& out) c
             const uint32_t rdo = objects[0];
             const int position = RequestPosition(rdo);
             const bool epr = packet.Is(T::EprRequest);
-            // The offer a request points at is the one in force before it.
+            // The offer a request points at is the one in force before it; an EPR_Request also
+            // carries a copy of the object it asks for.
             const TOfferAnalysis* offer = Analysis_ ? Analysis_->OfferBefore(int(Current_)) : nullptr;
-            const uint32_t* offered = offer && position >= 1 && size_t(position) <= offer->Objects.size() &&
-                                              offer->Objects[size_t(position - 1)] != 0
-                                          ? &offer->Objects[size_t(position - 1)]
-                                          : nullptr;
-            const bool known = offered != nullptr;
-            const uint32_t remembered = known ? *offered : 0;
-            // An EPR_Request carries a copy of the object it asks for; a Request is read against
-            // the last capabilities the source sent.
+            const uint32_t* offered = Analysis_ ? Analysis_->OfferedObject(packet, int(Current_)) : nullptr;
+            const TRequestReading reading = ReadRequestMessage(packet, offered);
             const bool hasCopy = epr && objects.size() > 1;
-            TPdoType pointedAt = TPdoType::Fixed;
+            const TPdoType pointedAt = reading.PointedAt;
             std::string pointText;
-            if (hasCopy) {
-                pointedAt = PdoTypeOf(objects[1]);
-                pointText = "PDO " + std::to_string(position) + ": " + PdoSummary(objects[1]);
-            } else if (known) {
-                pointedAt = PdoTypeOf(remembered);
-                pointText = "PDO " + std::to_string(position) + ": " + PdoSummary(remembered);
+            if (reading.OfferKnown) {
+                pointText = "PDO " + std::to_string(position) + ": " + PdoSummary(reading.Pdo);
             } else {
-                pointedAt = IsPpsRequest(rdo) ? TPdoType::SprPps : TPdoType::Fixed;
                 pointText =
                     offer ? "no object at position " + std::to_string(position) + " of the " +
                                 std::to_string(offer->Objects.size()) + " offered: read as " +
@@ -175,9 +165,9 @@ void TPdDecoder::AddDataMessageFields(const TPdPacket& packet, TPdDecode& out) c
             if (hasCopy) {
                 TPdField copy = PdoNode(position, objects[1], false);
                 copy.Name = "Requested PDO (copy)";
-                if (known && remembered != objects[1]) {
+                if (offered && *offered != objects[1]) {
                     copy.Text += "; differs from PDO " + std::to_string(position) +
-                                 " of the last capabilities (" + PdHex(remembered, 8) + ")";
+                                 " of the last capabilities (" + PdHex(*offered, 8) + ")";
                 }
                 fields.push_back(std::move(copy));
             }

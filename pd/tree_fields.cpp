@@ -1,6 +1,8 @@
 #include "pd/tree_fields.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "misc/number_text.h"
 #include "pd/identity_fields.h"
@@ -271,11 +273,50 @@ std::string SuffixText(const TFieldLine& field, uint32_t word, uint32_t value) {
 }  // namespace
 
 std::string HeaderMessageName(uint16_t header) {
-    // The tree names a message by its type number and object count alone, as the designed tree does.
+    // The same header bits mean the same message on every SOP kind.
     const TPdHeader h = ReadPdHeader(header, kSop);
     const int type = int(PdWordValue(pdf::kHeaderMessageType, header));
-    if (h.ObjectCount == 0) return ControlMessageName(type);
+    switch (h.Class) {
+        case TPdMessageClass::Control:
+            return ControlMessageName(type);
+        case TPdMessageClass::Extended:
+            return std::string(ExtendedMessageName(type));
+        case TPdMessageClass::Data:
+            break;
+    }
     return std::string(DataMessageTreeName(type));
+}
+
+std::string EntryLineText(const TPdBits& entry, uint32_t word) {
+    const uint32_t value = PdWordValue(entry, word);
+    std::string text = std::string(entry.Name) + " : B" + std::to_string(entry.HighBit);
+    if (entry.LowBit != entry.HighBit) text += "~" + std::to_string(entry.LowBit);
+    text += " = ";
+    const int digits = (entry.HighBit - entry.LowBit + 4) / 4;
+    switch (entry.Kind) {
+        case TPdValue::Scaled: {
+            const std::string step =
+                entry.Step % 1000 == 0 ? std::to_string(entry.Step / 1000) : std::to_string(entry.Step) + "m";
+            return text + "0x" + HexUpper(value, digits) + " [ " + std::to_string(value) + " * " + step +
+                   std::string(entry.Unit) + " = " + FormatMilli(int64_t(value) * entry.Step, 2) +
+                   std::string(entry.Unit) + " ]";
+        }
+        case TPdValue::Hex:
+            return text + "0x" + HexUpper(value, entry.HexDigits);
+        case TPdValue::Enum:
+            return text + std::to_string(value) +
+                   Bracketed(value < entry.Names.size() ? entry.Names[value] : entry.Other);
+        default:
+            return text + std::to_string(value);
+    }
+}
+
+void AddEntryLines(TTreeNode& node, TPdTable table, uint32_t word) {
+    std::vector<const TPdBits*> entries;
+    for (const TPdBits& entry : table) entries.push_back(&entry);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const TPdBits* a, const TPdBits* b) { return a->LowBit < b->LowBit; });
+    for (const TPdBits* entry : entries) node.Children.push_back({EntryLineText(*entry, word), {}});
 }
 
 uint32_t FieldValue(const TFieldLine& field, uint32_t word) {
@@ -301,6 +342,9 @@ TFieldTable FixedPdoFields() {
 }
 TFieldTable ApdoFields() {
     return kApdo;
+}
+TFieldTable PdoKindFields() {
+    return {&kPdoTypeLine, 1};
 }
 TFieldTable PpsRequestFields() {
     return kPpsRequest;

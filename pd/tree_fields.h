@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "pd/analysis_tree.h"
+#include "pd/pd_fields.h"
 
 namespace tq {
 
@@ -42,14 +43,24 @@ std::string FieldLineText(const TFieldLine& field, uint32_t word);
 // Appends one child per field line of the table.
 void AddFieldLines(TTreeNode& node, TFieldTable table, uint32_t word);
 
+// The line of a field table entry (pd/'s tables, for objects the designed tree has no lines for),
+// written the way the designed lines are: name + " : B" + bits + " = " + value, a scaled value in hex
+// with its reading, a named value with its name.
+std::string EntryLineText(const TPdBits& entry, uint32_t word);
+// Appends one child per entry of the table, the lowest bits first as the designed lines go.
+void AddEntryLines(TTreeNode& node, TPdTable table, uint32_t word);
+
 // Name of the message in the header node and its Message Type line: the control message name for a
-// control message, otherwise the data message name ("Vendor Defined" for type 15; empty when unknown).
+// control message, the extended message name for an extended one, otherwise the data message name
+// ("Vendor Defined" for type 15; empty when unknown).
 std::string HeaderMessageName(uint16_t header);
 
 // The tables, one per object kind.
 TFieldTable MessageHeaderFields();
 TFieldTable FixedPdoFields();
 TFieldTable ApdoFields();
+// The designed kind line of every power object ("Power Data Object Type : B31~30 = ").
+TFieldTable PdoKindFields();
 TFieldTable PpsRequestFields();
 TFieldTable FixedRequestFields();
 TFieldTable StructuredVdmHeaderFields();

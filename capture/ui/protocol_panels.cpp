@@ -93,10 +93,10 @@ void ProtocolPanels::FillMessageList(int slot, int selectedIndex) {
 }
 
 void ProtocolPanels::ShowPacket(const TPdPacket* packet) {
-    tvPDAnalyse_->ShowPacketTree(packet);
     const TCaptureRecord& record = slots_[ShownSlot()];
     const auto& packets = record.DecodeLists.Packets;
     const int index = packet ? static_cast<int>(packet - packets.data()) : -1;
+    tvPDAnalyse_->ShowPacketTree(packets, record.Analysis, index);
     tvFullDecode_->ShowPacket(packets, record.Analysis, index);
 }
 

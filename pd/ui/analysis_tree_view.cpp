@@ -49,14 +49,20 @@ void AnalysisTreeView::RestoreExpandedNodes() {
     }
 }
 
+void AnalysisTreeView::ShowPacketTree(std::span<const TPdPacket> packets, const TCaptureAnalysis& analysis,
+                                      int index) {
+    ShowTree(BuildAnalysisTree(packets, analysis, index));
+}
+
 void AnalysisTreeView::ShowPacketTree(const TPdPacket* packet) {
+    ShowTree(packet ? BuildAnalysisTree(*packet) : TAnalysisTree{});
+}
+
+void AnalysisTreeView::ShowTree(TAnalysisTree tree) {
     RememberExpandedNodes();
-    if (!packet || packet->IsReset()) {
-        model_->SetNodes({});
-        return;
-    }
-    TAnalysisTree tree = BuildAnalysisTree(*packet);
+    const bool empty = tree.Nodes.empty();
     model_->SetNodes(std::move(tree.Nodes));
+    if (empty) return;
     RestoreExpandedNodes();
     if (tree.Identity) emit IdentityShown(*tree.Identity);
 }

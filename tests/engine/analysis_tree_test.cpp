@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "misc/number_text.h"
 #include "pd/analysis_tree.h"
 #include "pd/message_catalogue.h"
+#include "pd/pd_full_decode.h"
 #include "pd/tree_fields.h"
+#include "tests/support/pd_session.h"
 
 namespace tq {
 namespace {
@@ -135,8 +139,9 @@ TEST(AnalysisTree, SourceCapabilitiesSkipsBatteryAndVariableObjectsButKeepsIndic
         BuildAnalysisTree(Packet(0x41A1, {0x4801912C, 0x8002D12C, 0x0003C12C, 0xD1402141}));
     EXPECT_EQ(TopLevelTexts(tree).size(), 4u);
     EXPECT_EQ(tree.Nodes[2].Text, "Objects:[ 2 ] = 0x0003C12C [ Fixed supply ]12.00V/3.00A");
-    EXPECT_EQ(tree.Nodes[3].Text, "Objects:[ 3 ] = 0xD1402141 [APDO / PPS ]3.300-16.00V/3.25A");
-    EXPECT_EQ(tree.Nodes[3].Children[6].Text, "APDO Type : B29~28 = 1 [ Reserved ]");
+    // APDO type 1: an EPR AVS object, read as one (range and PDP).
+    EXPECT_EQ(tree.Nodes[3].Text, "Objects:[ 3 ] = 0xD1402141 [APDO / EPR AVS ]3.300-16.00V/65.00W");
+    EXPECT_EQ(tree.Nodes[3].Children[5].Text, "APDO Type : B29~28 = 1 [ EPR Adjustable Voltage Supply ]");
 }
 
 TEST(AnalysisTree, RequestIsShownAsFixedOrPps) {
@@ -160,6 +165,103 @@ TEST(AnalysisTree, RequestIsShownAsFixedOrPps) {
                      "Unchunked Extended Messages Supported : B23 = 0", "No USB Suspend : B24 = 0",
                      "USB Communications Capable : B25 = 0", "Capability Mismatch : B26 = 0",
                      "Reserved : B27 = 0", "Object Position : B30~28 = 6", "Reserved : B31 = 0"}));
+}
+
+// Objects the designed tree misread, in captures: read by the offered object a request points at
+// (the designed guess only without an offer), each APDO by its type, extended messages by name.
+constexpr uint32_t kFixedRequestEprCapable = 0x1144B12C;  // position 1, 3 A, EPR Mode Capable
+constexpr uint32_t kSprAvsObject = 0xE007D1F4;            // SPR AVS, 5 A up to 15 V and up to 20 V
+
+TCaptureRecord OfferedCapture(bool offer) {
+    using namespace tq::testing;
+    Line line;
+    if (offer) line.Send(From::Source, TPdMessageType::SourceCapabilities, {0x0801912C, kSprAvsObject});
+    line.After(2).Send(From::Sink, TPdMessageType::Request, {kFixedRequestEprCapable});
+    line.After(2).Send(From::Source, TPdMessageType::SourceCapabilitiesExtended,
+                       ExtendedWords(std::vector<uint8_t>(25)));
+    return line.Record();
+}
+
+int FirstOf(const TCaptureRecord& record, TPdMessageType type) {
+    const std::vector<TPdPacket>& packets = record.DecodeLists.Packets;
+    for (size_t i = 0; i < packets.size(); ++i)
+        if (packets[i].Is(type)) return int(i);
+    return -1;
+}
+
+TEST(AnalysisTree, ReadsObjectsByWhatTheCaptureOffered) {
+    const TCaptureRecord offered = OfferedCapture(true);
+    const TCaptureRecord unoffered = OfferedCapture(false);
+    const TCaptureRecord epr = testing::EprCapture({});
+    struct Case {
+        const char* Name;
+        const TCaptureRecord& Record;
+        TPdMessageType Type;
+        size_t Node;
+        std::string TextEnd;
+        std::string Child;  // one of the node's lines ("" for none)
+    };
+    using T = TPdMessageType;
+    const Case cases[] = {
+        {"fixed request with the EPR bit", offered, T::Request, 2, "0x1144B12C [ Fixed 3.00A ]",
+         "EPR Mode Capable : B22 = 1"},
+        {"SPR AVS object", offered, T::SourceCapabilities, 3,
+         "0xE007D1F4 [APDO / SPR AVS ]9.000-20.00V/5.00A",
+         "APDO Type : B29~28 = 2 [ SPR Adjustable Voltage Supply ]"},
+        {"EPR_Request's RDO", epr, T::EprRequest, 2, " [ AVS 28.00V 5.00A ]",
+         "Output Voltage : B20~9 = 0x460 [ 1120 * 25mV = 28.00V ]"},
+        {"EPR_Request's copy", epr, T::EprRequest, 3, " [APDO / EPR AVS ]15.000-28.00V/140.00W",
+         "PDP : B7~0 = 0x8C [ 140 * 1W = 140.00W ]"},
+        {"Source_Capabilities_Extended", offered, T::SourceCapabilitiesExtended, 1, " [ Source Cap Ext ]",
+         ""},
+        {"EPR_Source_Capabilities", epr, T::EprSourceCapabilities, 1, " [ EPR Source Cap ]", ""},
+        {"Extended_Control", epr, T::ExtendedControl, 1, " [ Extended Control ]", ""},
+        {"request without an offer: the designed guess", unoffered, T::Request, 2,
+         "0x1144B12C [ PPS 12.00V 2.20A ]", "Reserved : B22~20 = 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int index = FirstOf(c.Record, c.Type);
+        ASSERT_GE(index, 0);
+        const TAnalysisTree tree = BuildAnalysisTree(c.Record.DecodeLists.Packets, c.Record.Analysis, index);
+        ASSERT_GT(tree.Nodes.size(), c.Node);
+        const std::string& text = tree.Nodes[c.Node].Text;
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), c.TextEnd.size())), c.TextEnd) << text;
+        const Lines lines = ChildTexts(tree.Nodes[c.Node]);
+        if (!c.Child.empty()) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), c.Child), lines.end()) << c.Child;
+        }
+    }
+}
+
+// The message list, the full decode and the tree read each request as the same kind of object.
+TEST(AnalysisTree, AgreesWithTheListAndTheFullDecodeOnEachRequest) {
+    for (const TCaptureRecord& record :
+         {OfferedCapture(true), OfferedCapture(false), testing::EprCapture({})}) {
+        const std::vector<TPdPacket>& packets = record.DecodeLists.Packets;
+        for (size_t i = 0; i < packets.size(); ++i) {
+            const TPdPacket& p = packets[i];
+            if (!p.Is(TPdMessageType::Request) && !p.Is(TPdMessageType::EprRequest)) continue;
+            SCOPED_TRACE(i);
+            const TRequestReading reading = record.Analysis.ReadRequestAt(p, int(i));
+            EXPECT_EQ(p.Description,
+                      RequestDescription(p.Objects[0], reading.OfferKnown ? &reading.Pdo : nullptr));
+            const TPdDecode decode = DecodePacketAt(packets, record.Analysis, i);
+            const auto rdo = std::find_if(decode.Fields.begin(), decode.Fields.end(),
+                                          [](const TPdField& f) { return f.Name == "RDO"; });
+            ASSERT_NE(rdo, decode.Fields.end());
+            EXPECT_EQ(rdo->Children.at(0).Value, PdoTypeName(reading.PointedAt));
+            const TAnalysisTree tree = BuildAnalysisTree(packets, record.Analysis, int(i));
+            const bool adjustable =
+                reading.PointedAt == TPdoType::SprAvs || reading.PointedAt == TPdoType::EprAvs;
+            const std::string kind = adjustable                              ? "AVS"
+                                     : reading.PointedAt == TPdoType::SprPps ? "PPS"
+                                                                             : "Fixed";
+            EXPECT_NE(tree.Nodes.at(2).Text.find("] = 0x" + HexUpper(p.Objects[0], 8) + " [ " + kind + " "),
+                      std::string::npos)
+                << tree.Nodes.at(2).Text;
+        }
+    }
 }
 
 TEST(AnalysisTree, ResetsAndMessagesWithoutObjectNodes) {

@@ -153,7 +153,7 @@ TEST(Cli, TreePrintsTheAnalysisTreeOfOnePacket) {
     ASSERT_GE(record.DecodeLists.Packets.size(), 6u);
     CliRun run = RunCli({"tree", CapturePath("negotiation-20v"), "6"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, TreeCopyText(BuildAnalysisTree(record.DecodeLists.Packets[5]).Nodes));
+    EXPECT_EQ(run.out, TreeCopyText(BuildAnalysisTree(record.DecodeLists.Packets, record.Analysis, 5).Nodes));
     for (const char* index : {"0", "999", "x"}) {
         SCOPED_TRACE(index);
         EXPECT_NE(RunCli({"tree", CapturePath("negotiation-20v"), index}).status, 0);
