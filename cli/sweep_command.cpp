@@ -10,7 +10,9 @@
 #include "cli/link_session.h"
 #include "cli/trace_option.h"
 #include "files/output_files.h"
+#include "misc/text.h"
 #include "sweep/charger_sweep.h"
+#include "sweep/report_texts.h"
 #include "sweep/step_measurement.h"
 #include "sweep/sweep_reports.h"
 
@@ -74,18 +76,23 @@ std::string Padded(const std::string& text, size_t width) {
 std::string StepLine(const sweep::SweepStep& s, int number, int total) {
     char line[256];
     auto value = [](const std::optional<double>& v) { return v ? *v : 0.0; };
-    std::snprintf(line, sizeof line, "step %d/%d  %s %6.2f V %5d mA  %-6s", number, total,
-                  Padded(s.Object.Name(), 16).c_str(), s.RequestMv / 1000.0, s.RequestMa,
-                  std::string(sweep::AnswerName(s.Answer)).c_str());
+    using sweep::ReportText;
+    auto word = [](ReportText id) { return sweep::ReportWords(id); };
+    std::snprintf(
+        line, sizeof line, "%s  %s %6.2f V %5d mA  %-6s",
+        sweep::ReportWords(ReportText::LineStep, {std::to_string(number), std::to_string(total)}).c_str(),
+        Padded(s.Object.Name(), 16).c_str(), s.RequestMv / 1000.0, s.RequestMa,
+        std::string(sweep::AnswerName(s.Answer)).c_str());
     std::string text = line;
     if (s.MeanMv) {
-        std::snprintf(line, sizeof line,
-                      "  PS_RDY %5.1f ms  settle %s  mean %6.3f V  error %+5d mV  ripple %3d mVpp",
-                      value(s.RequestToPsRdyMs), Padded(sweep::SettleText(s.SettleMs), 8).c_str(),
-                      *s.MeanMv / 1000.0, s.ErrorMv.value_or(0), s.RippleMv.value_or(0));
+        std::snprintf(line, sizeof line, "  PS_RDY %5.1f ms  %s %s  %s %6.3f V  %s %+5d mV  %s %3d mVpp",
+                      value(s.RequestToPsRdyMs), word(ReportText::LineSettle).c_str(),
+                      Padded(sweep::SettleText(s.SettleMs), 8).c_str(), word(ReportText::LineMean).c_str(),
+                      *s.MeanMv / 1000.0, word(ReportText::LineError).c_str(), s.ErrorMv.value_or(0),
+                      word(ReportText::LineRipple).c_str(), s.RippleMv.value_or(0));
         text += line;
     }
-    text += "  " + std::string(sweep::StepVerdictName(s.Verdict));
+    text += "  " + sweep::StepVerdictText(s.Verdict);
     if (!s.Why.empty()) text += " (" + s.Why + ")";
     return text;
 }
@@ -168,7 +175,7 @@ int RunSweep(const Args& arguments) {
         sweep.OnTick(NowMs());
         if (Interrupted() && !stopped) {
             stopped = true;
-            std::fprintf(stderr, "stopping: 5 V, then the sink detaches\n");
+            std::fprintf(stderr, "%s\n", sweep::ReportWords(sweep::ReportText::LineStopping).c_str());
             sweep.Stop(NowMs());
         }
     }
@@ -180,7 +187,7 @@ int RunSweep(const Args& arguments) {
     session.RunUntil(SessionClock::now() + 200ms, {}, false);
 
     const sweep::SweepResult& result = sweep.Result();
-    std::printf("%s\n", result.Verdict.c_str());
+    std::printf("%s\n", sweep::ChargerVerdict(result, CurrentLanguage).c_str());
     size_t next = 0;
     bool written = outputs.Write(next++, sweep::ReportHtml(result));
     if (!csv.empty()) written = outputs.Write(next++, sweep::ReportCsv(result)) && written;
@@ -189,7 +196,7 @@ int RunSweep(const Args& arguments) {
         std::fprintf(stderr, "tq740-cli: %s\n", outputs.Problem().c_str());
         return kExitUsage;
     }
-    std::printf("report: %s\n", report.c_str());
+    std::printf("%s\n", sweep::ReportWords(sweep::ReportText::LineReport, {report}).c_str());
     return result.ExitStatus();
 }
 

@@ -6,11 +6,10 @@
 
 namespace tq {
 
-// 0 Simplified Chinese, 1 Traditional Chinese, 2 English; fixed when the program is built.
-#ifndef TQ740_LANGUAGE
-#define TQ740_LANGUAGE 0
-#endif
-inline constexpr int CurrentLanguage = TQ740_LANGUAGE;
+// 0 Simplified Chinese, 1 Traditional Chinese, 2 English; fixed when the program is linked. It is the
+// one constant of misc/language/current_language.cpp, so every other object is the same in each
+// language's program and the English program is the same libraries linked with another constant.
+extern const int CurrentLanguage;
 
 // Returns the text for CurrentLanguage; an empty text for any other language value.
 std::string PickText(std::string_view simplified, std::string_view traditional, std::string_view english,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: a normal build with warnings as
-# errors, then an address + undefined-behaviour sanitizer build, then the link tests under the
-# thread sanitizer, and finally every fuzz target briefly over its corpus.
+# errors (with the English program and its window tests beside the build's language), then an
+# address + undefined-behaviour sanitizer build, then the link tests under the thread sanitizer, and
+# finally every fuzz target briefly over its corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -23,7 +24,8 @@ echo "== installed files and the Debian package"
 
 echo "== address and undefined-behaviour sanitizers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ740_SANITIZE=address,undefined \
-    -DTQ740_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=undefined -O1" >/dev/null
+    -DTQ740_BUILD_BENCH=OFF -DTQ740_ENGLISH_TESTS=OFF -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=undefined -O1" \
+    >/dev/null
 cmake --build build-asan -j "$jobs"
 QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 

@@ -11,6 +11,7 @@
 #include "pd/identity_view.h"
 #include "pd/pd_vdm_decode.h"
 #include "sweep/decimal_text.h"
+#include "sweep/report_texts.h"
 #include "sweep/step_measurement.h"
 #include "sweep/svg_chart.h"
 #include "sweep/sweep_reports.h"
@@ -68,11 +69,12 @@ const char* VerdictColour(StepVerdict v) {
 }
 
 // Requested against measured voltage for every step, with the ideal line and the tolerance band.
-std::string VoltagePlot(const SweepResult& r) {
+std::string VoltagePlot(const SweepResult& r, int language) {
     int top = 5000;
     for (const SweepStep& s : r.Steps) top = std::max({top, s.RequestMv, s.MeanMv.value_or(0), s.BandHighMv});
     const double maxV = std::ceil(top / 1000.0 + 1);
-    SvgChart chart("plot-voltage", 0, maxV, 0, maxV, "requested voltage (V)", "measured voltage (V)");
+    SvgChart chart("plot-voltage", 0, maxV, 0, maxV, ReportWords(ReportText::AxisRequestedV, {}, language),
+                   ReportWords(ReportText::AxisMeasuredV, {}, language));
     std::vector<const SweepStep*> sorted;
     for (const SweepStep& s : r.Steps) sorted.push_back(&s);
     std::sort(sorted.begin(), sorted.end(), [](auto a, auto b) { return a->RequestMv < b->RequestMv; });
@@ -88,17 +90,18 @@ std::string VoltagePlot(const SweepResult& r) {
         const SweepStep& s = r.Steps[i];
         const double measured = s.MeanMv.value_or(0) / 1000.0;
         chart.Dot(s.RequestMv / 1000.0, measured, VerdictColour(s.Verdict),
-                  "step " + std::to_string(i + 1) + ": " + s.Object.Name() + " at " + Volts(s.RequestMv) +
-                      " V, " + std::string(StepVerdictName(s.Verdict)));
+                  ReportWords(ReportText::SeriesStep, {std::to_string(i + 1)}, language) + ": " +
+                      s.Object.Name() + " " + Volts(s.RequestMv) + " V, " +
+                      StepVerdictText(s.Verdict, language));
     }
     for (StepVerdict v :
          {StepVerdict::Pass, StepVerdict::OutOfTolerance, StepVerdict::Rejected, StepVerdict::NoAnswer})
-        chart.Legend(StepVerdictName(v), VerdictColour(v));
+        chart.Legend(StepVerdictText(v, language), VerdictColour(v));
     return chart.Svg();
 }
 
 // VBUS around PS_RDY for every fixed step, overlaid.
-std::string SettlePlot(const SweepResult& r) {
+std::string SettlePlot(const SweepResult& r, int language) {
     int top = 5000;
     size_t longest = kCurveLeadMs + 1;
     // The plot reaches as far past PS_RDY as the slowest step needs to settle, with room to see it
@@ -112,7 +115,8 @@ std::string SettlePlot(const SweepResult& r) {
     }
     shown = std::min(shown, static_cast<double>(longest) - kCurveLeadMs);
     SvgChart chart("plot-settle", -kCurveLeadMs, shown, 0, std::ceil(top / 1000.0 + 1),
-                   "time from PS_RDY (ms)", "VBUS (V)");
+                   ReportWords(ReportText::AxisFromPsRdyMs, {}, language),
+                   ReportWords(ReportText::AxisVbusV, {}, language));
     size_t colour = 0;
     for (size_t i = 0; i < r.Steps.size(); ++i) {
         const SweepStep& s = r.Steps[i];
@@ -122,14 +126,16 @@ std::string SettlePlot(const SweepResult& r) {
         for (size_t k = 0; k < s.Curve.size() && start + static_cast<double>(k) <= shown; ++k)
             points.emplace_back(start + static_cast<double>(k), s.Curve[k] / 1000.0);
         const char* c = kPalette[colour++ % std::size(kPalette)];
-        chart.Line(points, c, 1.5, "step " + std::to_string(i + 1) + ": " + s.Object.Name());
-        chart.Legend("step " + std::to_string(i + 1) + ": " + s.Object.Name(), c);
+        const std::string name =
+            ReportWords(ReportText::SeriesStep, {std::to_string(i + 1)}, language) + ": " + s.Object.Name();
+        chart.Line(points, c, 1.5, name);
+        chart.Legend(name, c);
     }
     return chart.Svg();
 }
 
 // The error of every PPS and AVS step against its request, one series per object, with the band.
-std::string TrackingPlot(const SweepResult& r) {
+std::string TrackingPlot(const SweepResult& r, int language) {
     // Scaled to the errors (at least the band's 100 mV floor), so that a few millivolts show; the
     // wider band of the higher voltages runs off the top and bottom.
     int minMv = 100000, maxMv = 0, worst = 100;
@@ -142,7 +148,8 @@ std::string TrackingPlot(const SweepResult& r) {
     if (minMv > maxMv) minMv = 0, maxMv = 20000;
     const double span = std::ceil(worst * 1.2 / 50.0) * 50.0;
     SvgChart chart("plot-tracking", std::floor(minMv / 1000.0), std::ceil(maxMv / 1000.0), -span, span,
-                   "requested voltage (V)", "measured − requested (mV)");
+                   ReportWords(ReportText::AxisRequestedV, {}, language),
+                   ReportWords(ReportText::AxisTrackingErrorMv, {}, language));
     std::map<int, std::vector<const SweepStep*>> byObject;
     for (const SweepStep& s : r.Steps)
         if (s.Object.Programmable()) byObject[s.Object.Position].push_back(&s);
@@ -157,7 +164,8 @@ std::string TrackingPlot(const SweepResult& r) {
             if (s->ErrorMv) line.emplace_back(x, *s->ErrorMv);
         }
         // The band's edges, dashed: they leave the plot where the band is wider than the errors.
-        const std::string band = steps.front()->Object.Name() + " tolerance";
+        const std::string band =
+            ReportWords(ReportText::SeriesTolerance, {steps.front()->Object.Name()}, language);
         chart.Line(low, c, 1, band, "5 4");
         chart.Line(high, c, 1, band, "5 4");
         chart.Line(line, c, 1.5, steps.front()->Object.Name());
@@ -170,16 +178,27 @@ std::string TrackingPlot(const SweepResult& r) {
     return chart.Svg();
 }
 
-std::string StepsTable(const SweepResult& r) {
+// A table's heading row, one cell per column.
+std::string HeadingRow(std::initializer_list<std::string> columns) {
+    std::string row = "<tr>";
+    for (const std::string& c : columns) row += "<th>" + XmlText(c) + "</th>";
+    return row + "</tr>\n";
+}
+
+std::string StepsTable(const SweepResult& r, int language) {
+    auto w = [language](ReportText id) { return ReportWords(id, {}, language); };
     std::string t =
-        "<table id=\"steps\"><tr><th>step</th><th>object</th><th>requested V</th><th>mA</th><th>answer</th>"
-        "<th>to PS_RDY ms</th><th>settle</th><th>band</th><th>mean V</th><th>error mV</th>"
-        "<th>ripple mVpp</th><th>meter V</th><th>checker</th><th>verdict</th></tr>\n";
+        "<table id=\"steps\">" +
+        HeadingRow({w(ReportText::ColumnStep), w(ReportText::ColumnObject), w(ReportText::ColumnRequestedV),
+                    "mA", w(ReportText::ColumnAnswer), w(ReportText::ColumnToPsRdy),
+                    w(ReportText::ColumnSettle), w(ReportText::ColumnBand), w(ReportText::ColumnMeanV),
+                    w(ReportText::ColumnErrorMv), w(ReportText::ColumnRippleMv), w(ReportText::ColumnMeterV),
+                    w(ReportText::ColumnChecker), w(ReportText::ColumnVerdict)});
     for (size_t i = 0; i < r.Steps.size(); ++i) {
         const SweepStep& s = r.Steps[i];
         std::string checker;
         for (const std::string& f : s.Findings) checker += (checker.empty() ? "" : "<br/>") + XmlText(f);
-        if (checker.empty()) checker = "clean";
+        if (checker.empty()) checker = XmlText(w(ReportText::NoFindings));
         t += "<tr class=\"step\">" + Cell(std::to_string(i + 1)) + Cell(s.Object.Name(), true) +
              Cell(Volts(s.RequestMv)) + Cell(std::to_string(s.RequestMa)) +
              Cell(std::string(AnswerName(s.Answer)), true) + Cell(Maybe(s.RequestToPsRdyMs, MsText)) +
@@ -188,17 +207,18 @@ std::string StepsTable(const SweepResult& r) {
              Cell(Maybe(s.RippleMv, IntText)) + Cell(s.MeterMv ? Volts(*s.MeterMv) : "–") +
              "<td class=\"text findings\">" + checker + "</td>" + "<td class=\"text why " +
              (s.Verdict == StepVerdict::Pass ? "pass" : "fail") + "\">" +
-             XmlText(std::string(StepVerdictName(s.Verdict)) + (s.Why.empty() ? "" : ": " + s.Why)) +
+             XmlText(StepVerdictText(s.Verdict, language) + (s.Why.empty() ? "" : ": " + s.Why)) +
              "</td></tr>\n";
     }
     return t + "</table>\n";
 }
 
-std::string OfferTable(const SweepResult& r) {
-    if (!r.Offer) return "<p>No offer was received.</p>\n";
-    std::string t =
-        "<table id=\"offer\"><tr><th>position</th><th>object</th><th>range V</th><th>current / power</th>"
-        "<th>PDO</th></tr>\n";
+std::string OfferTable(const SweepResult& r, int language) {
+    auto w = [language](ReportText id) { return ReportWords(id, {}, language); };
+    if (!r.Offer) return "<p>" + XmlText(w(ReportText::NoOffer)) + "</p>\n";
+    std::string t = "<table id=\"offer\">" +
+                    HeadingRow({w(ReportText::ColumnPosition), w(ReportText::ColumnObject),
+                                w(ReportText::ColumnRangeV), w(ReportText::ColumnCurrentOrPower), "PDO"});
     for (const SweepObject& o : r.Offer->Objects) {
         const TPowerOffer& p = o.Power;
         const std::string power =
@@ -210,17 +230,17 @@ std::string OfferTable(const SweepResult& r) {
              Cell(Volts(p.MinMv) + (o.Programmable() ? "–" + Volts(p.MaxMv) : "")) + Cell(power, true) +
              Cell(HexUpper(o.Pdo, 8)) + "</tr>\n";
     }
-    t += "</table>\n<p class=\"note\">The source " +
-         std::string(r.Offer->SourceEprCapable ? "is EPR capable" : "offers no EPR") +
-         (r.Offer->EprOfferSeen ? "; the offer above is its EPR offer (after EPR mode entry)." : ".") +
-         "</p>\n";
+    const std::string note =
+        w(r.Offer->SourceEprCapable ? ReportText::SourceEprCapable : ReportText::SourceWithoutEpr) +
+        (r.Offer->EprOfferSeen ? w(ReportText::EprOfferShown) : PickText("。", "。", ".", language));
+    t += "</table>\n<p class=\"note\">" + XmlText(note) + "</p>\n";
     return t;
 }
 
 // The cable's e-Marker, read field by field by the program's full decode (its VDOs as a cable plug
 // sends them on SOP').
-std::string CableTable(const SweepResult& r) {
-    if (!r.Cable) return "<p>No e-Marker answered (an unmarked cable carries at most 3 A).</p>\n";
+std::string CableTable(const SweepResult& r, int language) {
+    if (!r.Cable) return "<p>" + XmlText(ReportWords(ReportText::NoEMarker, {}, language)) + "</p>\n";
     std::vector<uint32_t> vdos = {r.Cable->IdHeaderVdo, r.Cable->CertStatVdo, r.Cable->ProductVdo};
     if (r.Cable->HasCableVdo) vdos.push_back(r.Cable->CableVdo);
     // The VDOs as a cable plug sends them on SOP' (the e-Marker reply carries no VDM header: SVDM 2.x).
@@ -246,44 +266,56 @@ std::string CableTable(const SweepResult& r) {
 
 }  // namespace
 
-std::string_view ToleranceNote() {
-    return "Tolerances: a fixed object within vSrcNew, \u00b15 % of its voltage; a PPS or AVS request within "
-           "\u00b15 % of the requested voltage and never tighter than \u00b1100 mV; VBUS inside its band no "
-           "later than tSrcSettle, 275 ms after the start of the transition, which begins no earlier than "
-           "tSrcTransition, 25 ms after the Accept (USB PD R3.1, Table 7.22, Source Electrical Parameters).";
+std::string ToleranceNote(int language) {
+    return PickText(
+        "容差：固定电压档在 vSrcNew 内，即其电压的 \u00b15 %；PPS 或 AVS 请求在请求电压的 \u00b15 % "
+        "内，且不窄于 "
+        "\u00b1100 mV；VBUS 最迟在 tSrcSettle 内进入容差带，即转换开始后 275 ms，转换最早在 Accept 后 "
+        "tSrcTransition 即 25 ms 开始（USB PD R3.1，表 7.22，Source Electrical Parameters）。",
+        "容差：固定電壓檔在 vSrcNew 內，即其電壓的 \u00b15 %；PPS 或 AVS 請求在請求電壓的 \u00b15 % "
+        "內，且不窄於 "
+        "\u00b1100 mV；VBUS 最遲在 tSrcSettle 內進入容差帶，即轉換開始後 275 ms，轉換最早在 Accept 後 "
+        "tSrcTransition 即 25 ms 開始（USB PD R3.1，表 7.22，Source Electrical Parameters）。",
+        "Tolerances: a fixed object within vSrcNew, \u00b15 % of its voltage; a PPS or AVS request within "
+        "\u00b15 % of the requested voltage and never tighter than \u00b1100 mV; VBUS inside its band no "
+        "later than tSrcSettle, 275 ms after the start of the transition, which begins no earlier than "
+        "tSrcTransition, 25 ms after the Accept (USB PD R3.1, Table 7.22, Source Electrical Parameters).",
+        language);
 }
 
-std::string ReportHtml(const SweepResult& r) {
+std::string ReportHtml(const SweepResult& r, int language) {
+    auto w = [language](ReportText id) { return ReportWords(id, {}, language); };
     const bool good = r.ExitStatus() == 0;
     // Well-formed XHTML as well as HTML, so that any XML tool reads it back.
-    std::string html =
-        "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\"><head><meta "
-        "charset=\"utf-8\"/>"
-        "<title>Charger test</title><style>";
+    std::string html = "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"" +
+                       std::string(ReportHtmlLang(language)) + "\"><head><meta charset=\"utf-8\"/><title>" +
+                       XmlText(w(ReportText::Title)) + "</title><style>";
     html += kStyle;
-    html += "</style></head><body>\n<h1>Charger test</h1>\n<table id=\"header\">\n";
-    for (const ReportHeaderField& f : ReportHeader(r))
+    html += "</style></head><body>\n<h1>" + XmlText(w(ReportText::Title)) + "</h1>\n<table id=\"header\">\n";
+    for (const ReportHeaderField& f : ReportHeader(r, language))
         html += "<tr><th class=\"text\">" + XmlText(f.Label) + "</th>" + Cell(f.Value, true) + "</tr>\n";
     html += "</table>\n";
     html += "<div id=\"verdict\" class=\"verdict " + std::string(good ? "good" : "bad") + "\">" +
-            XmlText(r.Verdict) + "</div>\n";
-    html += "<p class=\"note\">" + std::to_string(r.Steps.size()) + " of " + std::to_string(r.PlannedSteps) +
-            " steps ran; settle window " + std::to_string(r.Settings.SettleMs) + " ms after PS_RDY; " +
-            (r.Settings.StepMv > 0
-                 ? "programmable ranges in steps of " + std::to_string(r.Settings.StepMv) + " mV"
-                 : std::string("8 points across each programmable range")) +
-            "; the sweep ended " + (r.SafeEnd ? "at 5 V and detached" : "without reaching the instrument") +
-            (r.StopReason.empty() ? "" : " (" + XmlText(r.StopReason) + ")") + ".</p>\n";
-    html += "<p class=\"note\">" + XmlText(ToleranceNote()) + "</p>\n";
-    html += "<h2>Requested and measured voltage</h2>\n" + VoltagePlot(r);
-    html += "<h2>Settling of the fixed objects</h2>\n" + SettlePlot(r);
-    html += "<h2>PPS and AVS tracking error</h2>\n" + TrackingPlot(r);
-    html +=
-        "<p class=\"note\">Dashed: each object's tolerance band, where it is narrow enough to fall inside "
-        "the plot.</p>\n";
-    html += "<h2>Steps</h2>\n" + StepsTable(r);
-    html += "<h2>The source's offer</h2>\n" + OfferTable(r);
-    html += "<h2>The cable</h2>\n" + CableTable(r);
+            XmlText(ChargerVerdict(r, language)) + "</div>\n";
+    const std::string stepping =
+        r.Settings.StepMv > 0
+            ? ReportWords(ReportText::StepsOfMv, {std::to_string(r.Settings.StepMv)}, language)
+            : w(ReportText::EightPoints);
+    const std::string note = ReportWords(
+        ReportText::RunNote,
+        {std::to_string(r.Steps.size()), std::to_string(r.PlannedSteps), std::to_string(r.Settings.SettleMs),
+         stepping, w(r.SafeEnd ? ReportText::EndedSafely : ReportText::EndedUnreached)},
+        language);
+    html += "<p class=\"note\">" + XmlText(note) +
+            (r.StopReason.empty() ? "" : " (" + XmlText(r.StopReason) + ")") + "</p>\n";
+    html += "<p class=\"note\">" + XmlText(ToleranceNote(language)) + "</p>\n";
+    html += "<h2>" + XmlText(w(ReportText::PlotVoltageHeading)) + "</h2>\n" + VoltagePlot(r, language);
+    html += "<h2>" + XmlText(w(ReportText::PlotSettleHeading)) + "</h2>\n" + SettlePlot(r, language);
+    html += "<h2>" + XmlText(w(ReportText::PlotTrackingHeading)) + "</h2>\n" + TrackingPlot(r, language);
+    html += "<p class=\"note\">" + XmlText(w(ReportText::DashedBandNote)) + "</p>\n";
+    html += "<h2>" + XmlText(w(ReportText::StepsHeading)) + "</h2>\n" + StepsTable(r, language);
+    html += "<h2>" + XmlText(w(ReportText::OfferHeading)) + "</h2>\n" + OfferTable(r, language);
+    html += "<h2>" + XmlText(w(ReportText::CableHeading)) + "</h2>\n" + CableTable(r, language);
     html += "</body></html>\n";
     return html;
 }

@@ -9,19 +9,22 @@
 
 namespace tq::sweep {
 
-// The tolerance figures the steps are judged by, and where they come from (one line).
-std::string_view ToleranceNote();
+// The tolerance figures the steps are judged by, and where they come from (one line). The JSON keeps
+// it in English; the page shows it in the build's language.
+std::string ToleranceNote(int language = kReportLanguage);
 
 // The report's top: when, the instrument, the charger's identity and the cable, as key (the JSON's and
-// the CSV's name), label and value; a missing part says so in its value.
+// the CSV's name), label (in the language) and value; a missing part says so in its value, which stays
+// in English as the JSON's and the CSV's values do.
 struct ReportHeaderField {
     std::string Key;
     std::string Label;
     std::string Value;
 };
-std::vector<ReportHeaderField> ReportHeader(const SweepResult& result);
+std::vector<ReportHeaderField> ReportHeader(const SweepResult& result, int language = CurrentLanguage);
 
-std::string ReportHtml(const SweepResult& result);
+// The page speaks the language (the build's by default); figures and units are the same in each.
+std::string ReportHtml(const SweepResult& result, int language = CurrentLanguage);
 // The report's header as "# key,value" lines, the column line, then one row per step (columns in
 // SweepCsvColumns).
 std::string ReportCsv(const SweepResult& result);

@@ -1,5 +1,6 @@
 // tq740-cli sweep against the virtual charger: a progress line per step, the charger's verdict, the
-// report files, and the exit status (0 every step passed, 1 one failed, 2 it could not run).
+// report files, and the exit status (0 every step passed, 1 one failed, 2 it could not run). The lines
+// speak the build's language; the PD names and the figures are the same in each.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "misc/text.h"
 #include "sweep/sweep_reports.h"
 #include "tests/engine/temp_folder.h"
 
@@ -65,17 +67,20 @@ TEST(CliSweep, PrintsAStepLineEachAndTheVerdictAndWritesTheReports) {
                folder);
     EXPECT_EQ(run.Status, 1);
     ASSERT_EQ(run.Lines.size(), 9u);
+    const std::string step = PickText("步骤 ", "步驟 ", "step ");
     for (size_t i = 0; i < 7; ++i)
-        EXPECT_EQ(run.Lines[i].rfind("step " + std::to_string(i + 1) + "/7 ", 0), 0u) << run.Lines[i];
+        EXPECT_EQ(run.Lines[i].rfind(step + std::to_string(i + 1) + "/7 ", 0), 0u) << run.Lines[i];
     EXPECT_NE(run.Lines[2].find("Reject"), std::string::npos) << run.Lines[2];
-    EXPECT_NE(run.Lines[2].find("rejected"), std::string::npos) << run.Lines[2];
-    EXPECT_EQ(
-        run.Lines[7].rfind("delivers 4 of 5 offers within tolerance; 15 V rejected; PPS 3.3\u201321 V tracks "
-                           "within ",
-                           0),
-        0u)
+    EXPECT_NE(run.Lines[2].find(PickText("被拒绝", "被拒絕", "rejected")), std::string::npos) << run.Lines[2];
+    EXPECT_NE(run.Lines[3].find(PickText("  平均 20.0", "  平均 20.0", "  mean 20.0")), std::string::npos)
+        << run.Lines[3];
+    EXPECT_EQ(run.Lines[7].rfind(PickText("4/5 档供电在容差内", "4/5 檔供電在容差內",
+                                          "delivers 4 of 5 offers within tolerance; 15 V rejected; PPS "
+                                          "3.3\u201321 V tracks within "),
+                                 0),
+              0u)
         << run.Lines[7];
-    EXPECT_EQ(run.Lines[8], "report: " + html.string());
+    EXPECT_EQ(run.Lines[8], PickText("报告：", "報告：", "report: ") + html.string());
     const std::string page = ReadBytes(html);
     EXPECT_NE(page.find(run.Lines[7]), std::string::npos);
     // The header's "# " lines, then the columns; the instrument is named.

@@ -445,7 +445,8 @@ TEST_F(ChargerSweepTest, ReportFilesReadBack) {
             Shell(x + "\"count(//*[local-name()='svg'][@id='plot-voltage']/*[local-name()='circle'])\" " +
                   html.string()),
             steps);
-        EXPECT_EQ(Shell(x + "\"string(//*[@id='verdict'])\" " + html.string()), r.Verdict);
+        EXPECT_EQ(Shell(x + "\"string(//*[@id='verdict'])\" " + html.string()),
+                  sweep::ChargerVerdict(r, CurrentLanguage));  // the page's language
     } else {
         GTEST_LOG_(INFO) << "xmllint not installed: the HTML is not parsed back";
     }

@@ -101,7 +101,9 @@ TEST(ChargerTestWindow, MenuOpensTheDialogAndStopEndsAtFiveVoltsDetached) {
     QFile file(report);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(page.contains(QStringLiteral("stopped after"))) << page.left(400).toStdString();
+    // The page speaks the build's language.
+    EXPECT_TRUE(page.contains(QString::fromStdString(PickText("步后停止", "步後停止", "stopped after"))))
+        << page.left(400).toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("<td class=\"text\">1907400123</td>")))
         << page.left(page.indexOf(QStringLiteral("id=\"verdict\""))).toStdString();
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("charger.csv"))));

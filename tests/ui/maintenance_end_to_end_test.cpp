@@ -2,6 +2,8 @@
 // connecting, the boot picture, device information, screen setup, calibration and the end time.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -67,11 +69,31 @@ std::function<void(QDialog*)> LeaveProgressAlone(std::function<void(QDialog*)> o
     };
 }
 
+// True when the progress window shows its whole note: the label is as tall as its wrapped lines need
+// and lies inside the window, above the gauge.
+bool ShowsItsWholeNote(TfmProgress* progress) {
+    auto* note = progress->findChild<QLabel*>(QStringLiteral("lbUpdate"));
+    auto* gauge = progress->findChild<QProgressBar*>(QStringLiteral("spSkinGauge1"));
+    if (!note || !gauge || note->text().isEmpty()) return false;
+    const QRect area = note->geometry();
+    return area.height() >= note->heightForWidth(area.width()) && area.top() >= 0 &&
+           area.bottom() < gauge->geometry().top() && gauge->geometry().bottom() < progress->height();
+}
+
 TEST(MaintenanceEndToEnd, AfterConnectingADifferingFirmwareIsAskedForAndStreamedWhole) {
     MainWindowFixture f(true, nullptr, DemoFirmware, {}, true);
     VirtualHidController& instrument = Instrument(f);
     const uint32_t before = instrument.Identity().FirmwareChecksum;
-    ModalAnswerer answers(QMessageBox::Yes, LeaveProgressAlone());
+    // The progress window, once its instructions are up, shows them whole (kept as a picture too).
+    std::optional<bool> noteWhole;
+    ModalAnswerer answers(QMessageBox::Yes, [&](QDialog* dialog) {
+        auto* progress = qobject_cast<TfmProgress*>(dialog);
+        if (!progress) return dialog->reject();
+        if (noteWhole || progress->findChild<QLabel*>(QStringLiteral("lbUpdate"))->text().isEmpty()) return;
+        noteWhole = ShowsItsWholeNote(progress);
+        const QString folder = qEnvironmentVariable("TQ740_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) progress->grab().save(folder + "/firmware-progress.png");
+    });
     // With TQ740_SCREENSHOT_DIR set, the question and the message that ends the update are kept as
     // pictures. An Enter pressed by accident answers the question No.
     bool questionDefaultsToNo = false;
@@ -88,6 +110,8 @@ TEST(MaintenanceEndToEnd, AfterConnectingADifferingFirmwareIsAskedForAndStreamed
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.Texts.size() == 2; }, kWaitMs));
     EXPECT_EQ(answers.Texts[0].toStdString(), FirmwareQuestionText());
     EXPECT_TRUE(questionDefaultsToNo);
+    ASSERT_TRUE(noteWhole.has_value());
+    EXPECT_TRUE(*noteWhole);
 
     // Unmasked by the instrument, the flash holds exactly the image built for its serial and id.
     const TDeviceInfo info = f.Window().Link().DeviceInfo();
