@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pd/decoder.h"
+#include "pd/message_catalogue.h"
 
 namespace tq {
 
@@ -83,6 +84,7 @@ TCaptureRecord BuildCaptureRecord(const TStoredCapture& capture) {
         // A failure while decoding keeps what the lists hold so far.
     }
     record.Analysis = AnalyseCapture(record.DecodeLists.Packets, record.Duration());
+    DescribeRequests(record.DecodeLists.Packets, record.Analysis);
     return record;
 }
 

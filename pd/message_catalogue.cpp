@@ -189,9 +189,13 @@ void DescribeDataMessage(TPdPacket& packet, int type, int objectCount, const uin
             packet.Description = Pick(kGetCountryInfoText, language);
             break;
         case PdMessageNumber(TPdMessageType::EprRequest):
-            // An EPR_Request carries a copy of the object it asks for.
-            packet.Description =
-                RequestDescription(first, objectCount > 1 ? &packet.Objects[1] : offered, language);
+            // Read by the offered object it points at, as the checker reads it; without the offer, by the
+            // copy of the object it carries.
+            packet.Description = RequestDescription(first,
+                                                    offered           ? offered
+                                                    : objectCount > 1 ? &packet.Objects[1]
+                                                                      : nullptr,
+                                                    language);
             break;
         case PdMessageNumber(TPdMessageType::EprMode):
             packet.Description = EprModeDescription(first);
@@ -239,6 +243,14 @@ std::string_view VdmCommandName(int command) {
 std::string_view ExtendedMessageName(int type) {
     if (type < 0 || size_t(type) >= kExtendedMessages.size()) return {};
     return kExtendedMessages[size_t(type)];
+}
+
+void DescribeRequests(std::vector<TPdPacket>& packets, const TCaptureAnalysis& analysis, int language) {
+    for (size_t i = 0; i < packets.size(); ++i) {
+        TPdPacket& packet = packets[i];
+        if (packet.Is(TPdMessageType::Request) || packet.Is(TPdMessageType::EprRequest))
+            DescribeMessage(packet, analysis.OfferedObject(packet, static_cast<int>(i)), language);
+    }
 }
 
 void DescribeMessage(TPdPacket& packet, const uint32_t* offered, int language) {

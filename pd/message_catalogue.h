@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "misc/text.h"
+#include "pd/capture_analysis.h"
 #include "pd/decode_lists.h"
 
 namespace tq {
@@ -37,6 +38,11 @@ std::string_view VdmCommandName(int command);
 // catalogue has no entry for the message). Resets are left alone. offered: the object a Request
 // points at, when the capture holds the offer before it. The description is in `language`.
 void DescribeMessage(TPdPacket& packet, const uint32_t* offered = nullptr, int language = CurrentLanguage);
+
+// Describes every Request and EPR_Request again by the offered object the capture's analysis finds it
+// pointing at (the offer in force when it was sent), so the list reads a request as the checker does.
+void DescribeRequests(std::vector<TPdPacket>& packets, const TCaptureAnalysis& analysis,
+                      int language = CurrentLanguage);
 
 // Appends to notes one summary per Source Capabilities Fixed/APDO object, one over the first object
 // of a Request and one per Vendor Defined object. objectWords are the packet's data-object word
