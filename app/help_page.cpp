@@ -5,8 +5,18 @@
 namespace tq {
 namespace {
 
-// A menu caption as it reads in a sentence: no accelerator marks, no trailing dots.
+// A menu caption as it reads in a sentence: no accelerator marks, no trailing dots. A Chinese caption
+// carries its accelerator after the text ("菜单&M"): the mark and its letter both go.
 std::string CaptionInText(std::string caption) {
+    const size_t mark = caption.rfind('&');
+    const bool trailingKey = mark != std::string::npos && mark > 0 && mark + 2 == caption.size() &&
+                             static_cast<unsigned char>(caption[mark - 1]) >= 0x80;
+    if (trailingKey) caption.resize(mark);
+    // "滚动(&R)": the bracketed key goes with its brackets.
+    if (const size_t open = caption.find("(&");
+        open != std::string::npos && open + 3 < caption.size() && caption[open + 3] == ')') {
+        caption.erase(open, 4);
+    }
     std::erase(caption, '&');
     for (std::string_view dots : {std::string_view("..."), std::string_view("\u2026")}) {
         if (caption.ends_with(dots)) caption.resize(caption.size() - dots.size());
