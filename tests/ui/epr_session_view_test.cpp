@@ -16,6 +16,7 @@
 #include "checker/ui/check_list_model.h"
 #include "checker/ui/check_panel.h"
 #include "pd/message_rows.h"
+#include "pd/message_texts.h"
 #include "pd/ui/full_decode_view.h"
 #include "pd/ui/message_grid.h"
 #include "tests/support/pd_session.h"
@@ -51,7 +52,8 @@ TEST(EprSessionView, ListCheckTabCapabilitiesAndFullDecode) {
     const TMessageList list = BuildMessageList(packets, window.Slots()[0].Analysis,
                                                window.Slots()[0].VbusSamples, 0, requestRow - 1);
     EXPECT_EQ(list.Rows[size_t(requestRow - 1)].Texts[2], "EPR Request");
-    EXPECT_EQ(list.Rows[size_t(requestRow - 1)].Texts[3], "AVS请求9档28.00V/5.00A");
+    EXPECT_EQ(list.Rows[size_t(requestRow - 1)].Texts[3],
+              PickFilled(kAdjustableRequestText, {"AVS", "9", "28.00", "5.00"}));
     // A click on the row, as the user makes it: the full decode reads the EPR request against the
     // EPR offer, and the object it points at (with its copy) is there.
     MessageGrid* grid = window.Protocol()->Grid();

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "misc/text.h"
 #include "pd/identity_view.h"
 #include "pd/ui/identity_window.h"
 #include "tests/ui/panel_packets.h"
@@ -60,8 +61,10 @@ TEST(IdentityWindow, IsATopLevelWindowWithBothTabsAndEveryComboListOfTheEngine) 
     auto* pages = view.findChild<QTabWidget*>();
     ASSERT_NE(pages, nullptr);
     ASSERT_EQ(pages->count(), 2);
-    EXPECT_EQ(pages->tabText(0), "以PD2.0协议解析数据");
-    EXPECT_EQ(pages->tabText(1), "以PD3.0协议解析数据");
+    EXPECT_EQ(pages->tabText(0), QString::fromStdString(PickText("以PD2.0协议解析数据", "以PD2.0協議解析數據",
+                                                                 "Read as USB PD 2.0")));
+    EXPECT_EQ(pages->tabText(1), QString::fromStdString(PickText("以PD3.0协议解析数据", "以PD3.0協議解析數據",
+                                                                 "Read as USB PD 3.0")));
     EXPECT_EQ(pages->currentIndex(), 1);
     for (const TIdentityCombo& design : IdentityCombos()) {
         auto* combo = view.findChild<QComboBox*>(Name(design.Name));

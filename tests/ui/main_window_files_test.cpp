@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "files/capture_file.h"
 #include "tests/ui/main_window_fixture.h"
 
 namespace tq {
@@ -89,7 +90,7 @@ TEST(MainWindowFiles, FailuresAreTold) {
     const QString& invalid = CloseNextMessage();
     f.Window().OpenCaptureFile(notText);
     // The designed message, then the file it is about.
-    EXPECT_EQ(invalid, QStringLiteral("不是有效的文件\n") + notText);
+    EXPECT_EQ(invalid, QString::fromStdString(Pick(kNotValidFileMessage)) + QStringLiteral("\n") + notText);
     EXPECT_EQ(f.Window().Slots()[1].RawLength(), 0);  // nothing was stored
 }
 

@@ -13,8 +13,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "link/trace_decoder.h"
 #include "capture/bmc_encoder.h"
+#include "link/connection_status.h"
+#include "link/trace_decoder.h"
 #include "tests/ui/main_window_fixture.h"
 
 namespace tq {
@@ -34,11 +35,13 @@ TEST(MainWindowLink, StatusPanelTextAndColourForEachState) {
     };
     MainWindowFixture f;
     auto* status = f.Find<QLabel>("spSkinStatusPanel2");
-    EXPECT_EQ(status->text(), "TQ-740未连接");  // before the link reports anything
+    // In the build's language: the texts' own table is held by StatusTextsOfTheOtherLanguages.
+    auto text = [](ConnectionState state) { return QString::fromStdString(ConnectionStatusText(state)); };
+    EXPECT_EQ(status->text(), text(ConnectionState::NotConnected));  // before the link reports anything
     EXPECT_EQ(TextColour(status), kRed);
-    for (const Case& c : {Case{ConnectionState::Connected, "TQ-740已连接", kGreen},
-                          Case{ConnectionState::InUse, "TQ-740被占用", kRed},
-                          Case{ConnectionState::NotConnected, "TQ-740未连接", kRed}}) {
+    for (const Case& c : {Case{ConnectionState::Connected, text(ConnectionState::Connected), kGreen},
+                          Case{ConnectionState::InUse, text(ConnectionState::InUse), kRed},
+                          Case{ConnectionState::NotConnected, text(ConnectionState::NotConnected), kRed}}) {
         f.Window().ShowConnectionState(c.State);
         EXPECT_EQ(status->text(), c.Text);
         EXPECT_EQ(TextColour(status), c.Colour) << c.Text.toStdString();

@@ -344,8 +344,10 @@ TEST(MaintenanceEndToEnd, PicturesTooLargeOrNotBitmapsAreRefusedWithTheirMessage
     text.write("not a picture");
     text.close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.Window().Link().HasReaderThread(); }, kWaitMs));
-    for (const Case& c : {Case{folder.filePath(QStringLiteral("wide.bmp")), BootPictureWrongSizeText()},
-                          Case{folder.filePath(QStringLiteral("note.bmp")), "不是有效的BMP图片文件"}}) {
+    for (const Case& c :
+         {Case{folder.filePath(QStringLiteral("wide.bmp")), BootPictureWrongSizeText()},
+          Case{folder.filePath(QStringLiteral("note.bmp")),
+               PickText("不是有效的BMP图片文件", "不是有效的BMP圖片文件", "Not a valid BMP picture file")}}) {
         ModalAnswerer answers(QMessageBox::Yes, [&](QDialog* dialog) {
             if (auto* open = qobject_cast<QFileDialog*>(dialog)) {
                 open->selectFile(c.File);

@@ -17,6 +17,7 @@
 #include "capture/ui/protocol_panels.h"
 #include "pd/analysis_tree.h"
 #include "pd/message_rows.h"
+#include "pd/message_texts.h"
 #include "pd/ui/analysis_tree_model.h"
 #include "pd/ui/analysis_tree_view.h"
 #include "pd/ui/message_grid.h"
@@ -78,7 +79,8 @@ void ExpectModelShowsRows(MessageListModel& model, const std::vector<TMessageRow
 TEST(MessageListModel, ShowsTheEngineRowsOfARealCaptureUnderTheModelTester) {
     Panels p;
     QAbstractItemModelTester tester(p.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    EXPECT_EQ(p.Model()->headerData(0, Qt::Horizontal).toString(), "序号");  // before any fill
+    EXPECT_EQ(p.Model()->headerData(0, Qt::Horizontal).toString(),
+              QString::fromStdString(Pick(kMessageTitleTexts[0])));  // before any fill
 
     ASSERT_TRUE(p.captures.StoreCapture(LoadCapture("negotiation-20v"), true).Accepted);
     ASSERT_TRUE(p.captures.StoreCapture(LoadCapture("hard-reset"), true).Accepted);  // now in slot 0

@@ -12,6 +12,7 @@
 #include "checker/vbus_band.h"
 #include "link/instrument_link.h"
 #include "link/report_framing.h"
+#include "link/sink_commands.h"
 #include "link/ui/pd_controller_page.h"
 #include "pd/capability_entries.h"
 #include "sim/virtual_instrument.h"
@@ -56,7 +57,7 @@ TEST(PdControllerPage, WithoutAReaderThreadEveryCommandShowsTheNotConnectedMessa
     p.Select(1);
     p.page.lbCapabilitiesListBoxDblClick();
     p.page.Button2Click();
-    EXPECT_EQ(answers.Texts, QStringList(5, QStringLiteral("仪器未连接!")));
+    EXPECT_EQ(answers.Texts, QStringList(5, QString::fromStdString(SinkNotConnectedText())));
     EXPECT_TRUE(p.port.Sent.empty());
 }
 

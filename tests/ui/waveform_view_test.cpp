@@ -173,11 +173,11 @@ TEST_F(WaveformViewTest, RightClickInTheMarginBelowBandZeroOpensTheMenuForBandZe
     Press(Qt::RightButton, QPoint(100, kHeight - 3));
     EXPECT_EQ(captureSlots.SelectedBand, 0);
     EXPECT_TRUE(view.bandMenu()->isVisible());
-    EXPECT_EQ(MenuItem("Caption1")->text(), QStringLiteral("通道1"));
+    EXPECT_EQ(MenuItem("Caption1")->text(), QString::fromStdString(Pick(kBandCaption) + "1"));
     view.bandMenu()->hide();
 
     Press(Qt::RightButton, QPoint(100, BandTop(kHeight, 2) + 30));
-    EXPECT_EQ(MenuItem("Caption1")->text(), QStringLiteral("通道3"));
+    EXPECT_EQ(MenuItem("Caption1")->text(), QString::fromStdString(Pick(kBandCaption) + "3"));
 }
 
 TEST_F(WaveformViewTest, MenuItemsFollowTheSlotsAndTheirConnections) {
@@ -283,7 +283,8 @@ TEST_F(WaveformViewTest, HintOfBandsZeroToThree) {
     Place(0, Stored(Intervals(10, 1500)));
     view.setMarkers(0, 125);
     Move(QPoint(200, 500));
-    EXPECT_EQ(view.toolTip(), QStringLiteral("CC1\nA-B: 12.5us\n电平数量:11"));
+    EXPECT_EQ(view.toolTip(), QStringLiteral("CC1\nA-B: 12.5us\n") +
+                                  QString::fromStdString(Pick(kEdgeCountText)) + QStringLiteral("11"));
     Move(QPoint(5, BandTop(kHeight, 0) + 5));  // hot spot: no hint, a hand
     EXPECT_TRUE(view.toolTip().isEmpty());
     EXPECT_EQ(view.cursor().shape(), Qt::PointingHandCursor);
