@@ -199,9 +199,12 @@ std::vector<TRequestBreach> RequestBreaches(const TRequestReading& q) {
 // A heuristic of the program for requests whose offer it has not seen: the bits a fixed request keeps
 // clear, and currents that a fixed request would give twice.
 bool IsPpsRequest(uint32_t rdo) {
-    const bool typeBitsSet = ((rdo >> 20) & 7) != 0;
-    const bool currentsDiffer = (rdo & 0x3FF) != ((rdo >> 10) & 0x3FF);
-    const bool bits8And7Clear = ((rdo >> 7) & 3) == 0;
+    // A fixed request leaves B22..20 clear and, as a rule, asks for the same operating and maximum
+    // current; a PPS request's output voltage reaches into B20 and its B8..7 are reserved.
+    const bool typeBitsSet = PdWordValue(pdf::kRdoReserved22R30, rdo) != 0;
+    const bool currentsDiffer =
+        PdWordValue(pdf::kRdoOperatingCurrent, rdo) != PdWordValue(pdf::kRdoMaxCurrent, rdo);
+    const bool bits8And7Clear = PdWordValue(pdf::kRdoReserved8, rdo) == 0;
     return typeBitsSet || (currentsDiffer && bits8And7Clear);
 }
 
