@@ -70,9 +70,10 @@ inline bool WriteZip(const std::filesystem::path& path,
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (archive == nullptr) return false;
     for (const auto& [name, content] : members) {
-        void* copy = std::malloc(content.size() + 1);
-        std::memcpy(copy, content.data(), content.size());
-        zip_source_t* source = zip_source_buffer(archive, copy, content.size(), 1);
+        // An empty member gets no buffer: libzip would not free one it never holds on to.
+        void* copy = content.empty() ? nullptr : std::malloc(content.size());
+        if (copy) std::memcpy(copy, content.data(), content.size());
+        zip_source_t* source = zip_source_buffer(archive, copy, content.size(), copy ? 1 : 0);
         zip_int64_t index =
             source == nullptr ? -1 : zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
         if (index < 0 || zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, 0) < 0) {
