@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "misc/number_text.h"
+#include "pd/alt_mode_fields.h"
 #include "pd/message_fields.h"
 #include "pd/power_objects.h"
 
@@ -149,27 +150,11 @@ const TPdBits kCountryCode[] = {
 };
 
 // Enter_USB Data Object: USB PD R3.2, section 6.4.8.
-constexpr std::array<SV, 3> kUsbModes = {"USB 2.0", "USB 3.2", "USB4"};
-constexpr std::array<SV, 5> kCableSpeeds = {"USB 2.0 only", "USB 3.2 Gen1", "USB 3.2 Gen2 and USB4 Gen2",
-                                            "USB4 Gen3", "USB4 Gen4"};
-constexpr std::array<SV, 4> kCableTypes = {"Passive", "Active Re-timer", "Active Re-driver",
-                                           "Optically Isolated"};
-constexpr std::array<SV, 4> kCableCurrents = {"VBUS is not supported", "Reserved", "3 A", "5 A"};
 const TPdBits kEnterUsb[] = {
-    PdReserved("eudo.reserved_31_31", 31, 31),
-    PdEnum("eudo.usb_mode", "USB Mode", 30, 28, kUsbModes),
-    PdReserved("eudo.reserved_27_27", 27, 27),
-    PdFlag("eudo.usb4_drd", "USB4 DRD", 26),
-    PdFlag("eudo.usb3_drd", "USB3 DRD", 25),
-    PdReserved("eudo.reserved_24_24", 24, 24),
-    PdEnum("eudo.cable_speed", "Cable Speed", 23, 21, kCableSpeeds),
-    PdEnum("eudo.cable_type", "Cable Type", 20, 19, kCableTypes),
-    PdEnum("eudo.cable_current", "Cable Current", 18, 17, kCableCurrents),
-    PdFlag("eudo.pcie_support", "PCIe Support", 16),
-    PdFlag("eudo.dp_support", "DP Support", 15),
-    PdFlag("eudo.tbt_support", "TBT Support", 14),
-    PdFlag("eudo.host_present", "Host Present", 13),
-    PdReserved("eudo.reserved_12_0", 12, 0),
+    pdf::kEudoReserved31,   pdf::kEudoUsbMode,    pdf::kEudoReserved27, pdf::kEudoUsb4Drd,
+    pdf::kEudoUsb3Drd,      pdf::kEudoReserved24, pdf::kEudoCableSpeed, pdf::kEudoCableType,
+    pdf::kEudoCableCurrent, pdf::kEudoPcie,       pdf::kEudoDp,         pdf::kEudoTbt,
+    pdf::kEudoHostPresent,  pdf::kEudoReserved12,
 };
 
 // EPR Mode Data Object: USB PD R3.2, section 6.4.10. The Data byte is the sink's operational PDP

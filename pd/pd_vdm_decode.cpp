@@ -2,6 +2,8 @@
 
 #include "pd/identity_fields.h"
 
+#include "pd/alt_mode_fields.h"
+
 #include <array>
 #include <string_view>
 
@@ -14,8 +16,6 @@ namespace {
 
 using SV = std::string_view;
 
-constexpr uint32_t kPdSid = 0xFF00;
-constexpr uint32_t kDisplayPortSid = 0xFF01;
 constexpr int kDiscoverIdentity = 1;
 constexpr int kDiscoverSvids = 2;
 constexpr int kDiscoverModes = 3;
@@ -88,15 +88,6 @@ constexpr std::array<SV, 7> kVconnPowers = {"1 W", "1.5 W", "2 W", "3 W", "4 W",
 // UFP VDO: USB PD R3.2, section 6.4.4.3.1.4. Device capability bits: USB2.0, USB2.0 Billboard only,
 // USB3.2, USB4. VBUS Required reads inverted: 0 = VBUS is needed.
 constexpr std::array<SV, 4> kUfpVdoVersions = {"Reserved", "Reserved", "Reserved", "Version 1.3"};
-std::string UfpCapabilities(uint32_t bits) {
-    constexpr std::array<SV, 4> names = {"USB2.0 Device", "USB2.0 Device (Billboard only)", "USB3.2 Device",
-                                         "USB4 Device"};
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if ((bits >> i) & 1) text += (text.empty() ? "" : ", ") + std::string(names[i]);
-    }
-    return text;
-}
 std::string UfpAlternateModes(uint32_t bits) {
     constexpr std::array<SV, 3> names = {"TBT3 Alternate Mode", "reconfiguring Alternate Modes",
                                          "non-reconfiguring Alternate Modes"};
@@ -110,7 +101,7 @@ constexpr std::array<SV, 2> kVbusRequired = {"VBUS required", "VBUS not required
 const TPdBits kUfpVdo[] = {
     PdEnum("vdo.ufp.ufp_vdo_version", "UFP VDO Version", 31, 29, kUfpVdoVersions),
     PdReserved("vdo.ufp.reserved_28_28", 28, 28),
-    WithMeaning(PdHexField("vdo.ufp.device_capability", "Device Capability", 27, 24, 1), UfpCapabilities),
+    pdf::kUfpDeviceCapability,
     PdReserved("vdo.ufp.reserved_23_11", 23, 11),
     PdEnum("vdo.ufp.vconn_power", "VCONN Power", 10, 8, kVconnPowers),
     PdFlag("vdo.ufp.vconn_required", "VCONN Required", 7),
@@ -121,18 +112,10 @@ const TPdBits kUfpVdo[] = {
 
 // DFP VDO: USB PD R3.2, section 6.4.4.3.1.5. Host capability bits: USB2.0, USB3.2, USB4.
 constexpr std::array<SV, 3> kDfpVdoVersions = {"Version 1.0", "Version 1.1", "Version 1.2"};
-std::string DfpCapabilities(uint32_t bits) {
-    constexpr std::array<SV, 3> names = {"USB2.0 Host", "USB3.2 Host", "USB4 Host"};
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if ((bits >> i) & 1) text += (text.empty() ? "" : ", ") + std::string(names[i]);
-    }
-    return text;
-}
 const TPdBits kDfpVdo[] = {
     PdEnum("vdo.dfp.dfp_vdo_version", "DFP VDO Version", 31, 29, kDfpVdoVersions),
     PdReserved("vdo.dfp.reserved_28_27", 28, 27),
-    WithMeaning(PdHexField("vdo.dfp.host_capability", "Host Capability", 26, 24, 1), DfpCapabilities),
+    pdf::kDfpHostCapability,
     PdReserved("vdo.dfp.reserved_23_5", 23, 5),
     PdNumber("vdo.dfp.port_number", "Port Number", 4, 0),
 };
@@ -177,7 +160,6 @@ const TPdBits kActiveCable1[] = {
     PdEnum("vdo.cable.active.usb_highest_speed", "USB Highest Speed", 2, 0, kUsbSpeedNames),
 };
 // Active Cable VDO2: several bits read inverted (0 = supported).
-constexpr std::array<SV, 2> kSupportedInverted = {"Supported", "Not supported"};
 constexpr std::array<SV, 8> kU3Powers = {">10 mW",     "5-10 mW",   "1-5 mW", "0.5-1 mW",
                                          "0.2-0.5 mW", "50-200 uW", "<50 uW", "Reserved"};
 constexpr std::array<SV, 2> kU3Transitions = {"U3 to U0 direct", "U3 to U0 through U3S"};
@@ -194,10 +176,10 @@ const TPdBits kActiveCable2[] = {
     PdEnum("vdo.cable.active2.u3_to_u0_transition_mode", "U3 to U0 transition mode", 11, 11, kU3Transitions),
     PdEnum("vdo.cable.active2.physical_connection", "Physical connection", 10, 10, kPhysical),
     PdEnum("vdo.cable.active2.active_element", "Active element", 9, 9, kActiveElements),
-    PdEnum("vdo.cable.active2.usb4_supported", "USB4 Supported", 8, 8, kSupportedInverted),
+    pdf::kActiveCable2Usb4,
     PdNumber("vdo.cable.active2.usb_2_0_hub_hops_consumed", "USB 2.0 Hub Hops Consumed", 7, 6),
-    PdEnum("vdo.cable.active2.usb_2_0_supported", "USB 2.0 Supported", 5, 5, kSupportedInverted),
-    PdEnum("vdo.cable.active2.usb_3_2_supported", "USB 3.2 Supported", 4, 4, kSupportedInverted),
+    PdEnum("vdo.cable.active2.usb_2_0_supported", "USB 2.0 Supported", 5, 5, kSupportedInvertedNames),
+    PdEnum("vdo.cable.active2.usb_3_2_supported", "USB 3.2 Supported", 4, 4, kSupportedInvertedNames),
     PdEnum("vdo.cable.active2.usb_lanes_supported", "USB Lanes Supported", 3, 3, kLanes),
     PdFlag("vdo.cable.active2.optically_isolated_active_cable", "Optically Isolated Active Cable", 2),
     PdFlag("vdo.cable.active2.usb4_asymmetric_mode_supported", "USB4 Asymmetric Mode Supported", 1),
@@ -239,64 +221,44 @@ const TPdBits kSvids[] = {
 
 // DisplayPort objects (DisplayPort Alt Mode on USB Type-C): Capabilities (a mode of Discover Modes),
 // Status (DisplayPort Status Update and Attention) and Configurations.
-constexpr std::array<SV, 4> kDpPortCapabilities = {"Reserved", "UFP_D-capable", "DFP_D-capable",
-                                                   "DFP_D and UFP_D capable"};
-std::string PinAssignments(uint32_t bits) {
-    std::string text;
-    for (int i = 0; i < 8; ++i) {
-        if ((bits >> i) & 1) text += (text.empty() ? "" : ", ") + std::string(1, char('A' + i));
-    }
-    return text.empty() ? "none" : text;
-}
-constexpr std::array<SV, 2> kReceptacle = {"USB Type-C plug", "USB Type-C receptacle"};
 const TPdBits kDpCapabilities[] = {
-    PdReserved("vdo.dp.capabilities.reserved_31_24", 31, 24),
-    WithMeaning(PdHexField("vdo.dp.capabilities.ufp_d_pin_assignments_supported",
-                           "UFP_D Pin Assignments Supported", 23, 16, 2),
-                PinAssignments),
-    WithMeaning(PdHexField("vdo.dp.capabilities.dfp_d_pin_assignments_supported",
-                           "DFP_D Pin Assignments Supported", 15, 8, 2),
-                PinAssignments),
-    PdFlag("vdo.dp.capabilities.usb_r2_0_signaling_not_used", "USB r2.0 Signaling Not Used", 7),
-    PdEnum("vdo.dp.capabilities.receptacle_indication", "Receptacle Indication", 6, 6, kReceptacle),
-    PdHexField("vdo.dp.capabilities.signaling_for_transport_of_displayport_protocol",
-               "Signaling for Transport of DisplayPort Protocol", 5, 2, 1),
-    PdEnum("vdo.dp.capabilities.port_capability", "Port Capability", 1, 0, kDpPortCapabilities),
+    pdf::kDpCapsReserved,   pdf::kDpCapsUfpDPins,  pdf::kDpCapsDfpDPins,       pdf::kDpCapsUsb2NotUsed,
+    pdf::kDpCapsReceptacle, pdf::kDpCapsSignaling, pdf::kDpCapsPortCapability,
 };
-constexpr std::array<SV, 4> kDpConnected = {"Neither DFP_D nor UFP_D connected", "DFP_D connected",
-                                            "UFP_D connected", "Both DFP_D and UFP_D connected"};
-constexpr std::array<SV, 2> kHpdStates = {"HPD_Low", "HPD_High"};
 const TPdBits kDpStatus[] = {
-    PdReserved("vdo.dp.status.reserved_31_9", 31, 9),
-    PdFlag("vdo.dp.status.irq_hpd", "IRQ_HPD", 8),
-    PdEnum("vdo.dp.status.hpd_state", "HPD State", 7, 7, kHpdStates),
-    PdFlag("vdo.dp.status.exit_displayport_mode_request", "Exit DisplayPort Mode request", 6),
-    PdFlag("vdo.dp.status.usb_configuration_request", "USB Configuration Request", 5),
-    PdFlag("vdo.dp.status.multi_function_preferred", "Multi-function Preferred", 4),
-    PdFlag("vdo.dp.status.enabled", "Enabled", 3),
-    PdFlag("vdo.dp.status.power_low", "Power Low", 2),
-    PdEnum("vdo.dp.status.dfp_d_ufp_d_connected", "DFP_D/UFP_D Connected", 1, 0, kDpConnected),
+    pdf::kDpStatusReserved,    pdf::kDpStatusIrqHpd,     pdf::kDpStatusHpd,
+    pdf::kDpStatusExitRequest, pdf::kDpStatusUsbRequest, pdf::kDpStatusMultiFunction,
+    pdf::kDpStatusEnabled,     pdf::kDpStatusPowerLow,   pdf::kDpStatusConnected,
 };
-constexpr std::array<SV, 3> kDpConfigurations = {"Set configuration for USB",
-                                                 "Set configuration for UFP_U as DFP_D",
-                                                 "Set configuration for UFP_U as UFP_D"};
 const TPdBits kDpConfigure[] = {
-    PdReserved("vdo.dp.configure.reserved_31_16", 31, 16),
-    WithMeaning(PdHexField("vdo.dp.configure.configure_ufp_u_pin_assignment",
-                           "Configure UFP_U Pin Assignment", 15, 8, 2),
-                PinAssignments),
-    PdReserved("vdo.dp.configure.reserved_7_6", 7, 6),
-    PdHexField("vdo.dp.configure.signaling_for_transport_of_displayport_protocol",
-               "Signaling for Transport of DisplayPort Protocol", 5, 2, 1),
-    PdEnum("vdo.dp.configure.select_configuration", "Select Configuration", 1, 0, kDpConfigurations),
+    pdf::kDpConfigReserved31, pdf::kDpConfigPins,   pdf::kDpConfigReserved7,
+    pdf::kDpConfigSignaling,  pdf::kDpConfigSelect,
+};
+
+// Thunderbolt 3 objects: the device's and the cable's mode of Discover Modes, and Enter Mode's VDO.
+const TPdBits kTbtDeviceMode[] = {
+    pdf::kTbtDeviceVendorB1,   pdf::kTbtDeviceVendorB0, pdf::kTbtDeviceReserved29, pdf::kTbtDeviceIntelB0,
+    pdf::kTbtDeviceReserved25, pdf::kTbtDeviceAdapter,  pdf::kTbtDeviceMode,
+};
+const TPdBits kTbtCableMode[] = {
+    pdf::kTbtCableReserved31,   pdf::kTbtCableActive,  pdf::kTbtCableReserved24,
+    pdf::kTbtCableLinkTraining, pdf::kTbtCableRetimer, pdf::kTbtCableType,
+    pdf::kTbtCableRounded,      pdf::kTbtCableSpeed,   pdf::kTbtCableMode,
+};
+const TPdBits kTbtEnterMode[] = {
+    pdf::kTbtEnterVendorB1,  pdf::kTbtEnterVendorB0, pdf::kTbtEnterReserved29,   pdf::kTbtEnterIntelB0,
+    pdf::kTbtEnterActive,    pdf::kTbtEnterAdapter,  pdf::kTbtEnterLinkTraining, pdf::kTbtEnterRetimer,
+    pdf::kTbtEnterCableType, pdf::kTbtEnterRounded,  pdf::kTbtEnterCableSpeed,   pdf::kTbtEnterMode,
 };
 
 std::string SvidName(uint32_t svid) {
     switch (svid) {
         case kPdSid:
             return "PD SID";
-        case kDisplayPortSid:
+        case kDisplayPortSvid:
             return "DisplayPort";
+        case kThunderboltSvid:
+            return "Thunderbolt 3";
         default:
             return {};
     }
@@ -305,7 +267,7 @@ std::string SvidName(uint32_t svid) {
 std::string CommandName(uint32_t vdmHeader) {
     const int command = VdmCommand(vdmHeader);
     if (command < 16) return std::string(VdmCommandName(command));
-    if (VdmSvid(vdmHeader) == kDisplayPortSid) {
+    if (VdmSvid(vdmHeader) == kDisplayPortSvid) {
         if (command == kDisplayPortStatusUpdate) return "DisplayPort Status Update";
         if (command == kDisplayPortConfigure) return "DisplayPort Configure";
     }
@@ -409,7 +371,6 @@ void AddVdmFields(std::vector<TPdField>& out, std::span<const uint32_t> objects,
     const bool structured = VdmIsStructured(header);
     const int command = VdmCommand(header);
     const int commandType = VdmCommandType(header);
-    const uint32_t svid = VdmSvid(header);
     if (structured && command == kDiscoverIdentity && commandType == kAck && !vdos.empty()) {
         AddIdentityObjects(out, vdos, sopKind, VdmVersionMajor(header) == 0);
         return;
@@ -424,15 +385,11 @@ void AddVdmFields(std::vector<TPdField>& out, std::span<const uint32_t> objects,
                        "Object Position of the mode",
                        {}});
     }
-    const bool displayPort = structured && svid == kDisplayPortSid;
     for (size_t i = 0; i < vdos.size(); ++i) {
         const std::string name = "VDO " + std::to_string(i + 1);
-        if (displayPort && command == kDiscoverModes && commandType == kAck) {
-            out.push_back(ObjectNode("DisplayPort Capabilities", vdos[i], name, kDpCapabilities));
-        } else if (displayPort && (command == kAttention || command == kDisplayPortStatusUpdate)) {
-            out.push_back(ObjectNode("DisplayPort Status", vdos[i], name, kDpStatus));
-        } else if (displayPort && command == kDisplayPortConfigure) {
-            out.push_back(ObjectNode("DisplayPort Configurations", vdos[i], name, kDpConfigure));
+        const TModeVdo kind = ModeVdoOf(header, sopKind);
+        if (!kind.Table.empty()) {
+            out.push_back(ObjectNode(std::string(kind.Name), vdos[i], name, kind.Table));
         } else {
             out.push_back({structured && command == kDiscoverModes ? "Mode " + std::to_string(i + 1) : name,
                            PdHex(vdos[i], 8),
@@ -440,6 +397,50 @@ void AddVdmFields(std::vector<TPdField>& out, std::span<const uint32_t> objects,
                            {}});
         }
     }
+}
+
+TModeVdo ModeVdoOf(uint32_t vdmHeader, int sopKind) {
+    if (!VdmIsStructured(vdmHeader)) return {};
+    const int command = VdmCommand(vdmHeader);
+    const bool ack = VdmCommandType(vdmHeader) == kAck;
+    const bool request = VdmCommandType(vdmHeader) == 0;
+    const bool cable = sopKind == 1 || sopKind == 2;
+    switch (VdmSvid(vdmHeader)) {
+        case kDisplayPortSvid:
+            if (command == kDiscoverModes && ack) return {"DisplayPort Capabilities", kDpCapabilities};
+            if (command == kAttention || (command == kDisplayPortStatusUpdate && (ack || request)))
+                return {"DisplayPort Status", kDpStatus};
+            if (command == kDisplayPortConfigure && request)
+                return {"DisplayPort Configurations", kDpConfigure};
+            return {};
+        case kThunderboltSvid:
+            if (command == kDiscoverModes && ack)
+                return cable ? TModeVdo{"TBT3 Cable Discover Mode VDO", kTbtCableMode}
+                             : TModeVdo{"TBT3 Device Discover Mode VDO", kTbtDeviceMode};
+            if (command == kEnterMode && request && !cable) return {"TBT3 Enter Mode VDO", kTbtEnterMode};
+            return {};
+        default:
+            return {};
+    }
+}
+
+std::vector<TModeVdoChoice> ModeVdoChoices() {
+    std::vector<TModeVdoChoice> choices;
+    for (const uint32_t svid : {kDisplayPortSvid, kThunderboltSvid}) {
+        for (int command = 1; command < 32; ++command) {
+            for (int type = 0; type < 4; ++type) {
+                for (const int sop : {0, 1}) {
+                    uint32_t header = PdWordWith(pdf::kVdmSvid, 0, svid);
+                    header = PdWordWith(pdf::kVdmType, header, 1);
+                    header = PdWordWith(pdf::kVdmCommand, header, uint32_t(command));
+                    header = PdWordWith(pdf::kVdmCommandType, header, uint32_t(type));
+                    const TModeVdo vdo = ModeVdoOf(header, sop);
+                    if (!vdo.Table.empty()) choices.push_back({svid, command, type, sop == 1, vdo});
+                }
+            }
+        }
+    }
+    return choices;
 }
 
 std::vector<TPdTable> VdmTables() {
@@ -460,6 +461,9 @@ std::vector<TPdTable> VdmTables() {
         kDpCapabilities,
         kDpStatus,
         kDpConfigure,
+        kTbtDeviceMode,
+        kTbtCableMode,
+        kTbtEnterMode,
     };
 }
 

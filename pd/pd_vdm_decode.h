@@ -30,6 +30,25 @@ std::vector<TIdentityVdo> IdentityVdoLayout(bool cable, bool svdm1, uint32_t idH
 int IdentityLayoutLowBit();
 int IdentityLayoutHighBit();
 
+// How the VDOs after the header of an alternate mode's structured VDM read (a DisplayPort or
+// Thunderbolt 3 mode of Discover Modes, Enter Mode, Attention, DisplayPort Status Update and
+// Configure): the object's name and table, or an empty table for VDOs that stay words.
+struct TModeVdo {
+    std::string_view Name;
+    TPdTable Table;
+};
+TModeVdo ModeVdoOf(uint32_t vdmHeader, int sopKind);
+// Every header that reads its VDOs with a table, for the dissector: SVID, command, command type,
+// sent to a cable plug (SOP'/SOP'') or not.
+struct TModeVdoChoice {
+    uint32_t Svid = 0;
+    int Command = 0;
+    int CommandType = 0;
+    bool Cable = false;
+    TModeVdo Vdo;
+};
+std::vector<TModeVdoChoice> ModeVdoChoices();
+
 // Appends one node per object of a Vendor_Defined message sent on SOP kind sopKind (0 SOP,
 // 1 SOP', 2 SOP''...). objects starts with the VDM header.
 void AddVdmFields(std::vector<TPdField>& out, std::span<const uint32_t> objects, int sopKind);

@@ -575,7 +575,7 @@ TEST(PdFullDecode, StructuredVdms) {
         {3, "VPD VDO/VBUS Impedance", "0.020 Ohm", ""},
         {3, "VPD VDO/Charge Through Current Support", "1", "5 A capable"},
         {4, "SVIDs 1/SVID n", "0xFF01", "DisplayPort"},
-        {4, "SVIDs 1/SVID n+1", "0x8087", ""},
+        {4, "SVIDs 1/SVID n+1", "0x8087", "Thunderbolt 3"},
         {4, "SVIDs 2/SVID n", "0x0000", "end of list"},
         {5, "DisplayPort Capabilities/Port Capability", "2", "DFP_D-capable"},
         {5, "DisplayPort Capabilities/UFP_D Pin Assignments Supported", "0x1C", "C, D, E"},
