@@ -78,7 +78,16 @@ inline constexpr std::array<std::string_view, 2> kSupportedInvertedNames = {"Sup
 std::string UfpDeviceCapabilityText(uint32_t bits);
 std::string DfpHostCapabilityText(uint32_t bits);
 
+inline constexpr std::array<std::string_view, 4> kUfpProductNames = {"Not a UFP", "PDUSB Hub",
+                                                                     "PDUSB Peripheral", "PSD"};
+
 namespace pdf {
+
+// ID Header VDO of a port (SOP): its UFP product type and whether it has modes to enter.
+inline constexpr TPdBits kIdHeaderUfpType =
+    PdEnum("vdo.id_header.sop_product_type_ufp", "SOP Product Type (UFP)", 29, 27, kUfpProductNames);
+inline constexpr TPdBits kIdHeaderModal =
+    PdFlag("vdo.id_header.modal_operation_supported", "Modal Operation Supported", 26);
 
 // DisplayPort Capabilities (a mode of Discover Modes on SVID 0xFF01).
 inline constexpr TPdBits kDpCapsReserved = PdReserved("vdo.dp.capabilities.reserved_31_24", 31, 24);
@@ -210,6 +219,8 @@ inline constexpr TPdBits kUfpDeviceCapability = WithMeaning(
     PdHexField("vdo.ufp.device_capability", "Device Capability", 27, 24, 1), UfpDeviceCapabilityText);
 inline constexpr TPdBits kDfpHostCapability =
     WithMeaning(PdHexField("vdo.dfp.host_capability", "Host Capability", 26, 24, 1), DfpHostCapabilityText);
+inline constexpr TPdBits kActiveCableUsbSpeed =
+    PdEnum("vdo.cable.active.usb_highest_speed", "USB Highest Speed", 2, 0, kUsbSpeedNames);
 inline constexpr TPdBits kActiveCable2Usb4 =
     PdEnum("vdo.cable.active2.usb4_supported", "USB4 Supported", 8, 8, kSupportedInvertedNames);
 

@@ -45,7 +45,6 @@ const TPdBits kUnstructuredHeader[] = {
 
 // ID Header VDO: USB PD R3.2, section 6.4.4.3.1.1. Bits 29..27 are the UFP product type on SOP and
 // the cable plug's on SOP'/SOP''; bits 25..23 the DFP product type.
-constexpr std::array<SV, 4> kUfpProducts = {"Not a UFP", "PDUSB Hub", "PDUSB Peripheral", "PSD"};
 constexpr std::array<SV, 4> kDfpProducts = {"Not a DFP", "PDUSB Hub", "PDUSB Host", "Power Brick"};
 constexpr std::array<SV, 4> kConnectorTypes = {"Reserved", "Reserved", "USB Type-C Receptacle",
                                                "USB Type-C Plug"};
@@ -56,8 +55,8 @@ const TPdBits kIdHeaderPort[] = {
            31),
     PdFlag("vdo.id_header.usb_communications_capable_as_a_usb_device",
            "USB Communications Capable as a USB Device", 30),
-    PdEnum("vdo.id_header.sop_product_type_ufp", "SOP Product Type (UFP)", 29, 27, kUfpProducts),
-    PdFlag("vdo.id_header.modal_operation_supported", "Modal Operation Supported", 26),
+    pdf::kIdHeaderUfpType,
+    pdf::kIdHeaderModal,
     kIdHeaderDfpType,
     PdEnum("vdo.id_header.connector_type", "Connector Type", 22, 21, kConnectorTypes),
     PdReserved("vdo.id_header.reserved_20_16", 20, 16),
@@ -157,7 +156,7 @@ const TPdBits kActiveCable1[] = {
     pdf::kActiveCableCurrent,
     pdf::kActiveCableVbusThrough,
     pdf::kActiveCableSopDoublePrime,
-    PdEnum("vdo.cable.active.usb_highest_speed", "USB Highest Speed", 2, 0, kUsbSpeedNames),
+    pdf::kActiveCableUsbSpeed,
 };
 // Active Cable VDO2: several bits read inverted (0 = supported).
 constexpr std::array<SV, 8> kU3Powers = {">10 mW",     "5-10 mW",   "1-5 mW", "0.5-1 mW",
