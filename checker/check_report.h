@@ -32,9 +32,19 @@ struct TContractFacts {
     int CurrentMa = 0;
 };
 
+// What the alternate-mode traffic reached (DisplayPort, Thunderbolt 3, USB4), or where it stopped.
+struct TAltModeFacts {
+    std::string Reached;      // "displayport", "thunderbolt3", "usb4"; empty when none was reached
+    std::string Verdict;      // the display/data line, without its label
+    char PinAssignment = 0;   // the DisplayPort pin assignment configured ('C', 'D' ...), 0 for none
+    std::optional<bool> Hpd;  // DisplayPort: the last HPD state the UFP reported
+    int Usb4Gbps = 0;         // USB4: the rate the cable carries
+};
+
 struct TCheckReport {
     std::string Verdict;                     // "why not full power", one line
     std::optional<TContractFacts> Contract;  // none when no contract is in force
+    std::optional<TAltModeFacts> AltMode;    // none when the capture holds no alternate-mode traffic
     std::vector<TCheckFinding> Findings;     // in time order
 
     int Count(TCheckSeverity severity) const;

@@ -71,6 +71,31 @@ constexpr std::array kRules = {
     TCheckRule{"tSrcSettle", S::Warning, kTextsOf<T::VbusSettleSlow>, "USB PD R3.1 Table 7.22 (tSrcSettle)"},
     TCheckRule{"vSrcValid", S::Warning, kTextsOf<T::VbusOvershoot>, "USB PD R3.1 Table 7.22 (vSrcValid)"},
     TCheckRule{"vSafe5V", S::Error, kTextsOf<T::VbusDroop>, "USB PD R3.1 Table 7.24 (vSafe5V)"},
+    TCheckRule{
+        "VDM Order", S::Warning, kTextsOf<T::VdmOrder>,
+        "USB PD R3.1 §6.4.4.3 (Discover Identity, SVIDs and Modes before Enter Mode); DisplayPort Alt Mode "
+        "(Status Update before Configure)"},
+    TCheckRule{"VDM ObjectPosition", S::Error, kTextsOf<T::VdmPositionMismatch>,
+               "USB PD R3.1 §6.4.4.2.3 (Object Position), §6.4.4.3.4 (Enter Mode)"},
+    TCheckRule{"VDM Initiator", S::Error, kTextsOf<T::VdmNotFromDfp>,
+               "USB PD R3.1 §6.4.4.3 (only the DFP initiates Discover SVIDs and Modes, Enter and Exit Mode)"},
+    TCheckRule{"tVDMReceiverResponse", S::Warning, kTextsOf<T::VdmResponseLate>,
+               "USB PD R3.1 Table 6.68 (tVDMReceiverResponse)"},
+    TCheckRule{"tVDMSenderResponse", S::Error, kTextsOf<T::VdmResponseTooLate, T::VdmNoResponse>,
+               "USB PD R3.1 Table 6.68 (tVDMSenderResponse)"},
+    TCheckRule{"tVDMEnterMode", S::Error, kTextsOf<T::VdmEnterLate>,
+               "USB PD R3.1 Table 6.68 (tVDMEnterMode)"},
+    TCheckRule{"tVDMExitMode", S::Error, kTextsOf<T::VdmExitLate>, "USB PD R3.1 Table 6.68 (tVDMExitMode)"},
+    TCheckRule{"tVDMBusy", S::Warning, kTextsOf<T::VdmBusyRetryEarly>, "USB PD R3.1 Table 6.68 (tVDMBusy)"},
+    TCheckRule{"VDM NAK", S::Error, kTextsOf<T::VdmGoesOnAfterNak>,
+               "USB PD R3.1 §6.4.4.2.5 (Command Type: a NAKed Enter Mode leaves the mode unentered)"},
+    TCheckRule{
+        "DP Configure", S::Error, kTextsOf<T::DpPinNotOffered>,
+        "USB PD R3.1 §6.4.4.3.3 (Discover Modes); DisplayPort Alt Mode (Configure picks an offered pin "
+        "assignment)"},
+    TCheckRule{"AltModeCable", S::Error, kTextsOf<T::DpCableUsb2Only, T::Usb4CableTooSlow>,
+               "USB PD R3.1 §6.4.4.3.1.6 (Passive Cable VDO: USB Highest Speed), §6.4.8 (Enter_USB: Cable "
+               "Speed)"},
     TCheckRule{"Cable", S::Warning, kTextsOf<T::CableCurrent, T::CableVoltage>,
                "USB PD R3.1 §6.4.4.3.1.6 (Passive/Active Cable VDO); USB Type-C"},
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "checker/alt_modes.h"
 #include "checker/check_context.h"
 #include "checker/negotiation.h"
 
@@ -18,6 +19,7 @@ TCheckReport CheckCapture(const TDecodeLists& lists, const TCaptureAnalysis& ana
     CheckCable(context, negotiation);
     report.Verdict = MakeVerdict(context, negotiation);
     report.Contract = ContractFacts(analysis);
+    report.AltMode = CheckAltModes(context);
     std::stable_sort(
         report.Findings.begin(), report.Findings.end(),
         [](const TCheckFinding& a, const TCheckFinding& b) { return a.StartTick < b.StartTick; });

@@ -50,6 +50,16 @@ inline constexpr int kEprCableMinMv = 50000;
 // A PDP rating is given in whole watts; an offer may exceed it by the rounding of its own fields.
 inline constexpr int64_t kPdpSlackMw = 1000;
 
+// Structured VDMs (USB PD R3.1, Table 6.68). tVDMReceiverResponse: a responder answers within 15 ms;
+// tVDMSenderResponse (24..30 ms): the initiator stops waiting; tVDMEnterMode and tVDMExitMode: the
+// answer to Enter Mode and Exit Mode comes within 25 ms; tVDMBusy: after a BUSY the initiator waits at
+// least 50 ms before it asks again.
+inline constexpr int32_t kVdmReceiverResponseMax = 15 * kTicksPerMilli;
+inline constexpr int32_t kVdmSenderResponseMax = 30 * kTicksPerMilli;
+inline constexpr int32_t kVdmEnterModeMax = 25 * kTicksPerMilli;
+inline constexpr int32_t kVdmExitModeMax = 25 * kTicksPerMilli;
+inline constexpr int32_t kVdmBusyMin = 50 * kTicksPerMilli;
+
 // USB PD R3.1, Table 6.70 (Counter Parameters). nRetryCount is 3 in R2.0 (Table 6-34), 2 from R3.0 on.
 inline constexpr int kRetryCountRev20 = timing::kRetryCountRev20;
 inline constexpr int kRetryCountRev30 = timing::kRetryCountRev30;

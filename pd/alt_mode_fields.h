@@ -89,6 +89,10 @@ inline constexpr TPdBits kIdHeaderUfpType =
 inline constexpr TPdBits kIdHeaderModal =
     PdFlag("vdo.id_header.modal_operation_supported", "Modal Operation Supported", 26);
 
+// Discover SVIDs Responder VDO: two SVIDs per object, 0 ends the list.
+inline constexpr TPdBits kSvidN = PdHexField("vdo.svids.svid_n", "SVID n", 31, 16, 4);
+inline constexpr TPdBits kSvidNPlus1 = PdHexField("vdo.svids.svid_n_plus_1", "SVID n+1", 15, 0, 4);
+
 // DisplayPort Capabilities (a mode of Discover Modes on SVID 0xFF01).
 inline constexpr TPdBits kDpCapsReserved = PdReserved("vdo.dp.capabilities.reserved_31_24", 31, 24);
 inline constexpr TPdBits kDpCapsUfpDPins =
@@ -235,6 +239,11 @@ inline bool VdmIs(uint32_t vdmHeader, TVdmCommand command) {
 }
 inline TVdmCommandType VdmTypeOf(uint32_t vdmHeader) {
     return TVdmCommandType(VdmCommandType(vdmHeader));
+}
+
+// DisplayPort pin assignments B, D and F carry USB beside two DisplayPort lanes (multi-function).
+inline bool DpPinIsMultiFunction(uint32_t pinBit) {
+    return (pinBit & 0b101010u) != 0;
 }
 
 // The pin assignments a DisplayPort Capabilities VDO offers as UFP_D: a device with a receptacle

@@ -1,6 +1,8 @@
 #include "pd/message_fields.h"
 
+#include "pd/alt_mode_fields.h"
 #include "pd/extended_chunks.h"
+#include "pd/identity_fields.h"
 #include "pd/pd_header.h"
 
 namespace tq {
@@ -21,10 +23,15 @@ bool ReadCableRating(std::span<const uint32_t> objects, TCableRating& rating) {
     const uint32_t header = objects[0];
     if (!VdmIsStructured(header) || VdmCommand(header) != kDiscoverIdentity || VdmCommandType(header) != kAck)
         return false;
-    return ReadCableVdos(objects[1], objects[kCableVdoIndex], VdmVersionMajor(header) == 0, rating);
+    const uint32_t vdo2 = objects.size() > kCableVdoIndex + 1 ? objects[kCableVdoIndex + 1] : 0;
+    return ReadCableVdos(objects[1], objects[kCableVdoIndex], vdo2, VdmVersionMajor(header) == 0, rating);
 }
 
 bool ReadCableVdos(uint32_t idHeader, uint32_t vdo, bool svdm1, TCableRating& rating) {
+    return ReadCableVdos(idHeader, vdo, 0, svdm1, rating);
+}
+
+bool ReadCableVdos(uint32_t idHeader, uint32_t vdo, uint32_t vdo2, bool svdm1, TCableRating& rating) {
     const uint32_t product = PdWordValue(pdf::kIdHeaderCableProductType, idHeader);
     if (product != kPassiveCable && product != kActiveCable) return false;
     const bool active = product == kActiveCable;
@@ -36,6 +43,14 @@ bool ReadCableVdos(uint32_t idHeader, uint32_t vdo, bool svdm1, TCableRating& ra
     rating.MaxMv = svdm1 ? 20000 : 20000 + 10000 * int(vbus);
     rating.EprCapable =
         !svdm1 && PdWordValue(active ? pdf::kActiveCableEprCapable : pdf::kPassiveCableEprCapable, vdo) != 0;
+    rating.UsbSpeed = int(PdWordValue(svdm1    ? pdf::kSvdm1CableSignaling
+                                      : active ? pdf::kActiveCableUsbSpeed
+                                               : pdf::kPassiveCableUsbSpeed,
+                                      vdo));
+    // USB4 runs from Gen2 on; an active cable says in its VDO2 whether it carries USB4 at all.
+    constexpr int kUsb4LowestSpeed = 2;
+    rating.Usb4 = !svdm1 && rating.UsbSpeed >= kUsb4LowestSpeed &&
+                  (!active || (vdo2 != 0 && PdWordValue(pdf::kActiveCable2Usb4, vdo2) == 0));
     return true;
 }
 

@@ -159,12 +159,19 @@ struct TCableRating {
     int MaxMa = 0;  // 3000 or 5000; 0 when the VDO gives no valid value
     int MaxMv = 0;  // 20000, 30000, 40000 or 50000
     bool EprCapable = false;
+    // USB Highest Speed (under SVDM 1.0 its signaling field): 0 USB 2.0 only, 1 Gen1, 2 Gen2, 3 and 4
+    // USB4 Gen3 and Gen4.
+    int UsbSpeed = 0;
+    bool Usb4 = false;  // an active cable that says in its VDO2 it carries USB4; a passive one of Gen2 and up
 };
 // Nothing unless objects are a Discover Identity ACK from a passive or active cable.
 bool ReadCableRating(std::span<const uint32_t> objects, TCableRating& rating);
 // The same from the cable's ID Header and Cable VDO alone (an e-Marker read without its VDM header);
 // svdm1: the cable answered under SVDM 1.0.
 bool ReadCableVdos(uint32_t idHeader, uint32_t cableVdo, bool svdm1, TCableRating& rating);
+// The same with an active cable's VDO2 (0 when it sent none).
+bool ReadCableVdos(uint32_t idHeader, uint32_t cableVdo, uint32_t cableVdo2, bool svdm1,
+                   TCableRating& rating);
 
 // The Extended_Control type of an Extended_Control message's objects (extended header first).
 int ExtendedControlTypeOf(std::span<const uint32_t> objects);

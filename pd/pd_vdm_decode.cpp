@@ -214,8 +214,8 @@ const TPdBits kVpdVdo[] = {
 
 // Discover SVIDs Responder VDO: two SVIDs per object, 0 ends the list.
 const TPdBits kSvids[] = {
-    PdHexField("vdo.svids.svid_n", "SVID n", 31, 16, 4),
-    PdHexField("vdo.svids.svid_n_plus_1", "SVID n+1", 15, 0, 4),
+    pdf::kSvidN,
+    pdf::kSvidNPlus1,
 };
 
 // DisplayPort objects (DisplayPort Alt Mode on USB Type-C): Capabilities (a mode of Discover Modes),
@@ -263,7 +263,9 @@ std::string SvidName(uint32_t svid) {
     }
 }
 
-std::string CommandName(uint32_t vdmHeader) {
+}  // namespace
+
+std::string VdmCommandNameOf(uint32_t vdmHeader) {
     const int command = VdmCommand(vdmHeader);
     if (command < 16) return std::string(VdmCommandName(command));
     if (VdmSvid(vdmHeader) == kDisplayPortSvid) {
@@ -272,6 +274,8 @@ std::string CommandName(uint32_t vdmHeader) {
     }
     return "SVID Specific Command";
 }
+
+namespace {
 
 TPdField ObjectNode(std::string name, uint32_t object, std::string text, TPdTable table) {
     TPdField node{std::move(name), PdHex(object, 8), std::move(text), {}};
@@ -283,7 +287,7 @@ TPdField HeaderNode(uint32_t vdmHeader) {
     TPdField node = ObjectNode("VDM Header", vdmHeader, VdmSummary(vdmHeader), VdmHeaderTable(vdmHeader));
     for (TPdField& field : node.Children) {
         if (field.Id == pdf::kVdmSvid.Id) field.Text = SvidName(VdmSvid(vdmHeader));
-        if (field.Id == pdf::kVdmCommand.Id) field.Text = CommandName(vdmHeader);
+        if (field.Id == pdf::kVdmCommand.Id) field.Text = VdmCommandNameOf(vdmHeader);
     }
     return node;
 }
@@ -358,7 +362,7 @@ std::string VdmSummary(uint32_t vdmHeader) {
     std::string sid = PdHex(svid, 4);
     if (const std::string name = SvidName(svid); !name.empty()) sid += " (" + name + ")";
     if (!VdmIsStructured(vdmHeader)) return "Unstructured VDM, VID " + sid;
-    return CommandName(vdmHeader) + " " +
+    return VdmCommandNameOf(vdmHeader) + " " +
            std::string(kVdmCommandTypeNames[size_t(VdmCommandType(vdmHeader))]) + ", SVID " + sid;
 }
 

@@ -15,6 +15,9 @@ namespace tq {
 // A one-line reading of a VDM header, e.g. "Discover Identity ACK, SVID 0xFF00 (PD SID)".
 std::string VdmSummary(uint32_t vdmHeader);
 
+// The name of a structured VDM's command, SVID-specific ones included ("DisplayPort Configure").
+std::string VdmCommandNameOf(uint32_t vdmHeader);
+
 // The table the VDM header reads with: unstructured, structured, or structured under version 1.0.
 TPdTable VdmHeaderTable(uint32_t vdmHeader);
 

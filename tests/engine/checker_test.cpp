@@ -315,7 +315,9 @@ TEST(Checker, EachRuleIdHasOneEntryWithItsCitationAndItsOwnTexts) {
     };
     for (int i = static_cast<int>(TCheckText::CrcMismatch); i < static_cast<int>(TCheckText::TabTitle); ++i) {
         const auto text = static_cast<TCheckText>(i);
-        const bool verdict = text >= TCheckText::NoContractSinkSilent && text <= TCheckText::ContractEnded;
+        const bool verdict =
+            (text >= TCheckText::NoContractSinkSilent && text <= TCheckText::ContractEnded) ||
+            (text >= TCheckText::AltModeLabel && text <= TCheckText::DpLanes2Usb);
         const bool verdictPart =
             text == TCheckText::SinkNotEprCapable || text == TCheckText::CableNotEprCapable;
         const int expected = notFindings.count(text) || verdict || verdictPart ? 0 : 1;
