@@ -212,7 +212,7 @@ constexpr std::array<Entry, static_cast<size_t>(TCheckText::Count_)> kTexts = {{
     {"线缆速度（{}）低于USB4所需", "線纜速度（{}）低於USB4所需",
      "the cable's speed ({}) is below what USB4 needs"},
 
-    {"显示/数据", "顯示/資料", "Display/data"},
+    {"显示/数据：{}", "顯示/資料：{}", "Display/data: {}"},
     {"DisplayPort 已进入：引脚分配{}（{}），HPD 高", "DisplayPort 已進入：接腳分配{}（{}），HPD 高",
      "DisplayPort entered: pin assignment {} ({}), HPD high"},
     {"Thunderbolt 3 已进入", "Thunderbolt 3 已進入", "Thunderbolt 3 entered"},

@@ -113,7 +113,7 @@ enum class TCheckText : int {
     DpCableUsb2Only,
     Usb4CableTooSlow,
     // alternate modes: the display/data verdict line and its parts
-    AltModeLabel,
+    AltModeLabel,  // the line with its label
     AltDpEntered,
     AltTbtEntered,
     AltUsb4Entered,

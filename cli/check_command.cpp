@@ -26,6 +26,8 @@ int ShownIndex(const TCheckFinding& f) {
 
 std::string ReportText(const TCheckReport& report) {
     std::string text = report.Verdict + "\n";
+    if (report.AltMode)
+        text += CheckText(TCheckText::AltModeLabel, CurrentLanguage, {report.AltMode->Verdict}) + "\n";
     for (const TCheckFinding& f : report.Findings) {
         text += std::string(SeverityName(f.Severity)) + " ";
         text += ShownIndex(f) > 0 ? "#" + std::to_string(ShownIndex(f)) : "-";
@@ -42,9 +44,23 @@ std::string ContractJson(const std::optional<TContractFacts>& k) {
            ",\"current_ma\":" + std::to_string(k->CurrentMa) + "}";
 }
 
+// What the alternate-mode traffic reached, or null when the capture holds none.
+std::string AltModeJson(const std::optional<TAltModeFacts>& a) {
+    if (!a) return "null";
+    const auto orNull = [](bool known, const std::string& value) {
+        return known ? value : std::string("null");
+    };
+    return "{\"verdict\":" + JsonString(a->Verdict) +
+           ",\"reached\":" + orNull(!a->Reached.empty(), JsonString(a->Reached)) + ",\"pin_assignment\":" +
+           orNull(a->PinAssignment != 0, JsonString(std::string(1, a->PinAssignment))) +
+           ",\"hpd\":" + orNull(a->Hpd.has_value(), a->Hpd.value_or(false) ? "true" : "false") +
+           ",\"usb4_gbps\":" + orNull(a->Usb4Gbps > 0, std::to_string(a->Usb4Gbps)) + "}";
+}
+
 std::string ReportJson(const TCheckReport& report) {
     std::string json = "{\"verdict\":" + JsonString(report.Verdict) +
-                       ",\"contract\":" + ContractJson(report.Contract) + ",\"findings\":[\n";
+                       ",\"contract\":" + ContractJson(report.Contract) +
+                       ",\"alt_mode\":" + AltModeJson(report.AltMode) + ",\"findings\":[\n";
     for (size_t i = 0; i < report.Findings.size(); ++i) {
         const TCheckFinding& f = report.Findings[i];
         json += "{\"severity\":" + JsonString(SeverityName(f.Severity)) +

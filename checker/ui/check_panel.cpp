@@ -30,6 +30,15 @@ CheckPanel::CheckPanel(const CaptureSlots& captureSlots, QWidget* parent)
     lblVerdict_->setFont(bold);
     layout->addWidget(lblVerdict_);
 
+    // What DisplayPort, Thunderbolt 3 or USB4 reached; shown only for captures with such traffic.
+    lblAltModeVerdict_ = new QLabel(this);
+    lblAltModeVerdict_->setObjectName(QStringLiteral("lblAltModeVerdict"));
+    lblAltModeVerdict_->setWordWrap(true);
+    lblAltModeVerdict_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblAltModeVerdict_->setFont(bold);
+    lblAltModeVerdict_->hide();
+    layout->addWidget(lblAltModeVerdict_);
+
     model_ = new CheckListModel(this);
     tvChecks_ = new QTableView(this);
     tvChecks_->setObjectName(QStringLiteral("tvChecks"));
@@ -58,6 +67,11 @@ void CheckPanel::ShowSlot(int slot) {
     slot_ = slot >= 0 && slot < kSlotCount && !slots_[slot].IsEmpty() ? slot : -1;
     report_ = slot_ >= 0 ? CheckCapture(slots_[slot_]) : TCheckReport{};
     lblVerdict_->setText(QString::fromStdString(report_.Verdict));
+    lblAltModeVerdict_->setVisible(report_.AltMode.has_value());
+    lblAltModeVerdict_->setText(
+        report_.AltMode ? QString::fromStdString(CheckText(TCheckText::AltModeLabel, CurrentLanguage,
+                                                           {report_.AltMode->Verdict}))
+                        : QString());
     model_->SetFindings(report_.Findings);
     emit ReportShown(slot_);
 }

@@ -47,6 +47,7 @@ private:
     const CaptureSlots& slots_;
     int slot_ = -1;
     TCheckReport report_;
+    QLabel* lblAltModeVerdict_ = nullptr;
     QLabel* lblVerdict_ = nullptr;
     QTableView* tvChecks_ = nullptr;
     CheckListModel* model_ = nullptr;
