@@ -33,6 +33,7 @@ public:
     CheckListModel* Model() const { return model_; }
     QTableView* Table() const { return tvChecks_; }
     QLabel* Verdict() const { return lblVerdict_; }
+    QLabel* AltModeVerdict() const { return lblAltModeVerdict_; }
 
 signals:
     // A finding was clicked: its packet (-1 for none), its time in the slot's capture and the damaged

@@ -11,15 +11,16 @@
 #include <QTest>
 
 #include "app/ui/main_window.h"
+#include "capture/ui/protocol_panels.h"
 #include "capture/ui/waveform_view.h"
 #include "checker/check_texts.h"
 #include "checker/checker.h"
 #include "checker/ui/check_list_model.h"
 #include "checker/ui/check_panel.h"
 #include "pd/ui/message_grid.h"
-#include "capture/ui/protocol_panels.h"
 #include "sim/bench_session.h"
 #include "sim/pd_messages.h"
+#include "tests/support/alt_mode_session.h"
 #include "tests/ui/main_window_fixture.h"
 
 namespace tq {
@@ -107,6 +108,34 @@ TEST(CheckTab, StoredCaptureIsCheckedAndAClickedFindingSelectsItsMessage) {
     EXPECT_EQ(panel->Model()->rowCount(), 0);
     EXPECT_TRUE(panel->ErrorPackets().empty());
     EXPECT_EQ(MarkPixels(*window.Waveform()), 0);
+}
+
+}  // namespace
+}  // namespace tq
+
+namespace tq {
+namespace {
+
+// A dongle's DisplayPort entry: the display/data line under the power verdict; a charger's capture
+// without modes hides it again.
+TEST(CheckTab, AlternateModeTrafficGetsTheDisplayDataLine) {
+    testing::MainWindowFixture fixture;
+    TfmMain& window = fixture.Window();
+    ASSERT_TRUE(window.StoreCapture(testing::DpStored({})));
+    CheckPanel* panel = window.Checks();
+    const TCheckReport expected = CheckCapture(window.Slots()[0]);
+    ASSERT_TRUE(expected.AltMode.has_value());
+    window.resize(1200, 900);
+    window.show();
+    auto* pages = fixture.Find<QTabWidget>("spSkinPageControl1");
+    pages->setCurrentIndex(pages->indexOf(fixture.Find("spSkinTabSheet1")) + 1);
+    EXPECT_TRUE(panel->AltModeVerdict()->isVisible());
+    EXPECT_EQ(panel->AltModeVerdict()->text().toStdString(),
+              CheckText(TCheckText::AltModeLabel, CurrentLanguage, {expected.AltMode->Verdict}));
+    SaveScreenshot(window, "check-tab-displayport.png");
+
+    ASSERT_TRUE(window.StoreCapture(FaultyBenchCapture()));
+    EXPECT_FALSE(panel->AltModeVerdict()->isVisible());
 }
 
 }  // namespace
