@@ -1,9 +1,36 @@
 #include "app/command_line.h"
 
+#include <optional>
+
 namespace tq {
+namespace {
+
+// A fault name's switches, or the line's error.
+bool TakeFault(const std::string& name, CommandLine& line) {
+    const std::optional<sim::SourceFaults> faults = sim::FaultsNamed(name);
+    if (!faults) {
+        line.Error = "--fault " + name + ": unknown fault";
+        return false;
+    }
+    line.Faults = *faults;
+    return true;
+}
+
+// What the options say together: a fault needs the virtual bench, a dock fault the dock.
+void CheckFaultFits(CommandLine& line, const std::string& faultName) {
+    if (faultName.empty()) return;
+    if (!line.Simulate) {
+        line.Error = "--fault " + faultName + ": needs --simulate";
+    } else if (!sim::FaultsFitProfile(line.Faults, line.Charger)) {
+        line.Error = sim::FaultProfileMismatchText(faultName);
+    }
+}
+
+}  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
+    std::string faultName;
     bool optionsEnded = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
@@ -12,12 +39,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (const sim::SimulateOption simulate = sim::ParseSimulateOption(a);
                    !optionsEnded && simulate != sim::SimulateOption::NotThis) {
             if (simulate == sim::SimulateOption::Unknown) {
-                line.Error = a + ": the virtual charger is \"standard\" or \"epr\"";
+                line.Error = a + ": " + sim::kSimulateNames;
                 return line;
             }
             line.Simulate = true;
-            line.Charger =
-                simulate == sim::SimulateOption::Epr ? sim::SourceProfile::Epr : sim::SourceProfile::Standard;
+            line.Charger = sim::ProfileOf(simulate);
+        } else if (!optionsEnded && a == "--fault") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+                line.Error = "--fault: needs a name";
+                return line;
+            }
+            faultName = arguments[++i];
+            if (!TakeFault(faultName, line)) return line;
+        } else if (!optionsEnded && a.rfind("--fault=", 0) == 0) {
+            faultName = a.substr(8);
+            if (!TakeFault(faultName, line)) return line;
         } else if (!optionsEnded && a == "--simulate-update") {
             line.Simulate = true;
             line.FirmwareUpdateDemo = true;
@@ -56,6 +92,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             line.File = a;
         }
     }
+    CheckFaultFits(line, faultName);
     return line;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The program's command line: tq740 [--simulate[=epr]] [--simulate-update] [--data-dir DIR]
-// [--trace FILE] [FILE].
+// The program's command line: tq740 [--simulate[=epr|dock]] [--fault NAME] [--simulate-update]
+// [--data-dir DIR] [--trace FILE] [FILE].
 #include <string>
 #include <vector>
 
@@ -10,7 +10,8 @@ namespace tq {
 
 struct CommandLine {
     bool Simulate = false;                                      // use the virtual instrument
-    sim::SourceProfile Charger = sim::SourceProfile::Standard;  // --simulate=epr: the EPR charger
+    sim::SourceProfile Charger = sim::SourceProfile::Standard;  // --simulate=epr|dock: the bench's profile
+    sim::SourceFaults Faults;  // --fault NAME: what the virtual bench gets wrong (with --simulate only)
     // --simulate-update: the virtual instrument runs an older firmware and the program offers the
     // update (implies the virtual instrument).
     bool FirmwareUpdateDemo = false;
@@ -23,7 +24,9 @@ struct CommandLine {
 };
 
 inline constexpr const char* kUsage =
-    "usage: tq740 [--simulate[=epr]] [--simulate-update] [--data-dir DIR] [--trace FILE] [FILE]\n"
+    "usage: tq740 [--simulate[=epr|dock]] [--fault NAME] [--simulate-update] [--data-dir DIR] [--trace "
+    "FILE]\n"
+    "             [FILE]\n"
     "       tq740 --help | --version";
 
 // Reads the arguments after the program name. Arguments after "--" are file names.

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "files/output_files.h"
-#include "sim/simulated_source.h"
 
 namespace tq::cli {
 
@@ -30,15 +29,14 @@ int RunDecode(const Args& args);  // decode [--json|--csv] [--channel NAME] [--p
 int RunTree(const Args& args);    // tree [--full] [--channel NAME] [--part N] FILE INDEX
 int RunExport(const Args& args);  // export FILE.pdw OUT.txt (or export --pcapng ...)
 int RunImport(const Args& args);  // import FILE.txt OUT.pdw
-// --simulate or --simulate=NAME: true when the argument is one (simulate then says whether the
-// charger's name is known, charger which one it is).
-bool TakeSimulateOption(const std::string& argument, bool& simulate, sim::SourceProfile& charger);
 
-int RunMonitor(const Args& args);  // monitor [--simulate[=epr]] [--seconds N] [--csv] [--trace FILE]
-int RunSink(
-    const Args& args);  // sink attach|detach|emarker|request POS [--mv MV] [--simulate[=epr]] [--trace FILE]
+// monitor [--simulate[=epr|dock]] [--fault NAME] [--seconds N] [--csv] [--trace FILE]
+int RunMonitor(const Args& args);
+// sink attach|detach|emarker|request POS [--mv MV] [--simulate[=epr|dock]] [--fault NAME] [--save OUT.pdw]
+//      [--trace FILE]
+int RunSink(const Args& args);
 int RunTrace(const Args& args);  // trace FILE
-// sweep [--simulate[=epr]] [--fault NAME] [--step MV] [--settle MS] --report OUT.html [--csv OUT.csv]
+// sweep [--simulate[=epr|dock]] [--fault NAME] [--step MV] [--settle MS] --report OUT.html [--csv OUT.csv]
 //       [--json OUT.json] [--trace FILE]
 int RunSweep(const Args& args);
 int RunRender(

@@ -16,9 +16,12 @@
 
 #include "capture/capture_intake.h"
 #include "capture/capture_record.h"
+#include "cli/bench_options.h"
 #include "cli/commands.h"
 #include "cli/link_session.h"
 #include "cli/trace_option.h"
+#include "files/capture_file.h"
+#include "files/output_files.h"
 #include "link/hid_controller.h"
 #include "link/instrument_link.h"
 #include "link/owner_queue.h"
@@ -56,6 +59,7 @@ public:
     std::vector<TCaptureRecord> Records;  // kept when a caller asks for the capabilities
     bool KeepRecords = false;
     std::optional<TIdentityData> EMarker;
+    std::optional<TStoredCapture> LastStored;  // the newest capture, as the program would save it
 
     void OnConnectionState(ConnectionState state) override {
         if (started_) std::fprintf(stderr, "%s\n", ConnectionStatusText(state).c_str());
@@ -92,6 +96,7 @@ public:
         std::fwrite(text.data(), 1, text.size(), out);
         std::fflush(out);
         if (KeepRecords) Records.push_back(std::move(record));
+        LastStored = std::move(stored);
     }
 
     void OnEMarker(const TIdentityData& identity) override {
@@ -117,36 +122,24 @@ private:
 // The link session of a command, with the printing events told when it has started.
 class Session : public LinkSession {
 public:
-    Session(bool simulate, PrintingEvents& events, std::shared_ptr<LinkTrace> trace = {},
-            sim::SourceProfile charger = sim::SourceProfile::Standard)
-        : LinkSession(events, VirtualOptions(simulate, charger), std::move(trace)), events_(events) {}
+    Session(const BenchOptions& bench, PrintingEvents& events, std::shared_ptr<LinkTrace> trace = {})
+        : LinkSession(events, VirtualOptions(bench), std::move(trace)), events_(events) {}
 
     bool Connect() {
         return LinkSession::Connect([this] { events_.Started(); });
     }
 
 private:
-    static std::optional<VirtualInstrumentOptions> VirtualOptions(bool simulate, sim::SourceProfile charger) {
-        if (!simulate) return std::nullopt;
+    static std::optional<VirtualInstrumentOptions> VirtualOptions(const BenchOptions& bench) {
+        if (!bench.Simulate) return std::nullopt;
         VirtualInstrumentOptions options;
-        options.Profile = charger;
+        options.Profile = bench.Profile;
+        options.Faults = bench.Faults;
         return options;
     }
 
     PrintingEvents& events_;
 };
-
-}  // namespace
-
-bool TakeSimulateOption(const std::string& argument, bool& simulate, sim::SourceProfile& charger) {
-    const sim::SimulateOption option = sim::ParseSimulateOption(argument);
-    if (option == sim::SimulateOption::NotThis) return false;
-    simulate = option != sim::SimulateOption::Unknown;
-    charger = option == sim::SimulateOption::Epr ? sim::SourceProfile::Epr : sim::SourceProfile::Standard;
-    return true;
-}
-
-namespace {
 
 void PrintDeviceInfo(InstrumentLink& link, std::FILE* out) {
     if (!link.ReadDeviceInfo()) {
@@ -163,14 +156,14 @@ namespace {
 
 // monitor without its --trace option; the session (and with it the trace) ends on return.
 int Monitor(Args args, const TraceOption& trace) {
-    constexpr const char* kUsage = "monitor [--simulate[=epr]] [--seconds N] [--csv] [--trace FILE]";
-    bool simulate = false;
-    sim::SourceProfile charger = sim::SourceProfile::Standard;
+    constexpr const char* kUsage =
+        "monitor [--simulate[=epr|dock]] [--fault NAME] [--seconds N] [--csv] [--trace FILE]";
+    BenchOptions bench;
     bool csv = false;
     std::optional<long> seconds;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (TakeSimulateOption(args[i], simulate, charger)) {
-            if (!simulate) return Usage(kUsage);
+        if (bench.Take(args, i)) {
+            if (bench.Unknown) return Usage(kUsage);
         } else if (args[i] == "--csv") {
             csv = true;
         } else if (args[i] == "--seconds" && i + 1 < args.size()) {
@@ -180,8 +173,9 @@ int Monitor(Args args, const TraceOption& trace) {
             return Usage(kUsage);
         }
     }
+    if (!bench.Problem().empty()) return BenchUsage(bench, kUsage);
     PrintingEvents events(csv);
-    Session session(simulate, events, trace.Trace, charger);
+    Session session(bench, events, trace.Trace);
     if (!session.Connect()) return kExitFailure;
     CatchInterrupts();
 
@@ -255,22 +249,38 @@ int RequestPower(Session& session, PrintingEvents& events, long position, std::o
     return 0;
 }
 
+// The capture an attach brings, written to the --save file; the one that came before the command when
+// the sink was attached already.
+int SaveAttachCapture(Session& session, PrintingEvents& events, int seen, OutputFiles& outputs) {
+    session.RunUntil(Clock::now() + kReplyWait, [&] { return events.Captures > seen; });
+    if (!events.LastStored) {
+        std::fprintf(stderr, "tq740-cli: no capture within %lld s; %s not written\n",
+                     static_cast<long long>(kReplyWait.count()), outputs.Path(0).string().c_str());
+        return kExitFailure;
+    }
+    const std::vector<uint8_t> bytes = PdwFileBytes(events.LastStored->Header, events.LastStored->RawData);
+    return CommitOutputs(outputs, {std::string(bytes.begin(), bytes.end())});
+}
+
 // sink without its --trace option; the session (and with it the trace) ends on return.
 int Sink(Args args, const TraceOption& trace) {
     constexpr const char* kUsage =
-        "sink attach|detach|emarker|request POS [--mv MV] [--simulate[=epr]] [--trace FILE]";
+        "sink attach|detach|emarker|request POS [--mv MV] [--simulate[=epr|dock]] [--fault NAME] "
+        "[--save OUT.pdw] [--trace FILE]";
     if (args.empty()) return Usage(kUsage);
     const std::string& action = args[0];
-    bool simulate = false;
-    sim::SourceProfile charger = sim::SourceProfile::Standard;
+    BenchOptions bench;
     std::optional<long> position;
     std::optional<long> millivolts;
+    std::string save;
     for (size_t i = 1; i < args.size(); ++i) {
-        if (TakeSimulateOption(args[i], simulate, charger)) {
-            if (!simulate) return Usage(kUsage);
+        if (bench.Take(args, i)) {
+            if (bench.Unknown) return Usage(kUsage);
         } else if (args[i] == "--mv" && i + 1 < args.size()) {
             millivolts = ParseNumber(args[++i]);
             if (!millivolts) return Usage(kUsage);
+        } else if (args[i] == "--save" && i + 1 < args.size() && save.empty()) {
+            save = args[++i];
         } else if (action == "request" && !position) {
             position = ParseNumber(args[i]);
             if (!position) return Usage(kUsage);
@@ -281,9 +291,14 @@ int Sink(Args args, const TraceOption& trace) {
     const bool request = action == "request";
     if (request != position.has_value() || (millivolts && !request)) return Usage(kUsage);
     if (!request && action != "attach" && action != "detach" && action != "emarker") return Usage(kUsage);
+    if (!save.empty() && action != "attach") return Usage(kUsage);
+    if (!bench.Problem().empty()) return BenchUsage(bench, kUsage);
+    // The file is opened before the instrument is asked for anything.
+    OutputFiles outputs;
+    if (!save.empty() && !outputs.Add(save, "pdw")) return OutputFailure(outputs);
 
     PrintingEvents events(false);
-    Session session(simulate, events, trace.Trace, charger);
+    Session session(bench, events, trace.Trace);
     if (!session.Connect()) {
         std::fprintf(stderr, "%s\n", SinkNotConnectedText().c_str());
         return kExitFailure;
@@ -307,6 +322,7 @@ int Sink(Args args, const TraceOption& trace) {
                      static_cast<long long>(kReplyWait.count()));
         return kExitFailure;
     }
+    if (!save.empty()) return SaveAttachCapture(session, events, seen, outputs);
     // The negotiation that follows arrives as a capture: shown when it comes in time.
     session.RunUntil(Clock::now() + kReplyWait, [&] { return events.Captures > seen; });
     return 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "capture/capture_intake.h"
+#include "cli/bench_options.h"
 #include "cli/commands.h"
 #include "cli/link_session.h"
 #include "cli/trace_option.h"
@@ -23,7 +24,8 @@ using namespace std::chrono_literals;
 using sweep::ChargerSweep;
 
 constexpr const char* kUsage =
-    "sweep [--simulate[=epr]] [--fault NAME] [--step MV] [--settle MS] --report OUT.html [--csv OUT.csv] "
+    "sweep [--simulate[=epr|dock]] [--fault NAME] [--step MV] [--settle MS] --report OUT.html [--csv "
+    "OUT.csv] "
     "[--json OUT.json] [--trace FILE]";
 constexpr auto kReturnWait = 5s;  // for an instrument that went away to come back
 
@@ -103,20 +105,14 @@ int RunSweep(const Args& arguments) {
     Args args = arguments;
     TraceOption trace = TakeTraceOption(args);
     if (trace.ExitStatus != 0) return trace.ExitStatus;
-    bool simulate = false;
-    sim::SourceProfile charger = sim::SourceProfile::Standard;
-    sim::SourceFaults faults;
+    BenchOptions bench;
     sweep::SweepSettings settings;
     std::string report, csv, json;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (TakeSimulateOption(a, simulate, charger)) {
-            if (!simulate) return Usage(kUsage);
-        } else if (a == "--fault" && hasValue) {
-            const auto named = sim::FaultsNamed(args[++i]);
-            if (!named) return Usage(kUsage);
-            faults = *named;
+        if (bench.Take(args, i)) {
+            if (bench.Unknown) return Usage(kUsage);
         } else if ((a == "--step" || a == "--settle") && hasValue) {
             const std::optional<int> value = ParseCount(args[++i]);
             if (!value) return Usage(kUsage);
@@ -131,7 +127,8 @@ int RunSweep(const Args& arguments) {
             return Usage(kUsage);
         }
     }
-    if (report.empty() || (faults.Any() && !simulate) || settings.SettleMs < 50 || settings.SettleMs > 7000 ||
+    if (!bench.Problem().empty()) return BenchUsage(bench, kUsage);
+    if (report.empty() || settings.SettleMs < 50 || settings.SettleMs > 7000 ||
         (settings.StepMv > 0 && settings.StepMv < 20))
         return Usage(kUsage);
 
@@ -150,10 +147,10 @@ int RunSweep(const Args& arguments) {
                        [&link](const LinkCommand& c) { return link && link->Link().SendCommand(c); });
     SweepEvents events(sweep);
     std::optional<VirtualInstrumentOptions> virtualInstrument;
-    if (simulate) {
+    if (bench.Simulate) {
         virtualInstrument = VirtualInstrumentOptions{};
-        virtualInstrument->Profile = charger;
-        virtualInstrument->Faults = faults;
+        virtualInstrument->Profile = bench.Profile;
+        virtualInstrument->Faults = bench.Faults;
     }
     LinkSession session(events, virtualInstrument, trace.Trace);
     link = &session;

@@ -186,6 +186,7 @@ SimMicros BenchPort::OfferFirstContract(PlannedExchange& ex, SimMicros vbusUp) {
     t = PutWithGoodCrc(ex, t, MakeMessage(Sender::Source, kSop, kPsRdy, SourceIds.Next()), Sender::Sink);
     State.Set(t, PortState{true, true, LoadFor(PlannedContract())});
     if (Charger.EprCapable()) t = EnterEpr(ex, t);
+    if (Charger.Profile() == SourceProfile::Dock) t = EnterDisplayPort(ex, t);
     NextKeepAlive = t + Delay(kKeepAliveMin, kKeepAliveMax);
     return t;
 }

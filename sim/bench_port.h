@@ -1,8 +1,9 @@
 #pragma once
 // The port under test on the virtual bench: the charger (a PD source), the e-marked cable and the
-// instrument's own sink (Rd on CC1). Every action is planned ahead in simulated time: the messages
-// on the CC line with their GoodCRCs, VBUS, and the sink's state, so the captures and the live
-// readings read one and the same story.
+// instrument's own sink (Rd on CC1). In the dock profile a laptop's port is the source (and DFP) and
+// a DisplayPort dock the sink (and UFP): the instrument's sink commands plug the dock in and out. Every
+// action is planned ahead in simulated time: the messages on the CC line with their GoodCRCs, VBUS, and the
+// sink's state, so the captures and the live readings read one and the same story.
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -52,9 +53,11 @@ public:
     void PowerUp(SimMicros t);
 
     // Connects Rd on CC1: the source turns VBUS on, offers its capabilities and the sink asks for
-    // 5 V. With an EPR charger the sink then enters EPR mode: EPR_Mode Enter, the source's
-    // acknowledgement, its Discover Identity of the cable, Enter Succeeded, the chunked
-    // EPR_Source_Capabilities and an EPR_Request for 5 V. Nothing when Rd is already connected.
+    // 5 V. In the dock profile the laptop then discovers the cable and the dock and enters
+    // DisplayPort alternate mode (as the dock faults allow). With an EPR charger the sink then enters EPR
+    // mode: EPR_Mode Enter, the source's acknowledgement, its Discover Identity of the cable, Enter
+    // Succeeded, the chunked EPR_Source_Capabilities and an EPR_Request for 5 V. Nothing when Rd is already
+    // connected.
     std::optional<PlannedExchange> Attach(SimMicros at, std::string& note);
     // Removes Rd: the source drops VBUS. No messages.
     void Detach(SimMicros at, std::string& note);
@@ -107,6 +110,14 @@ private:
     SimMicros EnterEpr(PlannedExchange& ex, SimMicros t);
     SimMicros DiscoverCableFromSource(PlannedExchange& ex, SimMicros t);
     SimMicros SendEprCapabilities(PlannedExchange& ex, SimMicros t);
+    // The dock profile after the first contract: the laptop's Discover Identity, SVIDs and Modes, Enter
+    // Mode, DisplayPort Status Update and Configure with the dock's answers, then the dock's Attention;
+    // returns the end of the last message (sim/display_port_entry.cpp).
+    SimMicros EnterDisplayPort(PlannedExchange& ex, SimMicros t);
+    // A VDM of the laptop and the dock's answer after its response time; returns the end of the
+    // answer's GoodCRC.
+    SimMicros AskDock(PlannedExchange& ex, SimMicros t, std::vector<uint32_t> request,
+                      std::vector<uint32_t> answer);
     // The Request or EPR_Request message of the sink for rdo.
     EncodedMessage RequestMessage(uint32_t rdo);
     // Moves VBUS to the new contract's voltage and returns when PS_RDY goes out.

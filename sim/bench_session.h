@@ -13,5 +13,9 @@ namespace tq::sim {
 // the attach enters EPR mode and the request goes out as an EPR_Request; keep-alives follow it.
 TStoredCapture BenchSessionCapture(const SourceFaults& faults, uint32_t rdo, uint32_t seed = 5,
                                    SourceProfile profile = SourceProfile::Standard);
+// The attach alone as one capture: the offer, the 5 V contract and what follows it on its own (EPR
+// mode entry, the dock profile's DisplayPort entry), recorded a while after the last message.
+TStoredCapture BenchAttachCapture(const SourceFaults& faults, uint32_t seed = 5,
+                                  SourceProfile profile = SourceProfile::Standard);
 
 }  // namespace tq::sim

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sim/dock_messages.h"
 #include "sim/pd_messages.h"
 
 namespace tq::sim {
@@ -32,6 +33,23 @@ std::vector<OfferedObject> EprSprObjects() {
             {Kind::SprAvs, 9000, 20000, 5000, 5000, 0, SprAvsApdo(5000, 5000)}};
 }
 
+// A laptop's USB-C port: 5 V at 3 A, nothing more.
+std::vector<OfferedObject> LaptopPortObjects() {
+    return {{Kind::Fixed, 5000, 5000, 3000, 0, 0, HostPortPdo(5000, 3000)}};
+}
+
+std::vector<OfferedObject> SprObjectsOf(SourceProfile profile) {
+    switch (profile) {
+        case SourceProfile::Epr:
+            return EprSprObjects();
+        case SourceProfile::Dock:
+            return LaptopPortObjects();
+        case SourceProfile::Standard:
+            break;
+    }
+    return StandardSprObjects();
+}
+
 std::vector<OfferedObject> EprOnlyObjects() {
     return {Fixed(28000, 5000),
             {Kind::EprAvs, 15000, 28000, 0, 0, kEprWatts, EprAvsApdo(15000, 28000, kEprWatts)}};
@@ -50,7 +68,27 @@ SimulateOption ParseSimulateOption(std::string_view argument) {
     const std::string_view name = argument.substr(kWithName.size());
     if (name == "standard") return SimulateOption::Standard;
     if (name == "epr") return SimulateOption::Epr;
+    if (name == "dock") return SimulateOption::Dock;
     return SimulateOption::Unknown;
+}
+
+SourceProfile ProfileOf(SimulateOption option) {
+    switch (option) {
+        case SimulateOption::Epr:
+            return SourceProfile::Epr;
+        case SimulateOption::Dock:
+            return SourceProfile::Dock;
+        default:
+            return SourceProfile::Standard;
+    }
+}
+
+bool FaultsFitProfile(const SourceFaults& faults, SourceProfile profile) {
+    return faults.Dock == DockFault::None || profile == SourceProfile::Dock;
+}
+
+std::string FaultProfileMismatchText(std::string_view name) {
+    return "--fault " + std::string(name) + ": a fault of the dock, needs --simulate=dock";
 }
 
 std::optional<SourceFaults> FaultsNamed(std::string_view name) {
@@ -63,6 +101,12 @@ std::optional<SourceFaults> FaultsNamed(std::string_view name) {
         f.RejectPosition = 3;
     } else if (name == "ignore-request") {
         f.IgnoreRequest = 2;
+    } else if (name == "no-hpd") {
+        f.Dock = DockFault::NoHpd;
+    } else if (name == "wrong-pin") {
+        f.Dock = DockFault::WrongPin;
+    } else if (name == "nak-enter") {
+        f.Dock = DockFault::NakEnter;
     } else {
         return std::nullopt;
     }
@@ -71,7 +115,7 @@ std::optional<SourceFaults> FaultsNamed(std::string_view name) {
 
 SimulatedSource::SimulatedSource(const SourceFaults& faults, SourceProfile profile)
     : Kind(profile),
-      SprObjects(profile == SourceProfile::Epr ? EprSprObjects() : StandardSprObjects()),
+      SprObjects(SprObjectsOf(profile)),
       EprObjects(profile == SourceProfile::Epr ? EprOnlyObjects() : std::vector<OfferedObject>{}),
       Fault(faults) {
     for (const OfferedObject& o : SprObjects) SprPdos.push_back(o.Pdo);

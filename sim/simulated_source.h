@@ -2,7 +2,9 @@
 // The charger on the bench: a PD source judging each request as a real source does. Two chargers
 // can stand on the bench: the standard one (fixed 5, 9, 15 and 20 V and a programmable supply of
 // 3.3 to 21 V) and an EPR charger of 140 W (fixed 5, 9, 15 and 20 V, an SPR AVS of 9 to 20 V, and in
-// EPR mode a fixed 28 V and an EPR AVS of 15 to 28 V).
+// EPR mode a fixed 28 V and an EPR AVS of 15 to 28 V). The third profile is a laptop's USB-C port
+// (fixed 5 V 3 A, source and DFP) with a DisplayPort dock on the sink side: after the contract the
+// laptop discovers the dock and enters DisplayPort alternate mode.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,12 +15,17 @@
 
 namespace tq::sim {
 
-enum class SourceProfile { Standard, Epr };
+enum class SourceProfile { Standard, Epr, Dock };
 
-// "--simulate" and "--simulate=NAME" of the program and the command-line tool: the charger to put on
-// the virtual bench. NotThis for any other argument, Unknown for a name no charger has.
-enum class SimulateOption { NotThis, Standard, Epr, Unknown };
+// "--simulate" and "--simulate=NAME" of the program and the command-line tool: the profile to put on
+// the virtual bench ("standard", "epr" or "dock"). NotThis for any other argument, Unknown for a name
+// no profile has.
+enum class SimulateOption { NotThis, Standard, Epr, Dock, Unknown };
 SimulateOption ParseSimulateOption(std::string_view argument);
+// The profile a known option names (Standard for NotThis and Unknown).
+SourceProfile ProfileOf(SimulateOption option);
+// What the usage error says of an unknown profile name.
+inline constexpr const char* kSimulateNames = "the virtual bench is \"standard\", \"epr\" or \"dock\"";
 
 // One object a charger offers, as the charger itself knows it.
 struct OfferedObject {
@@ -54,8 +61,14 @@ struct RequestDecision {
     std::string Reason;    // why, in a few words (the instrument's debug text)
 };
 
+// How the DisplayPort entry of the dock profile goes wrong: the dock's DP Status keeps HPD low (no
+// monitor lights up), the laptop configures a pin assignment the dock did not offer (pin E; the dock
+// NAKs the Configure), or the dock NAKs Enter Mode.
+enum class DockFault { None, NoHpd, WrongPin, NakEnter };
+
 // Faults the bench's charger can be set to make, one switch each, so that a faulty negotiation can be
-// recorded and looked at. They act on the requests the instrument sends after the attach.
+// recorded and looked at. They act on the requests the instrument sends after the attach; a dock
+// fault acts on the DisplayPort entry after each first contract and needs the dock profile.
 struct SourceFaults {
     bool DropGoodCrc = false;        // the Request is never acknowledged: the sink retries and gives up
     bool BadCrc = false;             // the first try of the Accept carries a wrong CRC; its retry is sound
@@ -66,16 +79,23 @@ struct SourceFaults {
     int RejectPosition = 0;          // requests for the object at this position are rejected (0: none)
     int IgnoreRequest = 0;           // the n-th request after the attach is acknowledged, never answered
     bool OffTarget = false;          // above 12 V the output sits 7 % above the voltage agreed
+    DockFault Dock = DockFault::None;
 
     bool Any() const {
         return DropGoodCrc || BadCrc || LatePsRdy || SlowVbus || VbusOvershoot || AcceptBeyondOffer ||
-               RejectPosition != 0 || IgnoreRequest != 0 || OffTarget;
+               RejectPosition != 0 || IgnoreRequest != 0 || OffTarget || Dock != DockFault::None;
     }
 };
 
-// The charger test's fault switches by name: "slow-settle" (SlowVbus), "off-target", "reject-object"
-// (the third object, 15 V on both chargers), "ignore-request" (the second request after the attach).
+// The fault switches by name: the charger's "slow-settle" (SlowVbus), "off-target", "reject-object"
+// (the third object, 15 V on both chargers), "ignore-request" (the second request after the attach);
+// the dock's "no-hpd", "wrong-pin" and "nak-enter".
 std::optional<SourceFaults> FaultsNamed(std::string_view name);
+// Whether the faults can act on the profile: a dock fault needs the dock.
+bool FaultsFitProfile(const SourceFaults& faults, SourceProfile profile);
+// The usage error of a fault named for a profile it does not fit, e.g. "--fault no-hpd: a fault of the
+// dock, needs --simulate=dock".
+std::string FaultProfileMismatchText(std::string_view name);
 
 class SimulatedSource {
 public:

@@ -71,6 +71,7 @@ int RunProgram(int argc, char** argv, const tq::CommandLine& line, bool firstCop
     tq::MainWindowOptions options;
     options.Simulate = line.Simulate;
     options.Charger = line.Charger;
+    options.Virtual.Faults = line.Faults;
     options.FirmwareUpdateDemo = line.FirmwareUpdateDemo;
     options.Trace = trace;
     options.CommandLineFile = line.File;

@@ -20,6 +20,7 @@
 #include "maintenance/companion.h"
 #include "misc/appended_store.h"
 #include "misc/lzhuf_pack.h"
+#include "pd/alt_mode_fields.h"
 #include "pd/analysis_tree.h"
 #include "pd/pd_full_decode.h"
 #include "tests/engine/temp_folder.h"
@@ -442,6 +443,43 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
 
 // monitor --csv writes the columns the power chart saves: the header, then one reading a line
 // whose power is its voltage times its current.
+// sink attach --save writes the virtual dock's entry as a capture file; a dock fault without the dock
+// profile is a usage error that says so, and writes nothing.
+TEST(Cli, SinkAttachSavesTheVirtualDocksCapture) {
+    TempFolder folder;
+    const std::string file = (folder / "dock.pdw").string();
+    CliRun run = RunCli({"sink", "attach", "--simulate=dock", "--fault", "wrong-pin", "--save", file});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const CaptureReadResult read = ReadCaptureFile(file);
+    ASSERT_TRUE(read.Ok()) << read.Reason;
+    int configureNaks = 0;
+    for (const TPdPacket& p : BuildCaptureRecord(read.Capture).DecodeLists.Packets) {
+        if (p.Is(TPdMessageType::VendorDefined) && VdmIs(p.Objects[0], TVdmCommand::DpConfigure) &&
+            VdmTypeOf(p.Objects[0]) == TVdmCommandType::Nak)
+            ++configureNaks;
+    }
+    EXPECT_EQ(configureNaks, 1);
+
+    const std::string other = (folder / "other.pdw").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } refused[] = {
+        {{"sink", "attach", "--simulate", "--fault", "no-hpd", "--save", other},
+         "tq740-cli: --fault no-hpd: a fault of the dock, needs --simulate=dock\n"},
+        {{"monitor", "--fault", "nak-enter", "--seconds", "0"},
+         "tq740-cli: --fault nak-enter: needs --simulate\n"},
+        {{"sink", "detach", "--simulate=dock", "--save", other}, ""},
+        {{"sink", "attach", "--simulate=dock", "--fault", "no-such-fault"}, ""},
+    };
+    for (const auto& c : refused) {
+        run = RunCli(c.args);
+        EXPECT_EQ(run.status, 2) << c.args[0];
+        EXPECT_EQ(run.err.rfind(c.err + "usage: tq740-cli ", 0), 0u) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(other));
+    }
+}
+
 TEST(Cli, MonitorCsvHasThePowerChartsColumns) {
     CliRun run = RunCli({"monitor", "--simulate", "--csv", "--seconds", "1"});
     ASSERT_EQ(run.status, 0) << run.err;

@@ -47,6 +47,7 @@ TEST(CliSweep, RefusesWhatItCannotRun) {
         {"sweep", "--simulate", "--settle", "10", "--report", report},  // below 50 ms
         {"sweep", "--simulate", "--step", "abc", "--report", report},
         {"sweep", "--simulate=lab", "--report", report},
+        {"sweep", "--simulate", "--fault", "no-hpd", "--report", report},  // a dock fault needs the dock
     };
     for (const auto& args : cases) {
         std::string line;

@@ -53,6 +53,48 @@ TEST(MainWindowStartUp, CommandLine) {
     }
 }
 
+// The virtual bench's profile and fault: a fault needs --simulate, a dock fault the dock.
+TEST(MainWindowStartUp, CommandLineBenchProfileAndFault) {
+    using sim::DockFault;
+    using sim::SourceProfile;
+    struct Case {
+        std::vector<std::string> Arguments;
+        SourceProfile Profile;
+        DockFault Dock;
+        std::string Error;
+    };
+    const Case cases[] = {
+        {{"--simulate=dock", "--fault", "no-hpd"}, SourceProfile::Dock, DockFault::NoHpd, ""},
+        {{"--fault=wrong-pin", "--simulate=dock"}, SourceProfile::Dock, DockFault::WrongPin, ""},
+        {{"--simulate=epr", "--fault", "off-target"}, SourceProfile::Epr, DockFault::None, ""},
+        {{"--simulate", "--fault", "nak-enter"},
+         SourceProfile::Standard,
+         DockFault::NakEnter,
+         "--fault nak-enter: a fault of the dock, needs --simulate=dock"},
+        {{"--fault", "no-hpd"},
+         SourceProfile::Standard,
+         DockFault::NoHpd,
+         "--fault no-hpd: needs --simulate"},
+        {{"--simulate=dock", "--fault", "bogus"},
+         SourceProfile::Dock,
+         DockFault::None,
+         "--fault bogus: unknown fault"},
+        {{"--simulate=dock", "--fault"}, SourceProfile::Dock, DockFault::None, "--fault: needs a name"},
+        {{"--simulate=lab"},
+         SourceProfile::Standard,
+         DockFault::None,
+         "--simulate=lab: the virtual bench is \"standard\", \"epr\" or \"dock\""},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = ParseCommandLine(c.Arguments);
+        EXPECT_EQ(line.Error, c.Error) << c.Arguments[0];
+        if (!c.Error.empty()) continue;
+        EXPECT_TRUE(line.Simulate);
+        EXPECT_EQ(line.Charger, c.Profile);
+        EXPECT_EQ(line.Faults.Dock, c.Dock);
+    }
+}
+
 TEST(MainWindowStartUp, DataFolderBesideTheProgramWhenWritableElseTheUsersFolder) {
     QTemporaryDir root;
     std::filesystem::path base = root.path().toStdString();
