@@ -66,32 +66,33 @@ TTreeNode EntryObjectNode(int position, uint32_t object, std::string_view name, 
     return node;
 }
 
+// Objects 1..3 of a Discover Identity ACK: ID Header, Cert Stat and Product VDO.
+constexpr int kProductVdoPosition = 3;
+
 // The product type VDOs after the Product VDO of a port's answer (UFP VDO, pad, DFP VDO), or none
 // when the port names no UFP or DFP product type: the designed Cable VDO node stays for those.
 std::vector<TIdentityVdo> PortProductVdos(const TPdPacket& packet) {
     if (packet.SopKind != kSop || packet.ObjectCount() < 2) return {};
     const bool svdm1 = VdmVersionMajor(packet.Objects[0]) == 0;
     std::vector<TIdentityVdo> layout = IdentityVdoLayout(false, svdm1, packet.Objects[1]);
-    constexpr size_t kProductTypeVdosFrom = 3;  // after ID Header, Cert Stat and Product
-    if (layout.size() <= kProductTypeVdosFrom) return {};
-    return {layout.begin() + kProductTypeVdosFrom, layout.end()};
+    if (layout.size() <= size_t(kProductVdoPosition)) return {};
+    return {layout.begin() + kProductVdoPosition, layout.end()};
 }
 
 void AddIdentityNodes(std::vector<TTreeNode>& nodes, const TPdPacket& packet) {
     const std::vector<TIdentityVdo> productVdos = PortProductVdos(packet);
     const int designedLast = std::min(packet.ObjectCount(), 5) - 1;
-    const int last = productVdos.empty() ? designedLast : std::min(designedLast, 3);
+    const int last = productVdos.empty() ? designedLast : std::min(designedLast, kProductVdoPosition);
     for (int i = 1; i <= last; ++i) {
         const TIdentityObjectKind& kind = kIdentityObjects[static_cast<size_t>(i - 1)];
         TTreeNode node{ObjectNodeHead(i, packet.Objects[i]) + std::string(kind.Name), {}};
         AddFieldLines(node, kind.Fields(), packet.Objects[i]);
         nodes.push_back(std::move(node));
     }
-    for (size_t k = 0; k < productVdos.size() && int(k) + 4 < packet.ObjectCount(); ++k) {
-        const int i = int(k) + 4;
-        const TIdentityVdo& vdo = productVdos[k];
-        nodes.push_back(vdo.Table.empty() ? TTreeNode{ObjectNodeHead(i, packet.Objects[i]) + " [ Pad ]", {}}
-                                          : EntryObjectNode(i, packet.Objects[i], vdo.Name, vdo.Table));
+    for (size_t k = 0; k < productVdos.size(); ++k) {
+        const int i = kProductVdoPosition + 1 + int(k);
+        if (i >= packet.ObjectCount()) break;
+        nodes.push_back(EntryObjectNode(i, packet.Objects[i], productVdos[k].Name, productVdos[k].Table));
     }
 }
 
