@@ -102,7 +102,8 @@ std::vector<NamedTable> Tables() {
         const TPdTable table = ExtendedFieldTable(PdMessageTypeOf(TPdMessageClass::Extended, type));
         if (!table.empty()) tables.push_back({ExtendedKey(type), table});
     }
-    // The VDM header's tables and every table a Discover Identity ACK's VDOs are read with.
+    // The VDM header's tables, every table a Discover Identity ACK's VDOs are read with and the tables
+    // of the alternate modes' VDOs.
     auto addOnce = [&tables](TPdTable table) {
         if (table.empty()) return;
         for (const NamedTable& named : tables)
@@ -116,6 +117,8 @@ std::vector<NamedTable> Tables() {
             for (uint32_t key = 0; key <= IdentityKeyMask(); ++key)
                 for (const TIdentityVdo& vdo : IdentityVdoLayout(cable, svdm1, key << IdentityLayoutLowBit()))
                     addOnce(vdo.Table);
+    addOnce(SvidsVdoTable());
+    for (const TModeVdoChoice& choice : ModeVdoChoices()) addOnce(choice.Vdo.Table);
     return tables;
 }
 
@@ -241,6 +244,22 @@ std::string MessageNames() {
     return lua + "}\n";
 }
 
+// Which table reads the VDOs of an alternate mode's structured VDM, keyed "svid:command:type:cable"
+// (cable 1 on SOP'/SOP'').
+template <typename KeyOf>
+std::string ModeVdoChoicesLua(const KeyOf& keyOf) {
+    std::string lua = "local VDM_SVID_LOW, VDM_SVID_MASK = " + std::to_string(pdf::kVdmSvid.LowBit) + ", " +
+                      Hex(FieldMask(pdf::kVdmSvid) >> pdf::kVdmSvid.LowBit) +
+                      "\nlocal SVIDS_TABLE = " + LuaString(keyOf(SvidsVdoTable())) + "\nlocal mode_vdo = {";
+    for (const TModeVdoChoice& choice : ModeVdoChoices()) {
+        const std::string key = std::to_string(choice.Svid) + ":" + std::to_string(choice.Command) + ":" +
+                                std::to_string(choice.CommandType) + ":" + (choice.Cable ? "1" : "0");
+        lua += "[" + LuaString(key) + "]={" + LuaString(choice.Vdo.Name) + "," +
+               LuaString(keyOf(choice.Vdo.Table)) + "},";
+    }
+    return lua + "}\n";
+}
+
 // Which table reads a VDM header (by its bits 15..13) and which the VDOs of a Discover Identity ACK
 // (by where it was sent, its SVDM version and the ID Header's product types).
 template <typename KeyOf>
@@ -280,7 +299,7 @@ std::string VdmChoices(const KeyOf& keyOf) {
     }
     lua += "local identity_layouts = {";
     for (const std::string& list : layouts) lua += list + ",";
-    return lua + "}\n" + index + "}\n";
+    return lua + "}\n" + index + "}\n" + ModeVdoChoicesLua(keyOf);
 }
 
 // Which table reads a power object, by its bits 31..28; which reads a request, by what it points at.
@@ -425,15 +444,23 @@ local function add_object(tree, tvb, offset, label, key)
   return node
 end
 
--- A Vendor_Defined message: its header, and the VDOs of a Discover Identity ACK (command 1, ACK 1) by
--- the layout the ID Header's product types choose; other VDOs as words.
+-- A Vendor_Defined message: its header, the VDOs of a Discover Identity ACK (command 1, ACK 1) by
+-- the layout the ID Header's product types choose, a Discover SVIDs ACK's SVIDs, the VDOs of an alternate mode's commands by the
+-- table their SVID, command, command type and SOP choose; other VDOs as words.
 local function add_vdm(root, tvb, count, sop)
   local header = tvb(10, 4):le_uint()
   add_object(root, tvb, 10, "VDM Header", vdm_header_table[band(rshift(header, VDM_CODE_LOW), VDM_CODE_MASK)])
   local structured = vdm_header_table[band(rshift(header, VDM_CODE_LOW), VDM_CODE_MASK)] ~= vdm_header_table[0]
   local command = band(rshift(header, VDM_COMMAND_LOW), VDM_COMMAND_MASK)
-  local ack = band(rshift(header, VDM_COMMAND_TYPE_LOW), VDM_COMMAND_TYPE_MASK) == 1
+  local command_type = band(rshift(header, VDM_COMMAND_TYPE_LOW), VDM_COMMAND_TYPE_MASK)
+  local ack = command_type == 1
   local layout = {}
+  local mode = nil
+  if structured then
+    local svid = band(rshift(header, VDM_SVID_LOW), VDM_SVID_MASK)
+    local cable = (sop == 1 or sop == 2) and "1" or "0"
+    mode = mode_vdo[svid .. ":" .. command .. ":" .. command_type .. ":" .. cable]
+  end
   if structured and command == 1 and ack and count > 1 then
     local cable = (sop == 1 or sop == 2) and 2 or 0
     local svdm1 = band(rshift(header, VDM_CODE_LOW), 3) == 0 and 1 or 0
@@ -441,7 +468,8 @@ local function add_vdm(root, tvb, count, sop)
     layout = identity_layouts[identity_layout[cable + svdm1][key]]
   end
   for i = 1, count - 1 do
-    local vdo = layout[i]
+    local vdo = layout[i] or mode
+    if structured and command == 2 and ack then vdo = {"SVIDs " .. i, SVIDS_TABLE} end
     if vdo ~= nil then
       add_object(root, tvb, 10 + 4 * i, vdo[1], vdo[2])
     else

@@ -46,6 +46,8 @@ inline constexpr std::array<std::string_view, 4> kDpConnectedNames = {"Neither D
                                                                       "DFP_D connected", "UFP_D connected",
                                                                       "Both DFP_D and UFP_D connected"};
 inline constexpr std::array<std::string_view, 2> kDpHpdNames = {"HPD_Low", "HPD_High"};
+// The HPD state as the message list writes it.
+inline constexpr std::array<std::string_view, 2> kDpHpdWords = {"HPD low", "HPD high"};
 inline constexpr std::array<std::string_view, 3> kDpConfigurationNames = {
     "Set configuration for USB", "Set configuration for UFP_U as DFP_D",
     "Set configuration for UFP_U as UFP_D"};
@@ -56,6 +58,8 @@ inline constexpr std::array<std::string_view, 2> kTbtAdapterNames = {"TBT3 Adapt
 inline constexpr std::array<std::string_view, 4> kTbtCableSpeedNames = {
     "Reserved", "USB3.1 Gen1 Cable (10 Gbps TBT support)", "10 Gbps (USB 3.2 Gen1 and Gen2 passive cables)",
     "10 Gbps and 20 Gbps (TBT 3rd Gen active cables and 20 Gbps passive cables)"};
+// The fastest Thunderbolt 3 link of each cable speed, as the message list writes it.
+inline constexpr std::array<std::string_view, 4> kTbtCableSpeedWords = {"", "10 Gbps", "10 Gbps", "20 Gbps"};
 inline constexpr std::array<std::string_view, 2> kTbtRoundedNames = {
     "3rd Gen Non-Rounded TBT", "3rd & 4th Gen Rounded and Non-Rounded TBT"};
 inline constexpr std::array<std::string_view, 2> kTbtCableTypeNames = {"Non-Optical", "Optical"};
@@ -80,14 +84,19 @@ std::string DfpHostCapabilityText(uint32_t bits);
 
 inline constexpr std::array<std::string_view, 4> kUfpProductNames = {"Not a UFP", "PDUSB Hub",
                                                                      "PDUSB Peripheral", "PSD"};
+inline constexpr std::array<std::string_view, 4> kDfpProductNames = {"Not a DFP", "PDUSB Hub", "PDUSB Host",
+                                                                     "Power Brick"};
 
 namespace pdf {
 
-// ID Header VDO of a port (SOP): its UFP product type and whether it has modes to enter.
+// ID Header VDO of a port (SOP): its UFP product type, whether it has modes to enter, its DFP product
+// type.
 inline constexpr TPdBits kIdHeaderUfpType =
     PdEnum("vdo.id_header.sop_product_type_ufp", "SOP Product Type (UFP)", 29, 27, kUfpProductNames);
 inline constexpr TPdBits kIdHeaderModal =
     PdFlag("vdo.id_header.modal_operation_supported", "Modal Operation Supported", 26);
+inline constexpr TPdBits kIdHeaderDfpType =
+    PdEnum("vdo.id_header.product_type_dfp", "Product Type (DFP)", 25, 23, kDfpProductNames);
 
 // Discover SVIDs Responder VDO: two SVIDs per object, 0 ends the list.
 inline constexpr TPdBits kSvidN = PdHexField("vdo.svids.svid_n", "SVID n", 31, 16, 4);

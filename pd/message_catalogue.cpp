@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "misc/number_text.h"
+#include "pd/alt_mode_description.h"
+#include "pd/alt_mode_fields.h"
 #include "pd/message_fields.h"
 #include "pd/message_texts.h"
 #include "pd/power_objects.h"
@@ -126,10 +128,19 @@ const TMessageEntry* FindControlMessage(int type) {
     return entry.Name.empty() ? nullptr : &entry;
 }
 
-std::string VdmDescription(uint32_t vdmHeader) {
+// "<command> : <type>", and for alternate-mode commands what they carry ("DP Configure : REQ pin D").
+std::string VdmDescription(const TPdPacket& packet) {
+    const uint32_t vdmHeader = packet.Objects[0];
     if (!VdmIsStructured(vdmHeader)) return "Unstructured VDM Header";
-    return std::string(VdmCommandName(VdmCommand(vdmHeader))) + " : " +
-           std::string(VdmCommandTypeNames[size_t(VdmCommandType(vdmHeader))]);
+    const std::string altName = AltModeCommandName(vdmHeader);
+    std::string text = (altName.empty() ? std::string(VdmCommandName(VdmCommand(vdmHeader))) : altName) +
+                       " : " + std::string(VdmCommandTypeNames[size_t(VdmCommandType(vdmHeader))]);
+    const std::span<const uint32_t> objects(packet.Objects.data(), size_t(packet.ObjectCount()));
+    const std::string detail = AltModeVdmDetail(objects, packet.SopKind);
+    if (detail.empty()) return text;
+    // Attention is always a request: what it reports stands alone.
+    if (VdmCommand(vdmHeader) == int(TVdmCommand::Attention)) return "Attention : " + detail;
+    return text + " " + detail;
 }
 
 // An extended message: what its chunk carries, or the type of an Extended_Control.
@@ -197,11 +208,14 @@ void DescribeDataMessage(TPdPacket& packet, int type, int objectCount, const uin
                                                                       : nullptr,
                                                     language);
             break;
+        case PdMessageNumber(TPdMessageType::EnterUsb):
+            packet.Description = std::string(DataMessageName(type)) + " : " + EnterUsbDetail(first);
+            break;
         case PdMessageNumber(TPdMessageType::EprMode):
             packet.Description = EprModeDescription(first);
             break;
         case PdMessageNumber(TPdMessageType::VendorDefined):
-            packet.Description = VdmDescription(first);
+            packet.Description = VdmDescription(packet);
             break;
         default:
             packet.Description = std::string(DataMessageName(type));

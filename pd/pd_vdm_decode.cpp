@@ -45,11 +45,9 @@ const TPdBits kUnstructuredHeader[] = {
 
 // ID Header VDO: USB PD R3.2, section 6.4.4.3.1.1. Bits 29..27 are the UFP product type on SOP and
 // the cable plug's on SOP'/SOP''; bits 25..23 the DFP product type.
-constexpr std::array<SV, 4> kDfpProducts = {"Not a DFP", "PDUSB Hub", "PDUSB Host", "Power Brick"};
 constexpr std::array<SV, 4> kConnectorTypes = {"Reserved", "Reserved", "USB Type-C Receptacle",
                                                "USB Type-C Plug"};
-constexpr TPdBits kIdHeaderDfpType =
-    PdEnum("vdo.id_header.product_type_dfp", "Product Type (DFP)", 25, 23, kDfpProducts);
+constexpr const TPdBits& kIdHeaderDfpType = pdf::kIdHeaderDfpType;
 const TPdBits kIdHeaderPort[] = {
     PdFlag("vdo.id_header.usb_communications_capable_as_usb_host", "USB Communications Capable as USB Host",
            31),
@@ -317,6 +315,10 @@ void AddSvidObjects(std::vector<TPdField>& out, std::span<const uint32_t> vdos) 
 }
 
 }  // namespace
+
+TPdTable SvidsVdoTable() {
+    return kSvids;
+}
 
 TPdTable VdmHeaderTable(uint32_t vdmHeader) {
     if (!VdmIsStructured(vdmHeader)) return kUnstructuredHeader;

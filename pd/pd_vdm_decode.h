@@ -33,6 +33,9 @@ std::vector<TIdentityVdo> IdentityVdoLayout(bool cable, bool svdm1, uint32_t idH
 int IdentityLayoutLowBit();
 int IdentityLayoutHighBit();
 
+// The table of a Discover SVIDs ACK's VDOs (two SVIDs each).
+TPdTable SvidsVdoTable();
+
 // How the VDOs after the header of an alternate mode's structured VDM read (a DisplayPort or
 // Thunderbolt 3 mode of Discover Modes, Enter Mode, Attention, DisplayPort Status Update and
 // Configure): the object's name and table, or an empty table for VDOs that stay words.

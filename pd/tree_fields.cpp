@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "misc/number_text.h"
+#include "pd/alt_mode_description.h"
 #include "pd/identity_fields.h"
 #include "pd/message_catalogue.h"
 #include "pd/message_fields.h"
@@ -31,7 +32,8 @@ std::string PdoKindSuffix(uint32_t pdo) {
     return " [" + std::string(PdoKindNames[PdWordValue(pdf::kPdoKind, pdo)]) + " ]";
 }
 std::string CommandSuffix(uint32_t vdmHeader) {
-    return Bracketed(VdmCommandName(VdmCommand(vdmHeader)));
+    const std::string altName = AltModeCommandName(vdmHeader);
+    return Bracketed(altName.empty() ? VdmCommandName(VdmCommand(vdmHeader)) : altName);
 }
 std::string CommandTypeSuffix(uint32_t vdmHeader) {
     return Bracketed(VdmCommandTypeNames[VdmCommandType(vdmHeader)]);
@@ -301,8 +303,11 @@ std::string EntryLineText(const TPdBits& entry, uint32_t word) {
                    std::string(entry.Unit) + " = " + FormatMilli(int64_t(value) * entry.Step, 2) +
                    std::string(entry.Unit) + " ]";
         }
-        case TPdValue::Hex:
-            return text + "0x" + HexUpper(value, entry.HexDigits);
+        case TPdValue::Hex: {
+            text += "0x" + HexUpper(value, entry.HexDigits);
+            const std::string meaning = entry.MeaningOf ? entry.MeaningOf(value) : std::string();
+            return meaning.empty() ? text : text + Bracketed(meaning);
+        }
         case TPdValue::Enum:
             return text + std::to_string(value) +
                    Bracketed(value < entry.Names.size() ? entry.Names[value] : entry.Other);

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "pd/message_fields.h"
+#include "pd/pd_vdm_decode.h"
 #include "pd/tree_fields.h"
 
 namespace tq {
@@ -58,13 +59,40 @@ const std::array<TIdentityObjectKind, 4> kIdentityObjects = {{
     {" [ Cable VDO ]", CableVdoFields},
 }};
 
+// An object read with a field table of the full decode: its name in the head, a line per entry.
+TTreeNode EntryObjectNode(int position, uint32_t object, std::string_view name, TPdTable table) {
+    TTreeNode node{ObjectNodeHead(position, object) + " [ " + std::string(name) + " ]", {}};
+    AddEntryLines(node, table, object);
+    return node;
+}
+
+// Objects 1..3 of a Discover Identity ACK: ID Header, Cert Stat and Product VDO.
+constexpr int kProductVdoPosition = 3;
+
+// The product type VDOs after the Product VDO of a port's answer (UFP VDO, pad, DFP VDO), or none
+// when the port names no UFP or DFP product type: the designed Cable VDO node stays for those.
+std::vector<TIdentityVdo> PortProductVdos(const TPdPacket& packet) {
+    if (packet.SopKind != kSop || packet.ObjectCount() < 2) return {};
+    const bool svdm1 = VdmVersionMajor(packet.Objects[0]) == 0;
+    std::vector<TIdentityVdo> layout = IdentityVdoLayout(false, svdm1, packet.Objects[1]);
+    if (layout.size() <= size_t(kProductVdoPosition)) return {};
+    return {layout.begin() + kProductVdoPosition, layout.end()};
+}
+
 void AddIdentityNodes(std::vector<TTreeNode>& nodes, const TPdPacket& packet) {
-    const int last = std::min(packet.ObjectCount(), 5) - 1;
+    const std::vector<TIdentityVdo> productVdos = PortProductVdos(packet);
+    const int designedLast = std::min(packet.ObjectCount(), 5) - 1;
+    const int last = productVdos.empty() ? designedLast : std::min(designedLast, kProductVdoPosition);
     for (int i = 1; i <= last; ++i) {
         const TIdentityObjectKind& kind = kIdentityObjects[static_cast<size_t>(i - 1)];
         TTreeNode node{ObjectNodeHead(i, packet.Objects[i]) + std::string(kind.Name), {}};
         AddFieldLines(node, kind.Fields(), packet.Objects[i]);
         nodes.push_back(std::move(node));
+    }
+    for (size_t k = 0; k < productVdos.size(); ++k) {
+        const int i = kProductVdoPosition + 1 + int(k);
+        if (i >= packet.ObjectCount()) break;
+        nodes.push_back(EntryObjectNode(i, packet.Objects[i], productVdos[k].Name, productVdos[k].Table));
     }
 }
 
@@ -80,7 +108,13 @@ void AddVdmNodes(TAnalysisTree& tree, const TPdPacket& packet) {
         AddIdentityNodes(tree.Nodes, packet);
         return;
     }
-    for (int i = 1; i < count; ++i) tree.Nodes.push_back({ObjectNodeHead(i, packet.Objects[i]), {}});
+    // The objects of an alternate mode's commands read with their tables; any other VDO stays a word.
+    const TModeVdo mode = ModeVdoOf(vdmHeader, packet.SopKind);
+    for (int i = 1; i < count; ++i) {
+        tree.Nodes.push_back(mode.Table.empty()
+                                 ? TTreeNode{ObjectNodeHead(i, packet.Objects[i]), {}}
+                                 : EntryObjectNode(i, packet.Objects[i], mode.Name, mode.Table));
+    }
 }
 
 std::string_view VendorName(uint32_t vendorId) {

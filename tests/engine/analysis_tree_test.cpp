@@ -18,8 +18,8 @@ namespace {
 
 TPdPacket Packet(uint16_t header, std::initializer_list<uint32_t> objects, std::string sop = "SOP") {
     TPdPacket packet;
-    packet.SopName = std::move(sop);
     packet.SopKind = sop == "SOP'" ? kSopPrime : kSop;
+    packet.SopName = std::move(sop);
     packet.SetHeader(header);
     int i = 0;
     for (uint32_t object : objects) packet.Objects[static_cast<size_t>(i++)] = object;

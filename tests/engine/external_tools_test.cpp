@@ -21,6 +21,7 @@
 #include "pd/message_fields.h"
 #include "pd/pd_fields.h"
 #include "tests/engine/temp_folder.h"
+#include "tests/support/alt_mode_session.h"
 #include "tests/support/json_reader.h"
 #include "tests/support/pd_session.h"
 
@@ -289,6 +290,42 @@ TCaptureRecord ExtendedSession() {
     return line.Record();
 }
 
+// Exports record to pcapng, reads it with tshark and the generated dissector and compares every
+// packet's fields with the program's JSON; adds the ids compared to idsCompared.
+void CompareWithTshark(const DissectorFolder& folder, const std::string& name, const TCaptureRecord& record,
+                       std::set<std::string>& idsCompared) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path pcapng = folder / (name + ".pcapng");
+    testing::WriteBytes(pcapng, CapturePcapng(record));
+    const std::vector<ToolFields> packets = TsharkPackets(folder.Lua(), pcapng);
+    std::optional<Json> program = testing::ParseJson(MessagesJson(record));
+    ASSERT_TRUE(program);
+    ASSERT_EQ(packets.size(), program->Items.size());
+    const std::vector<TPdPacket>& sent = record.DecodeLists.Packets;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        SCOPED_TRACE("packet " + std::to_string(i + 1));
+        const ToolFields& fields = packets[i];
+        const Json& decoded = *program->Items[i].Find("pd");
+        EXPECT_EQ(Values(fields, "usbpd.msg"), std::vector<std::string>{decoded.Find("message")->Text});
+        EXPECT_EQ(Number(Values(fields, "usbpd.sop").at(0)), static_cast<uint64_t>(sent[i].SopKind));
+        if (sent[i].IsReset()) continue;
+        std::vector<uint64_t> objects;
+        for (const std::string& value : Values(fields, "usbpd.object")) objects.push_back(Number(value));
+        std::vector<uint64_t> expected;
+        for (const Json& object : program->Items[i].Find("objects")->Items)
+            expected.push_back(Number(object.Text));
+        // Extended messages carry their data block as bytes, not as objects.
+        if (sent[i].Head.Class != TPdMessageClass::Extended) {
+            EXPECT_EQ(objects, expected);
+        }
+        EXPECT_EQ(Values(fields, "usbpd.crc_ok"), std::vector<std::string>{"1"});
+        ToolFields programFields;
+        ProgramFields(decoded, programFields);
+        EXPECT_EQ(AsTheProgramWritesThem(fields), programFields);
+        for (const auto& field : programFields) idsCompared.insert(field.first);
+    }
+}
+
 TEST(Tshark, ReadsEveryFieldAsTheProgramsDecodeHasIt) {
     SKIP_WITHOUT("tshark");
     DissectorFolder folder;
@@ -296,38 +333,7 @@ TEST(Tshark, ReadsEveryFieldAsTheProgramsDecodeHasIt) {
     for (const char* name : kCaptureNames) records.emplace_back(name, RealCapture(name));
     records.emplace_back("extended-session", ExtendedSession());
     std::set<std::string> idsCompared;
-    for (const auto& [name, record] : records) {
-        SCOPED_TRACE(name);
-        const std::filesystem::path pcapng = folder / (name + ".pcapng");
-        testing::WriteBytes(pcapng, CapturePcapng(record));
-        const std::vector<ToolFields> packets = TsharkPackets(folder.Lua(), pcapng);
-        std::optional<Json> program = testing::ParseJson(MessagesJson(record));
-        ASSERT_TRUE(program);
-        ASSERT_EQ(packets.size(), program->Items.size());
-        const std::vector<TPdPacket>& sent = record.DecodeLists.Packets;
-        for (size_t i = 0; i < packets.size(); ++i) {
-            SCOPED_TRACE("packet " + std::to_string(i + 1));
-            const ToolFields& fields = packets[i];
-            const Json& decoded = *program->Items[i].Find("pd");
-            EXPECT_EQ(Values(fields, "usbpd.msg"), std::vector<std::string>{decoded.Find("message")->Text});
-            EXPECT_EQ(Number(Values(fields, "usbpd.sop").at(0)), static_cast<uint64_t>(sent[i].SopKind));
-            if (sent[i].IsReset()) continue;
-            std::vector<uint64_t> objects;
-            for (const std::string& value : Values(fields, "usbpd.object")) objects.push_back(Number(value));
-            std::vector<uint64_t> expected;
-            for (const Json& object : program->Items[i].Find("objects")->Items)
-                expected.push_back(Number(object.Text));
-            // Extended messages carry their data block as bytes, not as objects.
-            if (sent[i].Head.Class != TPdMessageClass::Extended) {
-                EXPECT_EQ(objects, expected);
-            }
-            EXPECT_EQ(Values(fields, "usbpd.crc_ok"), std::vector<std::string>{"1"});
-            ToolFields programFields;
-            ProgramFields(decoded, programFields);
-            EXPECT_EQ(AsTheProgramWritesThem(fields), programFields);
-            for (const auto& field : programFields) idsCompared.insert(field.first);
-        }
-    }
+    for (const auto& [name, record] : records) CompareWithTshark(folder, name, record, idsCompared);
     // The comparison reached the header, both kinds of request and the extended data blocks.
     for (const char* id :
          {"header.message_type", "rdo.position", "rdo.pps.voltage", "pdo.fixed.voltage",
@@ -335,6 +341,29 @@ TEST(Tshark, ReadsEveryFieldAsTheProgramsDecodeHasIt) {
           "vdm.header.command", "vdo.cable.passive.cable_latency", "vdo.ufp.usb_highest_speed",
           "vdo.dfp.port_number"})
         EXPECT_TRUE(idsCompared.count(id)) << id;
+}
+
+TEST(Tshark, ReadsTheAlternateModeObjectsAsTheProgramsDecodeHasThem) {
+    SKIP_WITHOUT("tshark");
+    DissectorFolder folder;
+    testing::DpSession withCable;
+    withCable.cable = testing::AltCable::PassiveUsb32;
+    withCable.exitAfter = true;
+    const std::pair<std::string, TCaptureRecord> records[] = {
+        {"displayport", testing::DpCapture(withCable)},
+        {"thunderbolt3", BuildCaptureRecord(testing::TbtStored())},
+        {"usb4", BuildCaptureRecord(testing::Usb4Stored(3, true, true))},
+    };
+    std::set<std::string> idsCompared;
+    for (const auto& [name, record] : records) CompareWithTshark(folder, name, record, idsCompared);
+    // Every mode object's table and the USB4 gates were read by both.
+    for (const TPdBits* bits :
+         {&pdf::kDpCapsUfpDPins, &pdf::kDpCapsPortCapability, &pdf::kDpStatusHpd, &pdf::kDpStatusConnected,
+          &pdf::kDpConfigPins, &pdf::kDpConfigSelect, &pdf::kTbtDeviceMode, &pdf::kTbtDeviceAdapter,
+          &pdf::kTbtCableSpeed, &pdf::kTbtCableMode, &pdf::kTbtEnterCableSpeed, &pdf::kTbtEnterMode,
+          &pdf::kEudoUsbMode, &pdf::kEudoCableSpeed, &pdf::kEudoHostPresent, &pdf::kUfpDeviceCapability,
+          &pdf::kDfpHostCapability, &pdf::kActiveCableUsbSpeed, &pdf::kActiveCable2Usb4})
+        EXPECT_TRUE(idsCompared.count(std::string(bits->Id))) << bits->Id;
 }
 
 TCaptureRecord EprRecordAt(uint8_t hour, uint8_t minute) {

@@ -82,7 +82,9 @@ TEST(DescribeMessage, NamesAndDescriptionsOfRealAndBoundaryMessages) {
         {MakePacket(0x104F, {0xFF008050}), "VDM", "SVID Specific Commands : ACK"},
         {MakePacket(0x104F, {0x05AC8041 & ~0x8000u}), "VDM", "Unstructured VDM Header"},
         // Data messages added since; types without an entry: nothing.
-        {MakePacket(0x1048, {0}), "Enter USB", "Enter USB"},
+        // Enter_USB says the mode and the cable its object asks for.
+        {MakePacket(0x1048, {0}), "Enter USB", "Enter USB : USB 2.0, USB 2.0 only cable"},
+        {MakePacket(0x1048, {0x206C0000}), "Enter USB", "Enter USB : USB4, USB4 Gen3 cable"},
         {MakePacket(0x104A, {0x03000000}), "EPR Mode", "Enter Succeeded"},
         {MakePacket(0x1050, {0}), "", ""},
         {MakePacket(0x7051, {0, 0, 0, 0, 0, 0, 0}), "", ""},

@@ -159,7 +159,8 @@ inline uint32_t Eudo(int cableSpeed) {
     eudo = With(With(eudo, pdf::kEudoCableCurrent, 2), pdf::kEudoHostPresent, 1);
     return With(With(eudo, pdf::kEudoDp, 1), pdf::kEudoPcie, 1);
 }
-inline TStoredCapture Usb4Stored(int cableSpeed = 3, bool accepted = true) {
+// dfpToo: the dock is a USB4 hub on its downstream side as well (its DFP VDO after a pad).
+inline TStoredCapture Usb4Stored(int cableSpeed = 3, bool accepted = true, bool dfpToo = false) {
     using C = TVdmCommand;
     using T = TVdmCommandType;
     Line line;
@@ -167,11 +168,15 @@ inline TStoredCapture Usb4Stored(int cableSpeed = 3, bool accepted = true) {
     line.Send(From::Port, TPdMessageType::VendorDefined, {Vdm(kPdSid, C::DiscoverIdentity)});
     line.After(1).Send(From::Cable, TPdMessageType::VendorDefined, CableIdentity(AltCable::ActiveUsb4));
     line.After(2);
-    const uint32_t idHeader = With(0, pdf::kIdHeaderUfpType, 1);
+    const uint32_t idHeader = With(With(0, pdf::kIdHeaderUfpType, 1), pdf::kIdHeaderDfpType, dfpToo ? 1 : 0);
     const uint32_t ufpVdo = With(0, pdf::kUfpDeviceCapability, 1u << pdf::kUfpUsb4DeviceBit);
+    std::vector<uint32_t> identity = {Vdm(kPdSid, C::DiscoverIdentity, T::Ack), idHeader, 0, 0, ufpVdo};
+    if (dfpToo) {
+        const uint32_t dfpVdo = With(0, pdf::kDfpHostCapability, 1u << pdf::kDfpUsb4HostBit);
+        identity.insert(identity.end(), {0, dfpVdo});
+    }
     line.Send(From::Source, TPdMessageType::VendorDefined, {Vdm(kPdSid, C::DiscoverIdentity)});
-    line.After(2).Send(From::Sink, TPdMessageType::VendorDefined,
-                       {Vdm(kPdSid, C::DiscoverIdentity, T::Ack), idHeader, 0, 0, ufpVdo});
+    line.After(2).Send(From::Sink, TPdMessageType::VendorDefined, std::move(identity));
     line.After(2).Send(From::Source, TPdMessageType::EnterUsb, {Eudo(cableSpeed)});
     line.After(2).Send(From::Sink, accepted ? TPdMessageType::Accept : TPdMessageType::Reject);
     line.After(5);
