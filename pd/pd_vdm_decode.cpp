@@ -248,7 +248,9 @@ const TPdBits kTbtEnterMode[] = {
     pdf::kTbtEnterCableType, pdf::kTbtEnterRounded,  pdf::kTbtEnterCableSpeed,   pdf::kTbtEnterMode,
 };
 
-std::string SvidName(uint32_t svid) {
+}  // namespace
+
+std::string VdmSvidName(uint32_t svid) {
     switch (svid) {
         case kPdSid:
             return "PD SID";
@@ -260,8 +262,6 @@ std::string SvidName(uint32_t svid) {
             return {};
     }
 }
-
-}  // namespace
 
 std::string VdmCommandNameOf(uint32_t vdmHeader) {
     const int command = VdmCommand(vdmHeader);
@@ -284,7 +284,7 @@ TPdField ObjectNode(std::string name, uint32_t object, std::string text, TPdTabl
 TPdField HeaderNode(uint32_t vdmHeader) {
     TPdField node = ObjectNode("VDM Header", vdmHeader, VdmSummary(vdmHeader), VdmHeaderTable(vdmHeader));
     for (TPdField& field : node.Children) {
-        if (field.Id == pdf::kVdmSvid.Id) field.Text = SvidName(VdmSvid(vdmHeader));
+        if (field.Id == pdf::kVdmSvid.Id) field.Text = VdmSvidName(VdmSvid(vdmHeader));
         if (field.Id == pdf::kVdmCommand.Id) field.Text = VdmCommandNameOf(vdmHeader);
     }
     return node;
@@ -308,7 +308,7 @@ void AddSvidObjects(std::vector<TPdField>& out, std::span<const uint32_t> vdos) 
         const std::array<uint32_t, 2> svids = {PdWordValue(kSvids[0], vdos[i]),
                                                PdWordValue(kSvids[1], vdos[i])};
         for (size_t k = 0; k < node.Children.size(); ++k) {
-            node.Children[k].Text = svids[k] == 0 ? "end of list" : SvidName(svids[k]);
+            node.Children[k].Text = svids[k] == 0 ? "end of list" : VdmSvidName(svids[k]);
         }
         out.push_back(std::move(node));
     }
@@ -362,7 +362,7 @@ int IdentityLayoutHighBit() {
 std::string VdmSummary(uint32_t vdmHeader) {
     const uint32_t svid = VdmSvid(vdmHeader);
     std::string sid = PdHex(svid, 4);
-    if (const std::string name = SvidName(svid); !name.empty()) sid += " (" + name + ")";
+    if (const std::string name = VdmSvidName(svid); !name.empty()) sid += " (" + name + ")";
     if (!VdmIsStructured(vdmHeader)) return "Unstructured VDM, VID " + sid;
     return VdmCommandNameOf(vdmHeader) + " " +
            std::string(kVdmCommandTypeNames[size_t(VdmCommandType(vdmHeader))]) + ", SVID " + sid;

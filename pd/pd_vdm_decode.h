@@ -15,6 +15,9 @@ namespace tq {
 // A one-line reading of a VDM header, e.g. "Discover Identity ACK, SVID 0xFF00 (PD SID)".
 std::string VdmSummary(uint32_t vdmHeader);
 
+// The name of a standard or alternate-mode SVID ("PD SID", "DisplayPort", "Thunderbolt 3"), or empty.
+std::string VdmSvidName(uint32_t svid);
+
 // The name of a structured VDM's command, SVID-specific ones included ("DisplayPort Configure").
 std::string VdmCommandNameOf(uint32_t vdmHeader);
 
