@@ -1,6 +1,7 @@
 #include "capture/capture_record.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "pd/decoder.h"
 #include "pd/message_catalogue.h"
@@ -71,17 +72,24 @@ void ExpandRawData(std::span<const uint8_t> raw, std::vector<int32_t>& edgeTimes
     }
 }
 
-TCaptureRecord BuildCaptureRecord(const TStoredCapture& capture) {
+TCaptureRecord BuildCaptureRecord(const TStoredCapture& capture, TCaptureDecoder decode) {
     TCaptureRecord record;
     record.Mode = 1;
     record.Header = capture.Header;
     record.RawData = capture.RawData;
     record.Header.RawLength = static_cast<int32_t>(record.RawData.size());
     ExpandRawData(record.RawData, record.EdgeTimes, record.VbusSamples);
+    // A fault of the decoder (out of memory, a broken invariant) must not cost the capture: what was
+    // read so far stays, and the fault is told where the capture is looked at.
     try {
-        DecodeCapture(record.EdgeTimes, record.DecodeLists);
+        if (decode)
+            decode(record.EdgeTimes, record.DecodeLists);
+        else
+            DecodeCapture(record.EdgeTimes, record.DecodeLists);
+    } catch (const std::exception& e) {
+        record.DecodeLists.Fault = e.what();
     } catch (...) {
-        // A failure while decoding keeps what the lists hold so far.
+        record.DecodeLists.Fault = "unknown fault";
     }
     record.Analysis = AnalyseCapture(record.DecodeLists.Packets, record.Duration());
     DescribeRequests(record.DecodeLists.Packets, record.Analysis);

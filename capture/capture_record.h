@@ -43,9 +43,10 @@ struct TCaptureRecord {
 void ExpandRawData(std::span<const uint8_t> raw, std::vector<int32_t>& edgeTimes,
                    std::vector<uint16_t>& vbusSamples);
 
-// Builds a record from a stored capture: copies, expands, decodes (a decoder failure keeps whatever
-// the lists hold) and analyses the packets.
-TCaptureRecord BuildCaptureRecord(const TStoredCapture& capture);
+// Builds a record from a stored capture: copies, expands, decodes and analyses the packets. A decoder
+// that fails keeps what the lists hold so far and names its fault in DecodeLists.Fault.
+using TCaptureDecoder = void (*)(std::span<const int32_t> edgeTimes, TDecodeLists& lists);
+TCaptureRecord BuildCaptureRecord(const TStoredCapture& capture, TCaptureDecoder decode = nullptr);
 
 // RawData record helpers, shared by the expansion, the text form and the encoder.
 enum class RawRecordKind { Interval, Vbus, Truncated };

@@ -26,6 +26,8 @@ constexpr std::array kRules = {
     TCheckRule{"MessageID", S::Error, kTextsOf<T::RepeatedMessageId, T::MessageIdNotAdvancing>,
                "USB PD R3.1 §6.7.1 (MessageID counter)"},
     TCheckRule{"Collision", S::Warning, kTextsOf<T::Collision>, "USB PD R3.1 §5.7 (collision avoidance)"},
+    TCheckRule{"Decoder", S::Error, kTextsOf<T::DecoderStopped>,
+               "USB PD R3.1 §5 (the physical layer the capture is read by)"},
     TCheckRule{"Session", S::Note, kTextsOf<T::SessionRestart>,
                "USB PD R3.1 §6.7.1 (counters restart with the protocol layer)"},
     TCheckRule{"eMarker", S::Note, kTextsOf<T::CableNoEmarker>,

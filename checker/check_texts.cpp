@@ -58,6 +58,8 @@ constexpr std::array<Entry, static_cast<size_t>(TCheckText::Count_)> kTexts = {{
      "a message from {} with MessageID {} was not captured"},
     {"一段传输在前导码之后无法读出：冲突或信号受损", "一段傳輸在前導碼之後無法讀出：衝突或信號受損",
      "a transmission cannot be read after its preamble: a collision or a damaged signal"},
+    {"解码在此中止（{}），之后的消息没有列出", "解碼在此中止（{}），之後的消息沒有列出",
+     "decoding stopped here ({}); the messages after it are not listed"},
 
     {"{}在{}之后{} ms才到（tReceiverResponse最长{tReceiverResponse}）",
      "{}在{}之後{} ms才到（tReceiverResponse最長{tReceiverResponse}）",

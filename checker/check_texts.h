@@ -40,6 +40,7 @@ enum class TCheckText : int {
     MessageIdNotAdvancing,
     OrphanGoodCrc,
     Collision,
+    DecoderStopped,
     // timing between messages
     ResponseLate,
     ResponseTooLate,

@@ -13,6 +13,12 @@ TCheckReport CheckCapture(const TDecodeLists& lists, const TCaptureAnalysis& ana
     TCheckReport report;
     const std::vector<TPacketFacts> facts = GatherFacts(lists, analysis);
     const TCheckContext context{lists.Packets, facts, analysis, vbus, endTick, language, report};
+    if (!lists.Fault.empty()) {
+        // The decoder gave up: the findings below cover only what it read.
+        const int last = static_cast<int>(lists.Packets.size()) - 1;
+        context.AddAt(TCheckSeverity::Error, last, last >= 0 ? lists.Packets.back().EndTick : 0,
+                      TCheckText::DecoderStopped, {lists.Fault});
+    }
     CheckLinkLayer(context, lists.Symbols, lists.Damaged);
     const TCheckedNegotiation negotiation = CheckNegotiation(context);
     CheckVbus(context, negotiation);

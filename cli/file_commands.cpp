@@ -40,6 +40,9 @@ int RunDecode(const Args& args) {
     std::optional<TStoredCapture> capture = OpenCapture(*path, choice);
     if (!capture) return kExitFailure;
     TCaptureRecord record = BuildCaptureRecord(*capture);
+    if (!record.DecodeLists.Fault.empty())
+        std::fprintf(stderr, "tq740-cli: decoding stopped after %zu messages: %s\n",
+                     record.DecodeLists.Packets.size(), record.DecodeLists.Fault.c_str());
     if (json) return WriteOut(MessagesJson(record));
     if (csv) return WriteOut(MessagesCsv(record));
     // The text "复制全部内容" copies for the capture shown in slot CH1, ended like its other lines.

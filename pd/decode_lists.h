@@ -107,6 +107,9 @@ struct TDecodeLists {
     // Frames that began like a message but gave no packet, in time order; shown only on request.
     std::vector<TDamagedFrame> Damaged;
     int LastOffer = -1;  // the last Source_Capabilities among Packets: requests are read against it
+    // Why the decoder stopped before the capture's end (empty when it read it all): the lists hold what
+    // came before, and the checker and the command line say so.
+    std::string Fault;
 
     // Empties the lists and keeps their storage.
     void Clear() {
@@ -117,6 +120,7 @@ struct TDecodeLists {
         Packets.clear();
         Damaged.clear();
         LastOffer = -1;
+        Fault.clear();
     }
 };
 

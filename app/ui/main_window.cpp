@@ -132,20 +132,17 @@ void TfmMain::FormCreate() {
 
 void TfmMain::RegisterFileTypesQuietly() {
     if (options_.XdgDataHome.isEmpty() || options_.ExecutablePath.isEmpty()) return;
-    try {
-        FileTypeRegistration changed =
-            RegisterFileTypes(options_.ExecutablePath.toStdString(), options_.XdgDataHome.toStdString());
-        // The desktop reads its caches, not the files: refresh them when something changed.
-        if (changed.MimePackageChanged) {
-            QProcess::startDetached(QStringLiteral("update-mime-database"),
-                                    {options_.XdgDataHome + QStringLiteral("/mime")});
-        }
-        if (changed.DesktopEntryChanged) {
-            QProcess::startDetached(QStringLiteral("update-desktop-database"),
-                                    {options_.XdgDataHome + QStringLiteral("/applications")});
-        }
-    } catch (...) {
-        // Without the registration the program still runs.
+    // Registration reports no failure: without it the program still runs.
+    const FileTypeRegistration changed =
+        RegisterFileTypes(options_.ExecutablePath.toStdString(), options_.XdgDataHome.toStdString());
+    // The desktop reads its caches, not the files: refresh them when something changed.
+    if (changed.MimePackageChanged) {
+        QProcess::startDetached(QStringLiteral("update-mime-database"),
+                                {options_.XdgDataHome + QStringLiteral("/mime")});
+    }
+    if (changed.DesktopEntryChanged) {
+        QProcess::startDetached(QStringLiteral("update-desktop-database"),
+                                {options_.XdgDataHome + QStringLiteral("/applications")});
     }
 }
 

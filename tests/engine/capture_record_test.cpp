@@ -3,6 +3,13 @@
 #include "capture/capture_record.h"
 #include "capture/capture_slots.h"
 
+#include <algorithm>
+#include <stdexcept>
+
+#include "checker/checker.h"
+#include "pd/decoder.h"
+#include "tests/support/pd_session.h"
+
 namespace tq {
 namespace {
 
@@ -22,10 +29,10 @@ TEST(ExpandRawData, TruncatedRecordEndsExpansionAndFourByteRecordAtEndIsTaken) {
         size_t vbusCount;
     };
     const Case cases[] = {
-        {{10, 0x80, 0x00, 0x01}, {0, 10}, 0},                // 4-byte record cut short
-        {{10, 0xC1}, {0, 10}, 0},                            // VBUS record cut short
-        {{10, 0x80, 0x00, 0x01, 0x00}, {0, 10, 266}, 0},     // 4-byte record ending exactly at the end
-        {{0xC1, 0xF4, 0xC1, 0xF4}, {0}, 2},                  // only VBUS: one edge time, a curve
+        {{10, 0x80, 0x00, 0x01}, {0, 10}, 0},             // 4-byte record cut short
+        {{10, 0xC1}, {0, 10}, 0},                         // VBUS record cut short
+        {{10, 0x80, 0x00, 0x01, 0x00}, {0, 10, 266}, 0},  // 4-byte record ending exactly at the end
+        {{0xC1, 0xF4, 0xC1, 0xF4}, {0}, 2},               // only VBUS: one edge time, a curve
     };
     for (const Case& c : cases) {
         std::vector<int32_t> edges;
@@ -47,6 +54,30 @@ TEST(ExpandRawData, CapsEdgeTimesAndVbusSamples) {
     for (int i = 0; i < 10005; ++i) onlyVbus.insert(onlyVbus.end(), {0xC0, 0x01});
     ExpandRawData(onlyVbus, edges, vbus);
     EXPECT_EQ(vbus.size(), 10000u);
+}
+
+// A decoder that reads part of a capture and then fails, as one out of memory would.
+void DecodeHalfThenFail(std::span<const int32_t> edgeTimes, TDecodeLists& lists) {
+    DecodeCapture(edgeTimes.first(edgeTimes.size() / 2), lists);
+    throw std::runtime_error("out of memory");
+}
+
+TEST(CaptureRecord, ADecoderFaultKeepsWhatWasReadAndReachesTheChecker) {
+    const TStoredCapture stored = testing::EprStored({});
+    const TCaptureRecord whole = BuildCaptureRecord(stored);
+    EXPECT_TRUE(whole.DecodeLists.Fault.empty());
+    const TCaptureRecord broken = BuildCaptureRecord(stored, DecodeHalfThenFail);
+    EXPECT_EQ(broken.DecodeLists.Fault, "out of memory");
+    ASSERT_FALSE(broken.DecodeLists.Packets.empty());
+    EXPECT_LT(broken.DecodeLists.Packets.size(), whole.DecodeLists.Packets.size());
+    EXPECT_EQ(broken.Analysis.Packets.size(), broken.DecodeLists.Packets.size());
+    const TCheckReport report = CheckCapture(broken, 2);
+    const auto fault = std::find_if(report.Findings.begin(), report.Findings.end(),
+                                    [](const TCheckFinding& f) { return f.Rule == "Decoder"; });
+    ASSERT_NE(fault, report.Findings.end());
+    EXPECT_EQ(fault->Severity, TCheckSeverity::Error);
+    EXPECT_EQ(fault->PacketIndex, static_cast<int>(broken.DecodeLists.Packets.size()) - 1);
+    EXPECT_EQ(fault->Text, "decoding stopped here (out of memory); the messages after it are not listed");
 }
 
 }  // namespace
