@@ -183,5 +183,16 @@ TEST(AltModeCheck, VdmRulesFireOnTheMessageThatBreaksThem) {
     EXPECT_EQ(seen, expected) << Listing(report);
 }
 
+// Enter_USB asking for USB 3.2 over a Gen1 cable asks nothing of USB4: no USB4 verdict, no cable finding.
+TEST(AltModeCheck, AnEnterUsbForUsb32IsNoUsb4Entry) {
+    Line line;
+    Contract(line, {Fixed(5000, 3000)}, FixedRdo(1, 3000), 5000);
+    line.Send(From::Source, TPdMessageType::EnterUsb, {With(Eudo(1), pdf::kEudoUsbMode, 1)});
+    line.After(2).Send(From::Sink, TPdMessageType::Accept);
+    const TCheckReport report = CheckCapture(line.Record(), kEnglish);
+    EXPECT_FALSE(report.AltMode.has_value());
+    EXPECT_TRUE(RulesOf(report).empty()) << Listing(report);
+}
+
 }  // namespace
 }  // namespace tq
