@@ -138,5 +138,29 @@ TEST(CheckTab, AlternateModeTrafficGetsTheDisplayDataLine) {
     EXPECT_FALSE(panel->AltModeVerdict()->isVisible());
 }
 
+// The virtual dock on the bench, as a user without hardware sees it: the capture of its DisplayPort
+// entry arrives and the check tab says DisplayPort was entered.
+TEST(CheckTab, TheVirtualDockArrivesWithItsDisplayPortLine) {
+    VirtualInstrumentOptions dock;
+    dock.Profile = sim::SourceProfile::Dock;
+    testing::MainWindowFixture fixture(true, {}, {}, dock);
+    TfmMain& window = fixture.Window();
+    window.resize(1200, 900);
+    window.show();
+    auto* pages = fixture.Find<QTabWidget>("spSkinPageControl1");
+    pages->setCurrentIndex(pages->indexOf(fixture.Find("spSkinTabSheet1")) + 1);
+    QLabel* line = window.Checks()->AltModeVerdict();
+    ASSERT_TRUE(QTest::qWaitFor([line] { return line->isVisible(); }, 15000));
+    const TCheckReport report = CheckCapture(window.Slots()[0]);
+    ASSERT_TRUE(report.AltMode.has_value());
+    EXPECT_EQ(report.AltMode->Reached, "displayport");
+    EXPECT_EQ(report.AltMode->PinAssignment, 'D');
+    EXPECT_EQ(line->text().toStdString(),
+              CheckText(TCheckText::AltModeLabel, CurrentLanguage, {report.AltMode->Verdict}));
+    SaveScreenshot(window, "check-tab-virtual-dock.png");
+    pages->setCurrentWidget(fixture.Find("spSkinTabSheet1"));
+    SaveScreenshot(window, "message-list-virtual-dock.png");
+}
+
 }  // namespace
 }  // namespace tq
