@@ -82,6 +82,9 @@ class TfmMain : public QMainWindow, public LinkEvents {
 public:
     explicit TfmMain(MainWindowOptions options, QWidget* parent = nullptr);
     ~TfmMain() override;
+    // Runs an event the instrument link handed over from its reader thread. A fault in it is told in
+    // a message and never thrown through Qt's event loop.
+    void RunLinkTask(const InstrumentLink::Task& task);
 
     // First show: opens the command-line file, keeps the splash up until its minimum time has
     // passed, then frees it and shows this window. A null splash shows the window at once.

@@ -4,6 +4,9 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QStringDecoder>
+#include <QTimer>
+
+#include <exception>
 
 #include "app/ui/main_window.h"
 #include "app/ui/settings_page.h"
@@ -13,11 +16,20 @@
 #include "link/ui/power_tab.h"
 #include "maintenance/firmware_image.h"
 #include "misc/text.h"
+#include "misc/tri_text.h"
+#include "misc/ui/skin_message.h"
 #include "sim/kept_state_file.h"
 #include "sim/virtual_instrument.h"
 #include "sweep/ui/charger_test_dialog.h"
 
 namespace tq {
+
+namespace {
+
+const TriText kLinkEventFaultText = {"处理仪器的消息时出错：{}", "處理儀器的消息時出錯：{}",
+                                     "a fault while handling a message of the instrument: {}"};
+
+}  // namespace
 
 void TfmMain::CreateLink() {
     LinkOptions linkOptions;
@@ -36,10 +48,27 @@ void TfmMain::CreateLink() {
     }
     if (options_.Trace) controller_ = TracingHidController(std::move(controller_), options_.Trace);
     auto post = [this](InstrumentLink::Task task) {
-        QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, task = std::move(task)] { RunLinkTask(task); }, Qt::QueuedConnection);
     };
     link_ =
         std::make_unique<InstrumentLink>(*controller_, static_cast<LinkEvents&>(*this), post, linkOptions);
+}
+
+// An event of the instrument, handed over from the reader thread. No exception may cross Qt's event
+// loop: a fault while handling one is told, and the program goes on with the next.
+void TfmMain::RunLinkTask(const InstrumentLink::Task& task) {
+    std::string fault;
+    try {
+        task();
+        return;
+    } catch (const std::exception& e) {
+        fault = e.what();
+    } catch (...) {
+        fault = "unknown fault";
+    }
+    const std::string text = PickFilled(kLinkEventFaultText, {fault});
+    QTimer::singleShot(0, this, [this, text] { ShowSkinMessage(text, this); });
 }
 
 std::optional<uint32_t> TfmMain::CarriedFirmwareChecksum(const sim::InstrumentIdentity& identity) const {

@@ -12,11 +12,13 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "capture/bmc_encoder.h"
 #include "link/connection_status.h"
 #include "link/trace_decoder.h"
 #include "tests/ui/main_window_fixture.h"
+#include "tests/ui/modal_answer.h"
 
 namespace tq {
 namespace {
@@ -206,6 +208,20 @@ TEST(MainWindowLink, TraceRecordsTheVirtualInstrumentsNegotiation) {
     EXPECT_EQ(summary.FramingProblems, 0u);
     EXPECT_EQ(summary.BadChecksums, 0u);
     EXPECT_NE(out.str().find("Source Cap"), std::string::npos);
+}
+
+// A fault while the window handles an instrument event is told in a message; it does not cross Qt's
+// event loop, and the events after it are handled.
+TEST(MainWindowLink, AFaultInAnInstrumentEventIsToldAndTheNextEventRuns) {
+    testing::MainWindowFixture fixture;
+    testing::ModalAnswerer answerer;
+    fixture.Window().RunLinkTask([] { throw std::runtime_error("reply cut short"); });
+    ASSERT_TRUE(QTest::qWaitFor([&answerer] { return !answerer.Texts.isEmpty(); }, 5000));
+    EXPECT_TRUE(answerer.Texts.front().endsWith(QStringLiteral("reply cut short")))
+        << answerer.Texts.front().toStdString();
+    bool ran = false;
+    fixture.Window().RunLinkTask([&ran] { ran = true; });
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace
