@@ -46,6 +46,9 @@ std::vector<TLimitQuote> MakeQuotes() {
         {"{vSafe5V}", Trimmed(kSafe5VMinMv, 3) + "V"},
         {"{EprCableVoltage}", Trimmed(kEprCableMinMv, 3) + "V"},
         {"{UnmarkedCableCurrent}", Trimmed(kUnmarkedCableMa, 3) + " A"},
+        {"{vSrcNew}", std::to_string(kSrcNewTolerancePercent) + " %"},
+        {"{vPpsNew}", std::to_string(kPpsTolerancePercent) + " %"},
+        {"{vPpsNewFloor}", std::to_string(kPpsToleranceFloorMv) + " mV"},
     };
 }
 

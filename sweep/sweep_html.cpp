@@ -7,6 +7,7 @@
 #include <map>
 
 #include "checker/check_texts.h"
+#include "checker/limit_quotes.h"
 #include "misc/number_text.h"
 #include "pd/identity_view.h"
 #include "pd/pd_vdm_decode.h"
@@ -267,20 +268,25 @@ std::string CableTable(const SweepResult& r, int language) {
 }  // namespace
 
 std::string ToleranceNote(int language) {
-    return PickText(
-        "容差：固定电压档在 vSrcNew 内，即其电压的 \u00b15 %；PPS 或 AVS 请求在请求电压的 \u00b15 % "
-        "内，且不窄于 "
-        "\u00b1100 mV；VBUS 最迟在 tSrcSettle 内进入容差带，即转换开始后 275 ms，转换最早在 Accept 后 "
-        "tSrcTransition 即 25 ms 开始（USB PD R3.1，表 7.22，Source Electrical Parameters）。",
-        "容差：固定電壓檔在 vSrcNew 內，即其電壓的 \u00b15 %；PPS 或 AVS 請求在請求電壓的 \u00b15 % "
-        "內，且不窄於 "
-        "\u00b1100 mV；VBUS 最遲在 tSrcSettle 內進入容差帶，即轉換開始後 275 ms，轉換最早在 Accept 後 "
-        "tSrcTransition 即 25 ms 開始（USB PD R3.1，表 7.22，Source Electrical Parameters）。",
-        "Tolerances: a fixed object within vSrcNew, \u00b15 % of its voltage; a PPS or AVS request within "
-        "\u00b15 % of the requested voltage and never tighter than \u00b1100 mV; VBUS inside its band no "
-        "later than tSrcSettle, 275 ms after the start of the transition, which begins no earlier than "
-        "tSrcTransition, 25 ms after the Accept (USB PD R3.1, Table 7.22, Source Electrical Parameters).",
-        language);
+    // The figures are the checker's own limits, quoted by their marks.
+    return QuoteLimits(PickText(
+        "容差：固定电压档在 vSrcNew 内，即其电压的 \u00b1{vSrcNew}；"
+        "PPS 或 AVS 请求在请求电压的 \u00b1{vPpsNew} 内，且不窄于 \u00b1{vPpsNewFloor}；"
+        "VBUS 最迟在 tSrcSettle 内进入容差带，即转换开始后 {tSrcSettle}，"
+        "转换最早在 Accept 后 tSrcTransition 即 {tSrcTransition} 开始"
+        "（USB PD R3.1，表 7.22，Source Electrical Parameters）。",
+        "容差：固定電壓檔在 vSrcNew 內，即其電壓的 \u00b1{vSrcNew}；"
+        "PPS 或 AVS 請求在請求電壓的 \u00b1{vPpsNew} 內，且不窄於 \u00b1{vPpsNewFloor}；"
+        "VBUS 最遲在 tSrcSettle 內進入容差帶，即轉換開始後 {tSrcSettle}，"
+        "轉換最早在 Accept 後 tSrcTransition 即 {tSrcTransition} 開始"
+        "（USB PD R3.1，表 7.22，Source Electrical Parameters）。",
+        "Tolerances: a fixed object within vSrcNew, \u00b1{vSrcNew} of its voltage; "
+        "a PPS or AVS request within \u00b1{vPpsNew} of the requested voltage "
+        "and never tighter than \u00b1{vPpsNewFloor}; "
+        "VBUS inside its band no later than tSrcSettle, {tSrcSettle} after the start of the transition, "
+        "which begins no earlier than tSrcTransition, {tSrcTransition} after the Accept "
+        "(USB PD R3.1, Table 7.22, Source Electrical Parameters).",
+        language));
 }
 
 std::string ReportHtml(const SweepResult& r, int language) {

@@ -18,70 +18,15 @@
 #include "files/capture_file.h"
 #include "sim/bench_session.h"
 #include "sim/pd_messages.h"
+#include "tests/support/pd_session.h"
 
 namespace tq {
 namespace {
 
-using sim::Sender;
+using testing::From;
+using testing::Line;
+using T = TPdMessageType;
 constexpr int kEnglish = 2;
-constexpr int32_t kTicksPerMs = 10000;
-
-// A CC line written message by message: each message from its sender with its own MessageID counter,
-// answered by a GoodCRC unless told otherwise.
-class Line {
-public:
-    Line() { Builder.SetVbus(5000); }
-
-    Line& At(double ms) {
-        const auto tick = static_cast<int32_t>(ms * kTicksPerMs);
-        if (tick > Builder.Now()) Builder.AddIdle(tick - Builder.Now());
-        return *this;
-    }
-    Line& After(double ms) { return At(static_cast<double>(Builder.Now()) / kTicksPerMs + ms); }
-    Line& Vbus(int mv) {
-        Builder.SetVbus(static_cast<uint16_t>(mv));
-        return *this;
-    }
-    // Sends and returns the message; the GoodCRC follows goodCrcGapUs later (none when negative).
-    EncodedMessage Send(Sender from, int type, std::vector<uint32_t> objects = {}, double goodCrcGapUs = 60,
-                        int sop = kSop) {
-        EncodedMessage m = sim::MakeMessage(from, sop, type, Counter(from).Next(), std::move(objects));
-        Put(m, goodCrcGapUs);
-        return m;
-    }
-    // Sends m as it stands (a retry, a chosen MessageID, a damaged CRC).
-    void Put(const EncodedMessage& m, double goodCrcGapUs = 60) {
-        Builder.AddMessage(m);
-        if (goodCrcGapUs < 0) return;
-        After(goodCrcGapUs / 1000.0);
-        const bool source = (m.Header >> 8) & 1;
-        Builder.AddMessage(sim::GoodCrcFor(m, m.SopKind != kSop ? (source ? Sender::Sink : Sender::CablePlug)
-                                                                : (source ? Sender::Sink : Sender::Source)));
-    }
-    void HardReset() {
-        Builder.AddReset(kHardReset);
-        Source = {};
-        Sink = {};
-    }
-    // Preamble, SOP and a header, then symbols that are no data: nothing the decoder can read.
-    void Garbage() {
-        std::vector<uint8_t> symbols = {kSymSync1,     kSymSync1, kSymSync1, kSymSync2, FourBFiveB(1),
-                                        FourBFiveB(2), 0,         0,         0};
-        Builder.AddSymbols(symbols);
-        Builder.AddIdle(200);
-    }
-    TCaptureRecord Record() {
-        After(5);
-        return BuildCaptureRecord(Builder.Stored(0));
-    }
-
-private:
-    sim::MessageCounter& Counter(Sender s) {
-        return s == Sender::Source ? Source : s == Sender::Sink ? Sink : Cable;
-    }
-    CaptureBuilder Builder{11, 1.0};
-    sim::MessageCounter Source, Sink, Cable;
-};
 
 const std::vector<uint32_t> kOffer = {sim::FixedPdo(5000, 3000, true), sim::FixedPdo(9000, 3000, false),
                                       sim::FixedPdo(20000, 3250, false), sim::PpsApdo(3300, 21000, 3000)};
@@ -96,13 +41,13 @@ struct Negotiation {
     std::vector<uint32_t> Offer = kOffer;
 };
 
-// Offer, Request, Accept, VBUS move, PS_RDY, then quiet.
+// Offer, Request, Accept, VBUS move, PS_RDY, then quiet; each delay counted from the GoodCRC before.
 void Negotiate(Line& line, const Negotiation& n) {
-    line.Send(Sender::Source, sim::kSourceCapabilitiesMessage, n.Offer);
-    line.After(n.RequestAfter).Send(Sender::Sink, sim::kRequestMessage, {n.Rdo});
-    line.After(n.AcceptAfter).Send(Sender::Source, sim::kAccept);
+    line.Put(line.Next(From::Source, T::SourceCapabilities, n.Offer));
+    line.After(n.RequestAfter).Put(line.Next(From::Sink, T::Request, {n.Rdo}));
+    line.After(n.AcceptAfter).Put(line.Next(From::Source, T::Accept));
     line.After(std::min(30.0, n.PsRdyAfter - 1)).Vbus(n.TargetMv);
-    line.After(n.PsRdyAfter - std::min(30.0, n.PsRdyAfter - 1)).Send(Sender::Source, sim::kPsRdy);
+    line.After(n.PsRdyAfter - std::min(30.0, n.PsRdyAfter - 1)).Put(line.Next(From::Source, T::PsRdy));
     line.After(50);
 }
 
@@ -147,7 +92,7 @@ TEST(Checker, EachRuleFiresOnItsFault) {
         {"bad CRC answered anyway",
          [] {
              Line line;
-             EncodedMessage caps = sim::MakeMessage(Sender::Source, kSop, 1, 0, kOffer);
+             EncodedMessage caps = line.Next(From::Source, T::SourceCapabilities, kOffer);
              caps.CrcFlip = 1;
              line.At(1).Put(caps);
              return line.Record();
@@ -158,21 +103,21 @@ TEST(Checker, EachRuleFiresOnItsFault) {
         {"late GoodCRC",
          [] {
              Line line;
-             line.At(1).Send(Sender::Source, 1, kOffer, 600);
+             line.At(1).Put(line.Next(From::Source, T::SourceCapabilities, kOffer), 600);
              return line.Record();
          },
          S::Warning, "GoodCRC"},
         {"GoodCRC past tReceive",
          [] {
              Line line;
-             line.At(1).Send(Sender::Sink, 2, {sim::FixedRdo(1, 1000)}, 1500);
+             line.At(1).Put(line.Next(From::Sink, T::Request, {sim::FixedRdo(1, 1000)}), 1500);
              return line.Record();
          },
          S::Error, "GoodCRC"},
         {"four tries of a revision 3 message",
          [] {
              Line line;
-             const EncodedMessage m = sim::MakeMessage(Sender::Sink, kSop, 2, 0, {sim::FixedRdo(1, 1000)});
+             const EncodedMessage m = line.Next(From::Sink, T::Request, {sim::FixedRdo(1, 1000)});
              line.At(1);
              for (int i = 0; i < 3; ++i) line.Put(m, -1), line.After(1.1);
              line.Put(m);
@@ -182,23 +127,23 @@ TEST(Checker, EachRuleFiresOnItsFault) {
         {"MessageID repeated",
          [] {
              Line line;
-             line.At(1).Put(sim::MakeMessage(Sender::Source, kSop, 1, 2, kOffer));
-             line.After(40).Put(sim::MakeMessage(Sender::Source, kSop, 3, 2));
+             line.At(1).Put(line.Next(From::Source, T::SourceCapabilities, kOffer, 2));
+             line.After(40).Put(line.Next(From::Source, T::Accept, {}, 2));
              return line.Record();
          },
          S::Error, "MessageID"},
         {"MessageID skips one",
          [] {
              Line line;
-             line.At(1).Put(sim::MakeMessage(Sender::Source, kSop, 1, 2, kOffer));
-             line.After(40).Put(sim::MakeMessage(Sender::Source, kSop, 1, 4, kOffer));
+             line.At(1).Put(line.Next(From::Source, T::SourceCapabilities, kOffer, 2));
+             line.After(40).Put(line.Next(From::Source, T::SourceCapabilities, kOffer, 4));
              return line.Record();
          },
          S::Warning, "MessageID"},
         {"unreadable transmission",
          [] {
              Line line;
-             line.At(1).Send(Sender::Source, 1, kOffer);
+             line.At(1).Put(line.Next(From::Source, T::SourceCapabilities, kOffer));
              line.After(1).Garbage();
              return line.Record();
          },
@@ -210,8 +155,8 @@ TEST(Checker, EachRuleFiresOnItsFault) {
         {"no answer to the Request",
          [] {
              Line line;
-             line.At(1).Send(Sender::Source, 1, kOffer);
-             line.After(2).Send(Sender::Sink, 2, {sim::FixedRdo(3, 3000)});
+             line.At(1).Send(From::Source, T::SourceCapabilities, kOffer);
+             line.After(2).Send(From::Sink, T::Request, {sim::FixedRdo(3, 3000)});
              line.After(100);
              return line.Record();
          },
@@ -232,7 +177,8 @@ TEST(Checker, EachRuleFiresOnItsFault) {
          [] {
              Line line;
              line.At(1);
-             for (int i = 0; i < 51; ++i) line.Send(Sender::Source, 1, {kOffer[0]}, -1), line.After(150);
+             for (int i = 0; i < 51; ++i)
+                 line.Send(From::Source, T::SourceCapabilities, {kOffer[0]}, false), line.After(150);
              return line.Record();
          },
          S::Warning, "nCapsCount"},
@@ -241,7 +187,7 @@ TEST(Checker, EachRuleFiresOnItsFault) {
              Line line;
              line.At(1);
              Negotiate(line, {.Rdo = sim::PpsRdo(4, 9000, 2000), .TargetMv = 9000});
-             line.After(11000).Send(Sender::Sink, 2, {sim::PpsRdo(4, 9000, 2000)});
+             line.After(11000).Send(From::Sink, T::Request, {sim::PpsRdo(4, 9000, 2000)});
              return line.Record();
          },
          S::Warning, "tPPSRequest"},
@@ -275,10 +221,9 @@ TEST(Checker, EachRuleFiresOnItsFault) {
              Line line;
              sim::CableIdentity id = sim::BenchCableIdentity();
              id.CableVdo = (id.CableVdo & ~(3u << 5)) | (1u << 5);  // 3 A
-             line.At(1).Send(Sender::CablePlug, 15,
+             line.At(1).Send(From::Cable, T::VendorDefined,
                              {sim::DiscoverIdentityVdmHeader(true), id.IdHeaderVdo, id.CertStatVdo,
-                              id.ProductVdo, id.CableVdo},
-                             60, kSopPrime);
+                              id.ProductVdo, id.CableVdo});
              Negotiate(line.After(5), {.Rdo = sim::FixedRdo(3, 3250)});
              return line.Record();
          },
@@ -396,7 +341,7 @@ TEST(Checker, VerdictNamesWhatHoldsTheContractBack) {
         {Negotiated({}), "20.0V 3.00A (60W) in force: source offers 20V 3.25A (65W), the sink chose less"},
         {[] {
              Line line;
-             line.At(1).Send(Sender::Sink, 4,
+             line.At(1).Send(From::Sink, T::SinkCapabilities,
                              {sim::FixedPdo(5000, 3000, true), sim::FixedPdo(20000, 3000, false)});
              Negotiate(line.After(5), {});
              return line.Record();
@@ -408,10 +353,9 @@ TEST(Checker, VerdictNamesWhatHoldsTheContractBack) {
              Line line;
              sim::CableIdentity id = sim::BenchCableIdentity();
              id.CableVdo = (id.CableVdo & ~(3u << 5)) | (1u << 5);  // 3 A
-             line.At(1).Send(Sender::CablePlug, 15,
+             line.At(1).Send(From::Cable, T::VendorDefined,
                              {sim::DiscoverIdentityVdmHeader(true), id.IdHeaderVdo, id.CertStatVdo,
-                              id.ProductVdo, id.CableVdo},
-                             60, kSopPrime);
+                              id.ProductVdo, id.CableVdo});
              Negotiate(line.After(5), {});
              return line.Record();
          }(),

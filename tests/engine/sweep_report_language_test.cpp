@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "checker/pd_limits.h"
 #include "sweep/report_texts.h"
 #include "sweep/sweep_reports.h"
 
@@ -77,6 +78,30 @@ TEST(SweepReportLanguage, ThePageSpeaksItsLanguageWithTheSameFigures) {
             EXPECT_NE(page.find(figure), std::string::npos) << c.Language << ": " << figure;
         EXPECT_EQ(HasCjk(page), c.Language != 2) << c.Language;
     }
+}
+
+TEST(SweepReportLanguage, TheToleranceNoteQuotesTheLimitsTheCheckerJudgesBy) {
+    const auto ms = [](int32_t ticks) { return std::to_string(ticks / limits::kTicksPerMilli) + " ms"; };
+    const std::string figures[] = {
+        "\u00b1" + std::to_string(limits::kSrcNewTolerancePercent) + " %",
+        "\u00b1" + std::to_string(limits::kPpsTolerancePercent) + " %",
+        "\u00b1" + std::to_string(limits::kPpsToleranceFloorMv) + " mV",
+        ms(limits::kSrcSettleMax),
+        ms(limits::kSrcTransitionMin),
+    };
+    for (int language = 0; language < 3; ++language) {
+        const std::string note = ToleranceNote(language);
+        for (const std::string& figure : figures)
+            EXPECT_NE(note.find(figure), std::string::npos) << language << ": " << figure << " in " << note;
+        EXPECT_EQ(note.find('{'), std::string::npos) << note;
+    }
+    EXPECT_EQ(
+        ToleranceNote(2),
+        "Tolerances: a fixed object within vSrcNew, \u00b15 % of its voltage; a PPS or AVS request within "
+        "\u00b15 % of the requested voltage and never tighter than \u00b1100 mV; VBUS inside its band no "
+        "later than tSrcSettle, 275 ms after the start of the transition, which begins no earlier than "
+        "tSrcTransition, 25 ms after the Accept (USB PD R3.1, Table 7.22, Source Electrical "
+        "Parameters).");
 }
 
 TEST(SweepReportLanguage, TheDataFilesStayEnglish) {

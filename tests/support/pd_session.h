@@ -86,7 +86,8 @@ inline std::vector<uint8_t> Bytes(const std::vector<uint32_t>& words) {
 enum class From { Source, Sink, Cable, Port };
 
 // A CC line written message by message, each sender counting its own MessageIDs; every message is
-// answered by a GoodCRC unless told otherwise.
+// answered by a GoodCRC unless told otherwise. A test that needs a fault puts a prepared message
+// (a retry, a chosen MessageID, a damaged CRC, a late GoodCRC) or an unreadable transmission.
 class Line {
 public:
     Line() {
@@ -112,9 +113,9 @@ public:
         h = With(h, pdf::kHeaderDataRole, from == From::Source);
         return uint16_t(With(h, pdf::kHeaderMessageType, uint32_t(PdMessageNumber(type))));
     }
-    // Sends a message; ack: its GoodCRC follows (with the receiver's side).
-    EncodedMessage Send(From from, TPdMessageType type, std::vector<uint32_t> objects = {}, bool ack = true,
-                        int id = -1) {
+    // The next message of a sender, not yet on the line: its MessageID counted, or id when given (the
+    // count goes on from there).
+    EncodedMessage Next(From from, TPdMessageType type, std::vector<uint32_t> objects = {}, int id = -1) {
         const int sop = from == From::Cable || from == From::Port ? kSopPrime : kSop;
         uint32_t& counter = from == From::Source ? SourceId
                             : from == From::Sink ? SinkId
@@ -122,23 +123,42 @@ public:
                                                  : CableId;
         const int messageId = id >= 0 ? id : int(counter++ & 7);
         if (id >= 0) counter = uint32_t(id + 1);
-        EncodedMessage m{sop, Header(type, from, messageId, objects.size(), Revision), std::move(objects), 0};
+        return {sop, Header(type, from, messageId, objects.size(), Revision), std::move(objects), 0};
+    }
+    // Puts m on the line as it stands (a retry, a damaged CRC); the receiver's GoodCRC starts
+    // goodCrcGapUs after it (none when negative).
+    Line& Put(const EncodedMessage& m, double goodCrcGapUs = 60) {
         Builder.AddMessage(m);
-        if (ack) {
-            const From receiver = from == From::Source  ? From::Sink
-                                  : from == From::Port  ? From::Cable
-                                  : from == From::Cable ? From::Port
-                                                        : From::Source;
-            GoodCrc(receiver, messageId, sop);
-        }
+        if (goodCrcGapUs < 0) return *this;
+        // The header's power role bit is the cable plug bit on SOP'.
+        const bool sourceOrPlug = PdWordValue(pdf::kHeaderPowerRole, m.Header) != 0;
+        const From receiver = m.SopKind == kSop ? (sourceOrPlug ? From::Sink : From::Source)
+                                                : (sourceOrPlug ? From::Port : From::Cable);
+        GoodCrc(receiver, int(PdWordValue(pdf::kHeaderMessageId, m.Header)), m.SopKind, goodCrcGapUs);
+        return *this;
+    }
+    // Sends a message, 1 ms of quiet after it; ack: its GoodCRC follows (with the receiver's side).
+    EncodedMessage Send(From from, TPdMessageType type, std::vector<uint32_t> objects = {}, bool ack = true,
+                        int id = -1) {
+        EncodedMessage m = Next(from, type, std::move(objects), id);
+        Put(m, ack ? 60 : -1);
         After(1);
         return m;
     }
-    void GoodCrc(From from, int id, int sop = kSop) {
-        After(0.06);
+    void GoodCrc(From from, int id, int sop = kSop, double gapUs = 60) {
+        After(gapUs / 1000.0);
         // On SOP' the cable plug sets the cable plug bit; the port does not.
         const From who = sop == kSop ? from : from == From::Cable ? From::Cable : From::Port;
         Builder.AddMessage({sop, Header(TPdMessageType::GoodCrc, who, id, 0, Revision), {}, 0});
+    }
+    // A preamble, SOP and the start of a header, then symbols that are no data: a transmission the
+    // decoder cannot read.
+    Line& Garbage() {
+        const std::vector<uint8_t> symbols = {kSymSync1,     kSymSync1, kSymSync1, kSymSync2, FourBFiveB(1),
+                                              FourBFiveB(2), 0,         0,         0};
+        Builder.AddSymbols(symbols);
+        Builder.AddIdle(200);
+        return *this;
     }
     void Reset() { SourceId = SinkId = CableId = PortId = 0; }
     void HardReset() {
