@@ -142,8 +142,9 @@ bool InstrumentLink::Transact(const LinkCommand& request, uint32_t replyKind, st
     CancelDeviceInfoRead();
     if (!reader_) return false;
     transactions_.Begin();
-    SendCommand(request);
+    // A request that never left waits for no reply.
     const bool replied =
+        SendCommand(request) &&
         transactions_.WaitForReply(replyKind, destination, options_.TransactionTimeoutMs, copied);
     transactions_.End();
     return replied;
@@ -162,8 +163,9 @@ bool InstrumentLink::StartDeviceInfoRead() {
     const uint32_t nonce = MillisecondTick();
     transactions_.Begin();
     pendingInfo_ = PendingInfoRead{nonce, MillisecondTick()};
-    SendCommand(DeviceInfoRequest(nonce));
-    return true;
+    if (SendCommand(DeviceInfoRequest(nonce))) return true;
+    CancelDeviceInfoRead();
+    return false;
 }
 
 InstrumentLink::PendingRead InstrumentLink::PollDeviceInfoRead() {
