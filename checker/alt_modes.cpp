@@ -20,14 +20,6 @@ using T = TCheckText;
 using C = TVdmCommand;
 using K = TVdmCommandType;
 
-// USB4's lowest signalling rate is Gen2: an Enter_USB cable speed (and a cable's USB Highest Speed)
-// below it cannot carry USB4. Gen2, Gen3 and Gen4 run at 20, 40 and 80 Gbit/s.
-constexpr uint32_t kUsb4LowestCableSpeed = 2;
-constexpr uint32_t kUsb4Mode = 2;  // Enter_USB's USB Mode
-int Usb4Gbps(uint32_t cableSpeed) {
-    return cableSpeed >= kUsb4LowestCableSpeed ? 20 << (cableSpeed - kUsb4LowestCableSpeed) : 0;
-}
-
 // Commands only the DFP starts on SOP (Discover Identity and Attention may come from either side).
 bool OnlyDfpStarts(int command) {
     switch (C(command)) {
@@ -123,7 +115,7 @@ private:
         const TPdPacket& p = P(i);
         // An Enter_USB for USB 3.2 or USB 2.0 asks for no USB4: its cable speed is judged by nothing here.
         if (p.SopKind != kSop || p.ObjectCount() < 1 ||
-            PdWordValue(pdf::kEudoUsbMode, p.Objects[0]) != kUsb4Mode)
+            PdWordValue(pdf::kEudoUsbMode, p.Objects[0]) != kEudoUsb4Mode)
             return;
         Seen = true;
         s.Eudo = p.Objects[0];

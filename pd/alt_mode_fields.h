@@ -30,11 +30,7 @@ enum class TVdmCommand : int {
 };
 enum class TVdmCommandType : int { Req = 0, Ack = 1, Nak = 2, Busy = 3 };
 
-// DisplayPort pin assignments by letter, bit i of a pin assignment field is letter 'A' + i. What each
-// carries over the USB Type-C connector: C and E four DisplayPort lanes, D two lanes beside USB 3
-// (A, B and F are no longer used).
-inline constexpr std::array<std::string_view, 6> kDpPinAssignmentLanes = {
-    "4-lane DP", "2-lane DP + USB 3", "4-lane DP", "2-lane DP + USB 3", "4-lane DP", "2-lane DP + USB 3"};
+// DisplayPort pin assignments by letter: bit i of a pin assignment field is letter 'A' + i.
 // "C, D" for the letters set in a pin assignment field; "none" for none.
 std::string DpPinAssignmentLetters(uint32_t bits);
 
@@ -68,7 +64,14 @@ inline constexpr std::array<std::string_view, 2> kTbtLinkTrainingNames = {
     "Active with uni-directional LSRX1 communication"};
 inline constexpr std::array<std::string_view, 2> kTbtActivePassiveNames = {"Passive cable", "Active cable"};
 
-// Enter_USB Data Object (USB PD R3.2, section 6.4.8).
+// Enter_USB Data Object (USB PD R3.2, section 6.4.8). USB4 runs from Gen2 on: a cable speed (and a
+// cable's USB Highest Speed, the same codes) below it cannot carry USB4; Gen2, Gen3 and Gen4 run at
+// 20, 40 and 80 Gbit/s.
+inline constexpr uint32_t kEudoUsb4Mode = 2;
+inline constexpr uint32_t kUsb4LowestCableSpeed = 2;
+inline constexpr int Usb4Gbps(uint32_t cableSpeed) {
+    return cableSpeed >= kUsb4LowestCableSpeed ? 20 << (cableSpeed - kUsb4LowestCableSpeed) : 0;
+}
 inline constexpr std::array<std::string_view, 3> kEudoUsbModeNames = {"USB 2.0", "USB 3.2", "USB4"};
 inline constexpr std::array<std::string_view, 5> kEudoCableSpeedNames = {
     "USB 2.0 only", "USB 3.2 Gen1", "USB 3.2 Gen2 and USB4 Gen2", "USB4 Gen3", "USB4 Gen4"};

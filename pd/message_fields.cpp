@@ -47,9 +47,8 @@ bool ReadCableVdos(uint32_t idHeader, uint32_t vdo, uint32_t vdo2, bool svdm1, T
                                       : active ? pdf::kActiveCableUsbSpeed
                                                : pdf::kPassiveCableUsbSpeed,
                                       vdo));
-    // USB4 runs from Gen2 on; an active cable says in its VDO2 whether it carries USB4 at all.
-    constexpr int kUsb4LowestSpeed = 2;
-    rating.Usb4 = !svdm1 && rating.UsbSpeed >= kUsb4LowestSpeed &&
+    // An active cable says in its VDO2 whether it carries USB4 at all.
+    rating.Usb4 = !svdm1 && uint32_t(rating.UsbSpeed) >= kUsb4LowestCableSpeed &&
                   (!active || (vdo2 != 0 && PdWordValue(pdf::kActiveCable2Usb4, vdo2) == 0));
     return true;
 }

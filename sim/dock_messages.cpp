@@ -26,15 +26,6 @@ uint32_t HostPortPdo(int millivolts, int milliamps) {
     return PdWordWith(kFixedDualRoleData, pdo, 1);
 }
 
-uint32_t StructuredVdm(uint32_t svid, TVdmCommand command, TVdmCommandType type, int objectPosition) {
-    uint32_t h = PdWordWith(kVdmSvid, 0, svid);
-    h = PdWordWith(kVdmType, h, 1);          // structured
-    h = PdWordWith(kVdmVersionMajor, h, 1);  // version 2.x, minor 2.0
-    h = PdWordWith(kVdmObjectPosition, h, static_cast<uint32_t>(objectPosition));
-    h = PdWordWith(kVdmCommandType, h, static_cast<uint32_t>(type));
-    return PdWordWith(kVdmCommand, h, static_cast<uint32_t>(command));
-}
-
 DockIdentity BenchDockIdentity() {
     DockIdentity id;
     // A port's ID Header shares the cable plug's USB communications and vendor fields.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "pd/alt_mode_fields.h"
+#include "sim/pd_messages.h"
 
 namespace tq::sim {
 
@@ -18,10 +19,6 @@ inline constexpr uint32_t kDockPinAssignments = DpPinBit('C') | DpPinBit('D');
 // The first fixed object of a laptop's USB-C port: USB communications capable and dual-role data,
 // without unconstrained power (it runs from its battery).
 uint32_t HostPortPdo(int millivolts, int milliamps);
-
-// A structured VDM header (SVDM version 2.0).
-uint32_t StructuredVdm(uint32_t svid, TVdmCommand command, TVdmCommandType type = TVdmCommandType::Req,
-                       int objectPosition = 0);
 
 // The dock's answer to Discover Identity: a PDUSB hub with modes to enter, USB 2.0 and USB 3.2 as a
 // device.

@@ -174,14 +174,18 @@ std::vector<uint8_t> ExtendedControlData(int type) {
     return {static_cast<uint8_t>(type), 0};
 }
 
+uint32_t StructuredVdm(uint32_t svid, TVdmCommand command, TVdmCommandType type, int objectPosition) {
+    uint32_t h = PdWordWith(kVdmSvid, 0, svid);
+    h = PdWordWith(kVdmType, h, 1);          // structured
+    h = PdWordWith(kVdmVersionMajor, h, 1);  // version 2.x, minor 2.0
+    h = PdWordWith(kVdmObjectPosition, h, static_cast<uint32_t>(objectPosition));
+    h = PdWordWith(kVdmCommandType, h, static_cast<uint32_t>(type));
+    return PdWordWith(kVdmCommand, h, static_cast<uint32_t>(command));
+}
+
 uint32_t DiscoverIdentityVdmHeader(bool acknowledge) {
-    constexpr int kPdSid = 0xFF00;
-    constexpr int kDiscoverIdentity = 1;
-    return Word({{kVdmSvid, kPdSid},
-                 {kVdmType, 1},          // structured
-                 {kVdmVersionMajor, 1},  // version 2.x, minor 2.0
-                 {kVdmCommandType, acknowledge ? 1 : 0},
-                 {kVdmCommand, kDiscoverIdentity}});
+    return StructuredVdm(kPdSid, TVdmCommand::DiscoverIdentity,
+                         acknowledge ? TVdmCommandType::Ack : TVdmCommandType::Req);
 }
 
 CableIdentity BenchCableIdentity() {

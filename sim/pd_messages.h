@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capture/bmc_encoder.h"
+#include "pd/alt_mode_fields.h"
 #include "pd/extended_chunks.h"
 #include "pd/message_fields.h"
 #include "pd/pd_header.h"
@@ -93,6 +94,10 @@ uint32_t AvsRdo(int objectPosition, int outputMillivolts, int operatingMilliamps
 uint32_t EprModeDo(EprModeAction action, int data = 0);
 // Extended_Control data: its type and one byte of data.
 std::vector<uint8_t> ExtendedControlData(int type);
+
+// A structured VDM header (SVDM version 2.0).
+uint32_t StructuredVdm(uint32_t svid, TVdmCommand command, TVdmCommandType type = TVdmCommandType::Req,
+                       int objectPosition = 0);
 
 // Structured VDM header for Discover Identity (PD SID 0xFF00), as a request or an ACK.
 uint32_t DiscoverIdentityVdmHeader(bool acknowledge);

@@ -8,17 +8,15 @@
 
 #include "pd/alt_mode_fields.h"
 #include "pd/identity_fields.h"
+#include "sim/pd_messages.h"
 #include "tests/support/pd_session.h"
 
 namespace tq::testing {
 
-// A structured VDM header (SVDM version 2.0).
+// A structured VDM header (SVDM version 2.0), as the virtual instrument writes it.
 inline uint32_t Vdm(uint32_t svid, TVdmCommand command, TVdmCommandType type = TVdmCommandType::Req,
                     int position = 0) {
-    uint32_t h = With(0, pdf::kVdmSvid, svid);
-    h = With(With(h, pdf::kVdmType, 1), pdf::kVdmVersionMajor, 1);
-    h = With(With(h, pdf::kVdmObjectPosition, uint32_t(position)), pdf::kVdmCommandType, uint32_t(type));
-    return With(h, pdf::kVdmCommand, uint32_t(command));
+    return sim::StructuredVdm(svid, command, type, position);
 }
 
 // Pin assignment bits by letter.
