@@ -107,11 +107,12 @@ void PairTries(std::span<const TPdPacket> packets, std::vector<TPacketAnalysis>&
         if (Answers(packets[i], next)) {
             out[i].AckIndex = int(i + 1);
             // Later than a retry of the message could have ended: it answers a retry the capture lost.
-            const int32_t gap = next.StartTick - packets[i].EndTick;
-            if (gap > timing::kReceiveMax + timing::kRetryMax + (packets[i].EndTick - packets[i].StartTick))
+            const int64_t gap = int64_t{next.StartTick} - packets[i].EndTick;
+            if (gap > timing::kReceiveMax + timing::kRetryMax +
+                          (int64_t{packets[i].EndTick} - packets[i].StartTick))
                 out[i].Delivery = TDelivery::AckedLostTry;
         } else if (SameMessage(packets[i], next) &&
-                   next.StartTick - packets[i].EndTick <= timing::kRetryWindow) {
+                   int64_t{next.StartTick} - packets[i].EndTick <= timing::kRetryWindow) {
             out[i].NextTry = int(i + 1);
             out[i + 1].RetryOf = int(i);
             out[i + 1].Transmission = out[i].Transmission + 1;
@@ -134,7 +135,7 @@ void MatchOrphanGoodCrcs(std::span<const TPdPacket> packets, std::vector<TPacket
             if (p.SopKind != crc.SopKind || p.Head.Side == crc.Head.Side || p.Is(T::GoodCrc)) continue;
             const int32_t reach = timing::kRetryWindow * (timing::kRetryCountRev20 + 1);
             if (p.Head.MessageId == crc.Head.MessageId && out[k].AckIndex < 0 && out[k].LastTry() &&
-                crc.StartTick - p.EndTick <= reach) {
+                int64_t{crc.StartTick} - p.EndTick <= reach) {
                 out[k].AckIndex = int(g);
                 out[k].Delivery = TDelivery::AckedLostTry;
                 out[g].Lost = TLostMessage::None;
@@ -160,7 +161,7 @@ void InferDelivery(std::span<const TPdPacket> packets, size_t i, std::vector<TPa
     TPacketAnalysis& a = out[i];
     for (size_t j = i + 1; j < packets.size(); ++j) {
         const TPdPacket& q = packets[j];
-        if (q.IsReset() || q.StartTick - p.EndTick > timing::kSenderResponseMax) break;
+        if (q.IsReset() || int64_t{q.StartTick} - p.EndTick > timing::kSenderResponseMax) break;
         if (q.SopKind != p.SopKind) continue;
         const bool fromSender = q.Head.Side == p.Head.Side;
         if (IsMessage(q)) {
@@ -208,7 +209,7 @@ void ClassifyDelivery(std::span<const TPdPacket> packets, int32_t endTick,
             a.Delivery = TDelivery::Acked;
         } else if (a.NextTry >= 0) {
             a.Delivery = TDelivery::Retried;
-        } else if (i + 1 == packets.size() && endTick - packets[i].EndTick <= timing::kReceiveMax) {
+        } else if (i + 1 == packets.size() && int64_t{endTick} - packets[i].EndTick <= timing::kReceiveMax) {
             a.Delivery = TDelivery::Unknown;
         } else {
             a.Delivery = TDelivery::NotDelivered;
@@ -333,7 +334,7 @@ private:
         const TPdPacket& p = P[k];
         const bool offerAfterSilence = p.Is(T::SourceCapabilities) && p.Head.FromSource() &&
                                        p.Head.MessageId == 0 && k > 0 &&
-                                       p.StartTick - P[k - 1].EndTick > kTypeCSinkWaitCapMaxTicks;
+                                       int64_t{p.StartTick} - P[k - 1].EndTick > kTypeCSinkWaitCapMaxTicks;
         if (offerAfterSilence) {
             Restart(k, TSessionCause::Attach, 0);
             return;

@@ -107,7 +107,7 @@ TNegotiationStep TNegotiation::Take(const TPdPacket& packet, int index) {
 TNegotiationStep TNegotiation::Take(const TPdHeader& h, std::span<const uint32_t> objects, int32_t tick,
                                     int index) {
     if (h.SopKind != kSop || h.Is(T::GoodCrc)) return Step::None;
-    const int32_t silence = tick - LastTick_;
+    const int64_t silence = int64_t{tick} - LastTick_;
     const bool wasSilent = SeenAny_ && silence > SilenceTicks_;
     LastTick_ = tick;
     SeenAny_ = true;
